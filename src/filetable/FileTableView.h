@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
