@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Clock.h"
 #include "platform/SerialExecutor.h"
 #include "platform/Task.h"

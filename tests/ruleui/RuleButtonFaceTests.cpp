@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/Transformer.h"
 #include "ruleui/ButtonCollectionViewItem.h"
 #include "uikit/ButtonImageView.h"
