@@ -51,6 +51,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,10 +294,19 @@ double threadCpuMilliseconds()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The part of it spent in our own code, not in the kernel, in milliseconds.
+double threadUserMilliseconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+}
+
 // The careful raw loop: the source is looked at, then moved without replacing.
-double rawRenameLoop(const QString& root, const Layout& layout, int* renamed, double* cpuMilliseconds)
+double rawRenameLoop(const QString& root, const Layout& layout, int* renamed, double* cpuMilliseconds, double* userMilliseconds)
 {
     const double cpuBefore = threadCpuMilliseconds();
+    const double userBefore = threadUserMilliseconds();
     QElapsedTimer timer;
     timer.start();
     *renamed = 0;
@@ -311,6 +321,7 @@ double rawRenameLoop(const QString& root, const Layout& layout, int* renamed, do
             ++*renamed;
     }
     *cpuMilliseconds = threadCpuMilliseconds() - cpuBefore;
+    *userMilliseconds = threadUserMilliseconds() - userBefore;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -486,17 +497,21 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     full.files.clear();
     profiled.emplace("renaming");
     double renamingCpuMs = 0;
+    double renamingUserMs = 0;
     const Phase renaming = runOnWorker(&GlobalActors::transformation(), [&](std::stop_token stop) {
         const double cpuBefore = threadCpuMilliseconds();
+        const double userBefore = threadUserMilliseconds();
         context = TransformationUtil::renameFiles(std::move(context), {}, stop);
         renamingCpuMs = threadCpuMilliseconds() - cpuBefore;
+        renamingUserMs = threadUserMilliseconds() - userBefore;
     });
     profiled.reset();
     const int phaseRenamed = countRenamed(phaseTree, layout);
 
     int rawRenamed = 0;
     double rawCpuMs = 0;
-    const double rawMs = rawRenameLoop(rawTree, layout, &rawRenamed, &rawCpuMs);
+    double rawUserMs = 0;
+    const double rawMs = rawRenameLoop(rawTree, layout, &rawRenamed, &rawCpuMs, &rawUserMs);
 
     const Phase open { walk.milliseconds + handOver.milliseconds, std::max(walk.stall, handOver.stall) };
     std::printf("\n%d files in %d folder(s), milliseconds side by side in one run:\n", layout.fileCount, layout.folderCount());
@@ -522,6 +537,7 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     printRatio("renaming / raw loop", renaming.milliseconds, rawMs);
     std::printf("  %-34s %9.2f x   (processor time of the thread: %.1f ms against %.1f ms)\n", "renaming / raw loop, processor",
         rawCpuMs > 0 ? renamingCpuMs / rawCpuMs : 0.0, renamingCpuMs, rawCpuMs);
+    std::printf("  %-34s %9.1f ms against %.1f ms (the rest in the kernel)\n", "  of which in user space", renamingUserMs, rawUserMs);
     std::fflush(stdout);
 
     // The view has no parent window here: it must go while the application still exists.
