@@ -54,8 +54,12 @@ bool File::isToBeChanged(const FileSource& source, const FileTransform& transfor
     if (!validation.errors.isEmpty())
         return false;
     // The source folder goes through the same rule as the new one, so that a file
-    // in the root folder ("" against "/") is not taken for a move.
-    if (!CanonicalText::equal(FileTransformRules::path(source.fileInfo.path), transformed.transformedPath.value()))
+    // in the root folder ("" against "/") is not taken for a move. A folder the
+    // rules left alone is the stored text itself: the rule makes a copy of a
+    // text every file of the folder shares, which all cores would count at once.
+    const QString& path = transformed.transformedPath.value();
+    if (!CanonicalText::equal(source.fileInfo.path, path)
+        && !CanonicalText::equal(FileTransformRules::path(source.fileInfo.path), path))
         return true;
     // A folder has neither name nor extension of its own in the new path: its
     // full path is its path, so "Photos.album" keeps its name when the rules
