@@ -365,8 +365,8 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     // what differed from the preview.
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::source)
         | FileComponentMutation::transformed | FileComponentMutation::attributes | FileComponentMutation::validation;
-    fileDataSource->updateFiles(context.files, components, CALLER);
-    // The store holds the renamed files now.
+    // The store takes the renamed files' records: what is left of them is freed.
+    fileDataSource->updateFiles(std::move(context.files), components, CALLER);
     clearConcurrently(context.files);
     if (context.totalSuccess >= 1) {
         MainThread::runBlocking([&] {

@@ -237,16 +237,30 @@ constexpr qsizetype MERGE_CHUNK_SIZE = 4096;
 // snapshot. Made afresh instead of detached from the snapshot, which would copy
 // every element only to overwrite most of them.
 // Copied in place on all cores, as filesOf makes the files.
-template <typename T, typename Facet>
-QList<T> merged(const QList<T>& snapshot, const QList<File>& files, Facet facet)
+// `files` is the first of `count` files; `facet` copies or takes its facet.
+template <typename T, typename FileRecord, typename Facet>
+QList<T> merged(const QList<T>& snapshot, FileRecord* files, qsizetype count, Facet facet)
 {
     const qsizetype n = snapshot.size();
-    std::vector<const File*> writer(n);
-    for (const File& file : files)
-        writer[*file.index] = &file;
+    std::vector<FileRecord*> writer(n);
+    for (qsizetype k = 0; k < count; ++k)
+        writer[*files[k].index] = &files[k];
     return listMadeConcurrently<T>(n, MERGE_CHUNK_SIZE, [&](qsizetype i) -> T {
         return writer[i] ? facet(*writer[i]) : snapshot.at(i);
     });
+}
+
+// A facet of a file as the merge puts it in the new list: copied from a list
+// the caller keeps, taken from one it hands over.
+template <typename T>
+const T& facetOf(const T& facet)
+{
+    return facet;
+}
+template <typename T>
+T facetOf(T& facet)
+{
+    return std::move(facet);
 }
 
 // How often the merge is done again on the caller's thread, from newer lists,
@@ -258,6 +272,27 @@ constexpr int MERGE_ATTEMPTS = 3;
 bool FileDataSource::updateFiles(const QList<File>& files, FileComponentMutations components, const QString& caller,
     std::stop_token stop)
 {
+    return writeFiles(files, components, caller, stop);
+}
+
+bool FileDataSource::updateFiles(QList<File>&& files, FileComponentMutations components, const QString& caller,
+    std::stop_token stop)
+{
+    return writeFiles(files, components, caller, stop);
+}
+
+template <typename Files>
+bool FileDataSource::writeFiles(Files& files, FileComponentMutations components, const QString& caller,
+    std::stop_token stop)
+{
+    // A list handed over gives its facets to the new lists.
+    constexpr bool takes = !std::is_const_v<Files>;
+    const auto first = [&] {
+        if constexpr (takes)
+            return files.data();
+        else
+            return files.constData();
+    }();
     const QString prefix = Logger::calledBy(caller, QString());
     for (int attempt = 1;; ++attempt) {
         FileComponents snapshot;
@@ -338,18 +373,41 @@ bool FileDataSource::updateFiles(const QList<File>& files, FileComponentMutation
             }
         }
         FileComponents updated = snapshot;
-        if (components.testFlag(FileComponentMutation::source))
-            updated.fileSources = merged(snapshot.fileSources, files, [](const File& file) -> const FileSource& { return file.source; });
-        if (writesTransforms && transformsDiffer)
-            updated.fileTransforms = merged(snapshot.fileTransforms, files, [](const File& file) -> const FileTransform& { return file.transformed; });
-        if (components.testFlag(FileComponentMutation::validation))
-            updated.fileValidations = merged(snapshot.fileValidations, files, [](const File& file) -> const FileValidation& { return file.validation; });
-        if (components.testFlag(FileComponentMutation::attributes))
-            updated.fileAttributes = merged(snapshot.fileAttributes, files, [](const File& file) -> const std::optional<FileAttributes>& { return file.attributes; });
+        const qsizetype count = files.size();
+        const bool mergesSources = components.testFlag(FileComponentMutation::source);
+        const bool mergesTransforms = writesTransforms && transformsDiffer;
+        const bool mergesValidations = components.testFlag(FileComponentMutation::validation);
+        const bool mergesAttributes = components.testFlag(FileComponentMutation::attributes);
+        if (mergesSources)
+            updated.fileSources = merged(snapshot.fileSources, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.source); });
+        if (mergesTransforms)
+            updated.fileTransforms = merged(snapshot.fileTransforms, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.transformed); });
+        if (mergesValidations)
+            updated.fileValidations = merged(snapshot.fileValidations, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.validation); });
+        if (mergesAttributes)
+            updated.fileAttributes = merged(snapshot.fileAttributes, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.attributes); });
+        // Taken facets go back to the files when they are not written: a later
+        // attempt merges them again, and a caller keeps what was not stored.
+        const auto giveBack = [&] {
+            if constexpr (takes) {
+                for (qsizetype k = 0; k < count; ++k) {
+                    File& file = first[k];
+                    const qsizetype i = *file.index;
+                    if (mergesSources)
+                        file.source = std::move(updated.fileSources[i]);
+                    if (mergesTransforms)
+                        file.transformed = std::move(updated.fileTransforms[i]);
+                    if (mergesValidations)
+                        file.validation = std::move(updated.fileValidations[i]);
+                    if (mergesAttributes)
+                        file.attributes = std::move(updated.fileAttributes[i]);
+                }
+            }
+        };
         // A file renamed within its folder keeps the stored copy of the folder path.
         if (components.testFlag(FileComponentMutation::source) && components.testFlag(FileComponentMutation::transformed)) {
-            for (const File& file : files) {
-                const qsizetype i = *file.index;
+            for (qsizetype k = 0; k < count; ++k) {
+                const qsizetype i = *first[k].index;
                 const QString& folder = snapshot.fileSources.at(i).fileInfo.path;
                 if (updated.fileSources.at(i).fileInfo.path == folder)
                     shareFolderPath(updated.fileSources[i], updated.fileTransforms[i], folder);
@@ -357,6 +415,7 @@ bool FileDataSource::updateFiles(const QList<File>& files, FileComponentMutation
         }
         if (stop.stop_requested()) {
             Log::debug(FILES, "%{public}s: updateFiles (%ld) aborted.", prefix, files.size());
+            giveBack();
             return false;
         }
 
@@ -399,6 +458,8 @@ bool FileDataSource::updateFiles(const QList<File>& files, FileComponentMutation
                 ++m_fileGenerationId;
             written = true;
         });
+        if (!written)
+            giveBack();
         if (!mergeAgain)
             return written;
     }

@@ -89,6 +89,11 @@ public:
     // any thread. `caller` is the calling source file ("Brackenfold/Name.cpp").
     bool updateFiles(const QList<File>& files, FileComponentMutations components, const QString& caller,
         std::stop_token stop = {});
+    // The same, taking the facets it writes out of `files` instead of copying
+    // them (a long list is then neither copied nor freed twice). When nothing
+    // is written, the files get them back.
+    bool updateFiles(QList<File>&& files, FileComponentMutations components, const QString& caller,
+        std::stop_token stop = {});
 
     // Changes of the list as a whole.
     void replaceFiles(const QList<File>& newFiles, FileAction action,
@@ -148,6 +153,9 @@ private:
     // information and its new path alike: the reader builds one copy a file,
     // the files of one folder need one.
     static void shareFolderPath(FileSource& source, FileTransform& transformed, const QString& folder);
+    // updateFiles for a list to copy from (const) or to take from.
+    template <typename Files>
+    bool writeFiles(Files& files, FileComponentMutations components, const QString& caller, std::stop_token stop);
 
     void replaceAllFiles(const QList<File>& newFiles, FileAction action, bool forceReplace, std::stop_token stop);
     void replaceAllComponents(const FileComponents& newFiles, FileAction action, bool forceReplace, std::stop_token stop);

@@ -192,6 +192,57 @@ TEST_F(FileDataSourceTest, AWriteBackIsCheckedAgainWhenItLands)
         EXPECT_NE(file.transformed.transformedName.value(), "stale");
 }
 
+// A list handed over gives its records to the store. When the store's list
+// changed meanwhile, the merge is done again: the records taken by the first
+// one must be back in the files for it.
+TEST_F(FileDataSourceTest, AHandedOverListIsStoredWholeWhenItsMergeIsDoneAgain)
+{
+    fill({ "/a/1.txt", "/a/2.txt", "/a/3.txt" });
+    const FileComponentMutations components = FileComponentMutations(FileComponentMutation::transformed) | FileComponentMutation::validation;
+    const auto named = [&](const QString& prefix) {
+        QList<File> files = store->getAllFiles();
+        for (File& file : files) {
+            file.transformed.transformedName = prefix + file.source.fileInfo.name;
+            file.validation.clearValidationResults();
+            file.validation.insertWarning(prefix);
+        }
+        return files;
+    };
+    const auto expectStored = [&](const QString& prefix) {
+        const QList<File> stored = store->getAllFiles();
+        ASSERT_EQ(stored.size(), 3);
+        for (const File& file : stored) {
+            EXPECT_EQ(file.transformed.transformedName.value(), prefix + file.source.fileInfo.name);
+            EXPECT_EQ(file.validation.warnings, QSet<QString> { prefix });
+        }
+    };
+    ASSERT_TRUE(store->updateFiles(named("first "), components, "Brackenfold/Test.cpp"));
+    expectStored("first ");
+
+    // One element written on the main thread while the worker's write waits:
+    // the store's list is no longer the one the worker merged into.
+    ReplaceBeforeSecondHop interposer;
+    interposer.action = [&] {
+        const File unchanged = store->getFile(0).value();
+        store->mutate(unchanged, FileComponentMutation::transformed);
+    };
+    qApp->installEventFilter(&interposer);
+    const auto result = std::make_shared<std::atomic<int>>(-1);
+    TaskHandle worker = TaskHandle::detached([store = store, files = named("second "), result](std::stop_token) mutable {
+        *result = store->updateFiles(std::move(files), FileComponentMutations(FileComponentMutation::transformed) | FileComponentMutation::validation,
+                      "Brackenfold/Test.cpp")
+            ? 1
+            : 0;
+    });
+    const bool landed = TestEnvironment::processEventsUntil([&] { return result->load() >= 0; });
+    qApp->removeEventFilter(&interposer);
+    ASSERT_TRUE(landed);
+
+    EXPECT_EQ(result->load(), 1);
+    EXPECT_GT(interposer.hops, 2);
+    expectStored("second ");
+}
+
 TEST_F(FileDataSourceTest, AWriteOfSomeFilesLeavesTheOthersAsTheyWere)
 {
     fill({ "/a/1.txt", "/a/2.txt", "/a/3.txt" });
