@@ -362,9 +362,12 @@ void ExtendedFileInfo::moveTo(const QString& newFullPath)
 {
     // The path is the one the move used, absolute and without a doubled or
     // trailing "/": its parts are split off at its last "/".
+    // Views, not copies: a run moves every file. The extension is what follows
+    // the last dot of the name, unless that dot starts or ends it.
     const qsizetype slash = newFullPath.lastIndexOf(QLatin1Char('/'));
-    const QString last = newFullPath.mid(slash + 1);
-    const QString newExt = String::pathExtension(last);
+    const QStringView last = QStringView(newFullPath).sliced(slash + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    const QStringView newExt = dot <= 0 || dot == last.size() - 1 ? QStringView() : last.sliced(dot + 1);
     if (isAlias || isSymbolicLink || newExt != ext) {
         *this = read(QUrl::fromLocalFile(newFullPath));
         return;
@@ -378,5 +381,5 @@ void ExtendedFileInfo::moveTo(const QString& newFullPath)
         path = newFullPath;
     else if (newFolder != path)
         path = newFolder.toString();
-    name = isDirectory ? QString() : newExt.isEmpty() ? last : last.left(last.size() - newExt.size() - 1);
+    name = isDirectory ? QString() : (newExt.isEmpty() ? last : last.first(last.size() - newExt.size() - 1)).toString();
 }

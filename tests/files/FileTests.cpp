@@ -253,6 +253,40 @@ TEST_F(FileOnDiskTest, TheURLIsTheOneTheItemWasReadFrom)
     EXPECT_EQ(moved.url(), url("a/y.album"));
 }
 
+// A record moved with its item says what reading the new place says, however
+// the names split into name and extension.
+TEST_F(FileOnDiskTest, AMovedRecordSplitsItsNewNameAsAReadOfItDoes)
+{
+    struct Case {
+        QString from;
+        QString to;
+    };
+    const Case cases[] = {
+        { "m/report.final.txt", "m/summary.final.txt" },
+        { "m/report.txt", "n/report.txt" },
+        { "m/.profile", "m/.bashrc" },
+        { "m/..two_dots", "m/..three_dots" },
+        { "m/trailing.", "m/other." },
+        { "m/plain", "m/other" },
+        { "m/a.b.c", "m/x.y.c" },
+        { "m/photo.JPG", "m/photo.jpg" },
+        { "m/caf\u00e9.txt", "m/cafe\u0301 bis.txt" },
+    };
+    for (const Case& c : cases) {
+        write(c.from, "x");
+        ExtendedFileInfo moved = ExtendedFileInfo::read(url(c.from));
+        QDir().mkpath(QFileInfo(root + "/" + c.to).path());
+        ASSERT_TRUE(QFile::rename(root + "/" + c.from, root + "/" + c.to)) << c.from.toStdString();
+        moved.moveTo(root + "/" + c.to);
+        const ExtendedFileInfo read = ExtendedFileInfo::read(url(c.to));
+        EXPECT_EQ(moved.fullPath, read.fullPath) << c.to.toStdString();
+        EXPECT_EQ(moved.path, read.path) << c.to.toStdString();
+        EXPECT_EQ(moved.name, read.name) << c.to.toStdString();
+        EXPECT_EQ(moved.ext, read.ext) << c.to.toStdString();
+        EXPECT_EQ(moved.url(), read.url()) << c.to.toStdString();
+    }
+}
+
 TEST_F(FileOnDiskTest, ParentPathCountsFromTheInnermostFolder)
 {
     const FileSource file(QUuid::createUuid(), ExtendedFileInfo { .fullPath = "/a/b/c.txt" });
