@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -27,6 +28,15 @@ class NativePath {
 public:
     explicit NativePath(QStringView path)
     {
+        // Most names are ASCII, which every system encoding writes as is.
+        if (std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            m_bytes.resize(path.size() + 1);
+            char* out = m_bytes.data();
+            for (const QChar c : path)
+                *out++ = char(c.unicode());
+            *out = '\0';
+            return;
+        }
         QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
         m_bytes.resize(encoder.requiredSpace(path.size()) + 1);
         *encoder.appendToBuffer(m_bytes.data(), path) = '\0';
