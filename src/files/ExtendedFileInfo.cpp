@@ -361,9 +361,9 @@ ExtendedFileInfo ExtendedFileInfo::movedTo(const QString& newFullPath) const
 void ExtendedFileInfo::moveTo(const QString& newFullPath)
 {
     // The path is the one the move used, absolute and without a doubled or
-    // trailing "/": its parts are split off at its last "/".
-    // Views, not copies: a run moves every file. The extension is what follows
-    // the last dot of the name, unless that dot starts or ends it.
+    // trailing "/": its parts are split off at its last "/", as views (a run
+    // moves every file). The extension follows the name's last dot, unless
+    // that dot starts or ends the name.
     const qsizetype slash = newFullPath.lastIndexOf(QLatin1Char('/'));
     const QStringView last = QStringView(newFullPath).sliced(slash + 1);
     const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));

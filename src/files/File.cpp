@@ -55,8 +55,8 @@ bool File::isToBeChanged(const FileSource& source, const FileTransform& transfor
         return false;
     // The source folder goes through the same rule as the new one, so that a file
     // in the root folder ("" against "/") is not taken for a move. A folder the
-    // rules left alone is the stored text itself: the rule makes a copy of a
-    // text every file of the folder shares, which all cores would count at once.
+    // rules left alone is compared as it stands: the rule would copy it first,
+    // for every file of every pass that asks.
     const QString& path = transformed.transformedPath.value();
     if (!CanonicalText::equal(source.fileInfo.path, path)
         && !CanonicalText::equal(FileTransformRules::path(source.fileInfo.path), path))
