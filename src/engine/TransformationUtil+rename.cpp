@@ -24,20 +24,11 @@ QList<QString> targetsOf(const QList<File>& files)
 {
     constexpr qsizetype CHUNK_SIZE = 4096;
     const bool renameFolders = Preference::boolFor(PreferenceKey::renameEmptyFolders);
-    QList<QString> targets(files.size());
-    QString* const first = targets.data();
-    // Each made on its own, on all cores.
-    forEachChunkConcurrently(files.size(), CHUNK_SIZE, [&] {
-        return [&](qsizetype begin, qsizetype end) {
-            for (qsizetype i = begin; i < end; ++i) {
-                const File& file = files.at(i);
-                if (file.isToBeChanged() && (!file.isDirectory() || renameFolders))
-                    first[i] = Renamable::targetPath(file);
-            }
-            return true;
-        };
+    // Each made on its own, on all cores, in place: the list's new pages too.
+    return listMadeConcurrently<QString>(files.size(), CHUNK_SIZE, [&](qsizetype i) {
+        const File& file = files.at(i);
+        return file.isToBeChanged() && (!file.isDirectory() || renameFolders) ? Renamable::targetPath(file) : QString();
     });
-    return targets;
 }
 
 // The listed item's path, as the listing read it.
