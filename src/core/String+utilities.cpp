@@ -37,10 +37,15 @@ QString shortestDouble(double value)
 
 namespace String {
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 QString withoutDiacritics(const QString& text)
 {
     // ASCII holds no marks and nothing that decomposes.
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+    if (isAscii(text))
         return text;
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString kept;

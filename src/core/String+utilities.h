@@ -14,6 +14,8 @@ namespace String {
 // U+A789 MODIFIER LETTER COLON, the stand-in for ":" in file names.
 inline const QString modifier_letter_colon = QString(QChar(0xA789));
 
+// Whether every character is ASCII (below U+0080).
+bool isAscii(QStringView text);
 // The text without its non-spacing marks (after canonical decomposition), in NFC.
 QString withoutDiacritics(const QString& text);
 bool hasDiacritics(const QString& text);

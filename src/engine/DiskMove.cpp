@@ -2,13 +2,13 @@
 #include "engine/DiskMove.h"
 
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,7 +29,7 @@ public:
     explicit NativePath(QStringView path)
     {
         // Most names are ASCII, which every system encoding writes as is.
-        if (std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (String::isAscii(path)) {
             m_bytes.resize(path.size() + 1);
             char* out = m_bytes.data();
             for (const QChar c : path)

@@ -18,8 +18,14 @@ namespace TransformationUtil {
 
 namespace {
 
-// Where each file goes, null for a file the loop passes over (no new place, or
-// a folder while folders are not renamed). Asked once per file and run.
+// Whether the loop moves the file: it has a new place, and it is no folder
+// while folders are not renamed.
+bool isMovedByTheLoop(const File& file, bool renameFolders)
+{
+    return file.isToBeChanged() && (!file.isDirectory() || renameFolders);
+}
+
+// Where each file goes, null for a file the loop passes over. Asked once per file and run.
 QList<QString> targetsOf(const QList<File>& files)
 {
     constexpr qsizetype CHUNK_SIZE = 4096;
@@ -27,7 +33,7 @@ QList<QString> targetsOf(const QList<File>& files)
     // Each made on its own, on all cores, in place: the list's new pages too.
     return listMadeConcurrently<QString>(files.size(), CHUNK_SIZE, [&](qsizetype i) {
         const File& file = files.at(i);
-        return file.isToBeChanged() && (!file.isDirectory() || renameFolders) ? Renamable::targetPath(file) : QString();
+        return isMovedByTheLoop(file, renameFolders) ? Renamable::targetPath(file) : QString();
     });
 }
 
@@ -447,7 +453,7 @@ void noteNotTried(QList<File>& files, qsizetype first)
     const bool renameFolders = Preference::boolFor(PreferenceKey::renameEmptyFolders);
     for (qsizetype j = first; j < files.size(); ++j) {
         File& file = files[j];
-        if (file.isToBeChanged() && (!file.isDirectory() || renameFolders))
+        if (isMovedByTheLoop(file, renameFolders))
             file.validation.insertError(QStringLiteral("Not renamed: the run was stopped before this file."));
     }
 }
