@@ -208,11 +208,11 @@ int moveListedItem(const File& file, const QString& from, const QString& to, con
         return result;
     if (isListedItemAt(file, to))
         return 0;
-    // Another item took the listed one's place just before the move.
-    if (const int back = DiskMove::moveNoReplace(to, from); back != 0) {
+    // Another item had taken the listed one's place. One that cannot go back
+    // is reported where it is; either way the listed item did not move, and
+    // the failed move back is never taken for a taken target.
+    if (DiskMove::moveNoReplace(to, from) != 0)
         reportStranded(options, from, to);
-        return back;
-    }
     return ENOENT;
 }
 
@@ -249,11 +249,16 @@ QStringList finishMove(File& file, const QString& source, const QString& used, c
 std::optional<QStringList> renameIfFree(File& file, const QString& target, const Options& options)
 {
     const QString& source = sourcePathOf(file);
-    // The source first, so that nothing is created for an item that is gone.
-    checkSource(file);
     // The source's own folder exists: only another one may have to be made.
+    const bool sameFolder = folderOf(target) == folderOf(source);
+    // Within its folder the move is its own check: what moved is looked at,
+    // and another item goes back. A look before it cannot close that gap and
+    // costs a call per file. Where folders are to be made, the source is
+    // looked at first, so that nothing is created for an item that is gone.
+    if (!sameFolder || source == target)
+        checkSource(file);
     std::optional<FoldersForTarget> folders;
-    if (folderOf(target) != folderOf(source))
+    if (!sameFolder)
         folders.emplace(target, options);
     if (source != target) {
         // The move itself tells whether the target is taken.
@@ -261,6 +266,8 @@ std::optional<QStringList> renameIfFree(File& file, const QString& target, const
         if (result == EEXIST) {
             if (folders)
                 folders->keep();
+            // The ways around a taken target start from the listed item.
+            checkSource(file);
             return std::nullopt;
         }
         if (result != 0)

@@ -66,11 +66,10 @@ std::optional<QStringList> renameIfFree(File& file, const QString& target, const
 std::optional<QStringList> exchange(File& first, File& second, const Options& options = {});
 
 // Moves the item at `from` to `to` without replacing anything, then checks
-// that what moved is the file's listed item: another item put at `from` just
-// then goes back. Answers 0 when the listed item moved, else the errno of the
-// move, or ENOENT when another item moved (and went back). Where another
-// item cannot go back it is reported through `options` and the errno of that
-// move is answered.
+// that what moved is the file's listed item: another item at `from` goes
+// back. Answers 0 when the listed item moved, else the errno of the move, or
+// ENOENT when another item moved; one that cannot go back is reported
+// through `options`.
 int moveListedItem(const File& file, const QString& from, const QString& to, const Options& options = {});
 
 // The steps after the item of `file` went from `source` to `used` by other

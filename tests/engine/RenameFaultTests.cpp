@@ -44,6 +44,14 @@ void plant(const QString& path, const QByteArray& content)
     ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData());
 }
 
+// Another item takes the place of "a", which lives on as "a.listed": its
+// inode number is not freed for a new file to get back.
+void replaceKeepingTheListedItem(const QString& base)
+{
+    ::rename(QFile::encodeName(base + "/a").constData(), QFile::encodeName(base + "/a.listed").constData());
+    plant(base + "/a", "other");
+}
+
 // A file system that refuses RENAME_NOREPLACE (EINVAL), and hard links too
 // when `links` is false.
 DiskMove::Calls withoutNoReplace(bool links)
@@ -262,6 +270,22 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             { { "a", "b" } }, {},
             [] { return racingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "a"); }); },
             {}, { { "a", "other" } }, 0, 1, 0 },
+        { "the source replaced before the run: it is moved, found not to be the listed item, and goes back",
+            { { "a", "b" } }, replaceKeepingTheListedItem, {}, {},
+            { { "a", "other" }, { "a.listed", "a" } }, 0, 1, 0 },
+        { "the source replaced before the run, and its name taken again right after the move: reported where it is",
+            { { "a", "b" } }, replaceKeepingTheListedItem,
+            [] {
+                DiskMove::Calls calls = DiskMove::systemCalls();
+                calls.rename = [system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
+                    const int result = system(from, to, flags);
+                    if (result == 0 && endsWith(from, "a"))
+                        plant(from, "third");
+                    return result;
+                };
+                return calls;
+            },
+            {}, { { "a", "third" }, { "a.listed", "a" }, { "b", "other" } }, 0, 1, 1 },
         { "the swap partner replaced just before the exchange",
             { { "a", "b" }, { "b", "a" } }, {},
             [] { return racingMoves([](const QString&, const QString&, unsigned int flags) { return flags & RENAME_EXCHANGE; }, true); },
