@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -540,6 +541,9 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     // stays after all. A counter of an earlier check is looked for afresh.
     std::vector<char> moves(count);
     std::vector<QString> paths(count);
+    // Made on all cores, and freed so whichever way the check ends: one
+    // thread freeing them all is a stall of its own.
+    const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(paths); });
     if (!eachFile([&](qsizetype i, FreePaths::Probe&) {
             moves[i] = !hasErrors(first[i]) && isChanged(first[i]);
             if (!first[i].transformed.uniqueSuffix.isEmpty())

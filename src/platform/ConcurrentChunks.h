@@ -85,3 +85,20 @@ void clearConcurrently(QList<T>& list, qsizetype chunkSize = 4096)
     });
     list = {};
 }
+
+// The same for a vector, which is always its holder's own.
+template <typename T>
+void clearConcurrently(std::vector<T>& list, qsizetype chunkSize = 4096)
+{
+    if (qsizetype(list.size()) >= 2 * chunkSize) {
+        T* const first = list.data();
+        forEachChunkConcurrently(qsizetype(list.size()), chunkSize, [&] {
+            return [&](qsizetype begin, qsizetype end) {
+                for (qsizetype i = begin; i < end; ++i)
+                    [[maybe_unused]] const T gone = std::move(first[i]);
+                return true;
+            };
+        });
+    }
+    list = {};
+}
