@@ -77,6 +77,22 @@ public:
     bool willRename(qsizetype position) const { return !m_targets[position].isNull(); }
     const QString& target(qsizetype position) const { return m_targets[position]; }
 
+    // A long run's records lie apart in memory and are cold by their turn:
+    // the next ones are fetched while the disk works on the file at `position`.
+    void fetchAhead(qsizetype position) const
+    {
+        constexpr std::size_t CACHE_LINE = 64;
+        if (position + 2 < m_files.size()) {
+            const char* record = reinterpret_cast<const char*>(m_files.constData() + position + 2);
+            for (std::size_t offset = 0; offset < sizeof(File); offset += CACHE_LINE)
+                __builtin_prefetch(record + offset);
+        }
+        if (position + 1 < m_files.size()) {
+            __builtin_prefetch(sourcePath(m_files.at(position + 1)).constData());
+            __builtin_prefetch(m_targets.at(position + 1).constData());
+        }
+    }
+
     // The file at `position` leaves the pending ones.
     void begin(qsizetype position)
     {
@@ -511,6 +527,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
     const qint64 startTime = clock.nowMilliseconds();
     RenameRun run(context, std::move(targets));
     for (qsizetype i = first; i < count; ++i) {
+        run.fetchAhead(i);
         run.begin(i);
         if (!run.willRename(i))
             continue;
