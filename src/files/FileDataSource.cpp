@@ -46,9 +46,13 @@ void FileDataSource::setSortMenuSelector(std::function<void(SortMenuItem)> selec
 
 void FileDataSource::shareFolderPath(FileSource& source, FileTransform& transformed, const QString& folder)
 {
-    if (transformed.transformedPath.value() == source.fileInfo.path)
+    // A text shared already is not written again: every write counts on the
+    // one folder text that all of the folder's records share.
+    const QString& newPath = transformed.transformedPath.value();
+    if (!newPath.isSharedWith(folder) && newPath == source.fileInfo.path)
         transformed.transformedPath = folder;
-    source.fileInfo.path = folder;
+    if (!source.fileInfo.path.isSharedWith(folder))
+        source.fileInfo.path = folder;
 }
 
 File FileDataSource::assembleFile(int storageIndex) const
@@ -236,16 +240,24 @@ constexpr qsizetype MERGE_CHUNK_SIZE = 4096;
 // The facet list after a write: the written files' facets, the others from the
 // snapshot. Made afresh instead of detached from the snapshot, which would copy
 // every element only to overwrite most of them.
-// Copied in place on all cores, as filesOf makes the files.
-// `files` is the first of `count` files; `facet` copies or takes its facet.
-template <typename T, typename FileRecord, typename Facet>
-QList<T> merged(const QList<T>& snapshot, FileRecord* files, qsizetype count, Facet facet)
+// For each of the store's `n` entries, the file of the `count` from `files`
+// that writes it (the last one, should two), else null. Made once for all
+// facets: the files' records lie apart in memory.
+template <typename FileRecord>
+std::vector<FileRecord*> writersOf(FileRecord* files, qsizetype count, qsizetype n)
 {
-    const qsizetype n = snapshot.size();
     std::vector<FileRecord*> writer(n);
     for (qsizetype k = 0; k < count; ++k)
         writer[*files[k].index] = &files[k];
-    return listMadeConcurrently<T>(n, MERGE_CHUNK_SIZE, [&](qsizetype i) -> T {
+    return writer;
+}
+
+// Copied in place on all cores, as filesOf makes the files; `facet` copies
+// or takes the writer's facet.
+template <typename T, typename FileRecord, typename Facet>
+QList<T> merged(const QList<T>& snapshot, const std::vector<FileRecord*>& writer, Facet facet)
+{
+    return listMadeConcurrently<T>(snapshot.size(), MERGE_CHUNK_SIZE, [&](qsizetype i) -> T {
         return writer[i] ? facet(*writer[i]) : snapshot.at(i);
     });
 }
@@ -378,14 +390,15 @@ bool FileDataSource::writeFiles(Files& files, FileComponentMutations components,
         const bool mergesTransforms = writesTransforms && transformsDiffer;
         const bool mergesValidations = components.testFlag(FileComponentMutation::validation);
         const bool mergesAttributes = components.testFlag(FileComponentMutation::attributes);
+        const auto writer = writersOf(first, count, n);
         if (mergesSources)
-            updated.fileSources = merged(snapshot.fileSources, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.source); });
+            updated.fileSources = merged(snapshot.fileSources, writer, [](auto& file) -> decltype(auto) { return facetOf(file.source); });
         if (mergesTransforms)
-            updated.fileTransforms = merged(snapshot.fileTransforms, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.transformed); });
+            updated.fileTransforms = merged(snapshot.fileTransforms, writer, [](auto& file) -> decltype(auto) { return facetOf(file.transformed); });
         if (mergesValidations)
-            updated.fileValidations = merged(snapshot.fileValidations, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.validation); });
+            updated.fileValidations = merged(snapshot.fileValidations, writer, [](auto& file) -> decltype(auto) { return facetOf(file.validation); });
         if (mergesAttributes)
-            updated.fileAttributes = merged(snapshot.fileAttributes, first, count, [](auto& file) -> decltype(auto) { return facetOf(file.attributes); });
+            updated.fileAttributes = merged(snapshot.fileAttributes, writer, [](auto& file) -> decltype(auto) { return facetOf(file.attributes); });
         // Taken facets go back to the files when they are not written: a later
         // attempt merges them again, and a caller keeps what was not stored.
         const auto giveBack = [&] {
@@ -405,13 +418,23 @@ bool FileDataSource::writeFiles(Files& files, FileComponentMutations components,
             }
         };
         // A file renamed within its folder keeps the stored copy of the folder path.
+        // Entry by entry on all cores; the lists are made the store's own first.
         if (components.testFlag(FileComponentMutation::source) && components.testFlag(FileComponentMutation::transformed)) {
-            for (qsizetype k = 0; k < count; ++k) {
-                const qsizetype i = *first[k].index;
-                const QString& folder = snapshot.fileSources.at(i).fileInfo.path;
-                if (updated.fileSources.at(i).fileInfo.path == folder)
-                    shareFolderPath(updated.fileSources[i], updated.fileTransforms[i], folder);
-            }
+            FileSource* const sources = updated.fileSources.data();
+            FileTransform* const transforms = updated.fileTransforms.data();
+            forEachChunkConcurrently(n, MERGE_CHUNK_SIZE, [&] {
+                return [&](qsizetype begin, qsizetype end) {
+                    for (qsizetype i = begin; i < end; ++i) {
+                        if (!writer[i])
+                            continue;
+                        const QString& folder = snapshot.fileSources.at(i).fileInfo.path;
+                        const QString& path = sources[i].fileInfo.path;
+                        if (path.isSharedWith(folder) || path == folder)
+                            shareFolderPath(sources[i], transforms[i], folder);
+                    }
+                    return true;
+                };
+            });
         }
         if (stop.stop_requested()) {
             Log::debug(FILES, "%{public}s: updateFiles (%ld) aborted.", prefix, files.size());
