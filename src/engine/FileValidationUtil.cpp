@@ -544,29 +544,34 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     // Made on all cores, and freed so whichever way the check ends: one
     // thread freeing them all is a stall of its own.
     const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(paths); });
-    if (!eachFile([&](qsizetype i, FreePaths::Probe&) {
-            moves[i] = !hasErrors(first[i]) && isChanged(first[i]);
-            if (!first[i].transformed.uniqueSuffix.isEmpty())
-                first[i].transformed.uniqueSuffix.clear();
-            if (moves[i])
-                paths[i] = first[i].transformed.transformedFullPath();
-        }))
+    // A file the run would be refused to write where it goes stays: the
+    // preview says so in the run's words. Each thread asks once per folder.
+    const bool listed = forEachChunkConcurrently(count, DISK_CHUNK_SIZE, [&] {
+        return [&, writeCheck = FolderWriteCheck()](qsizetype begin, qsizetype end) mutable {
+            for (qsizetype i = begin; i < end; ++i) {
+                if (stop.stop_requested())
+                    return false;
+                File& file = first[i];
+                moves[i] = !hasErrors(file) && isChanged(file);
+                if (!file.transformed.uniqueSuffix.isEmpty())
+                    file.transformed.uniqueSuffix.clear();
+                if (!moves[i])
+                    continue;
+                paths[i] = file.transformed.transformedFullPath();
+                if (const auto refusal = writeCheck.refusal(paths[i])) {
+                    file.validation.insertError(*refusal);
+                    moves[i] = false;
+                }
+            }
+            return true;
+        };
+    });
+    if (!listed)
         return;
     // The folders of the new paths are read while the refusals are worked
     // out: neither needs the other.
     std::optional<FreePaths> listing;
     std::jthread reading([&] { listing.emplace(paths); });
-    // A file the run would be refused to write where it goes stays: the
-    // preview says so in the run's words.
-    FolderWriteCheck writeCheck;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!moves[i])
-            continue;
-        if (const auto refusal = writeCheck.refusal(paths[i])) {
-            first[i].validation.insertError(*refusal);
-            moves[i] = false;
-        }
-    }
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths made on all cores: then no
     // file waits for another to leave, and every mover keeps its path.

@@ -272,17 +272,24 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
     QList<Refusal> found;
     std::vector<char> refused(count);
 
-    // A rename never crosses file systems.
-    FolderDevices devices;
+    // A rename never crosses file systems. Told on all cores, each thread
+    // asking once per folder; found in list order.
+    constexpr qsizetype CHUNK_SIZE = 4096;
+    forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
+        return [&, devices = FolderDevices()](qsizetype begin, qsizetype end) mutable {
+            for (qsizetype i = begin; i < end; ++i) {
+                const ExtendedFileInfo& source = files[i].source.fileInfo;
+                if (!moves[i] || !source.device)
+                    continue;
+                const std::optional<quint64> device = devices.of(folderOf(targets[i]));
+                refused[i] = device && *device != *source.device;
+            }
+            return true;
+        };
+    });
     for (qsizetype i = 0; i < count; ++i) {
-        const ExtendedFileInfo& source = files[i].source.fileInfo;
-        if (!moves[i] || !source.device)
-            continue;
-        const std::optional<quint64> device = devices.of(folderOf(targets[i]));
-        if (device && *device != *source.device) {
+        if (refused[i])
             found << Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };
-            refused[i] = true;
-        }
     }
 
     if (!mayChain)
