@@ -27,16 +27,16 @@ struct Snapshot {
     std::shared_ptr<Transformers> transformers;
     QList<Transformer> rules;
     QList<File> files;
-    QList<FileTransform> transforms; // the store's list the files were made from
+    TransformationUtil::ShownFacets shown; // the store's lists the files were made from
 
     bool hasStores() const { return fileDataSource && transformers; }
 };
 
 // The stores and copies of the rules and of all files, read in one hop. The
 // main thread hands over the store's shared lists; the files are made here.
-// A pass that makes every name afresh takes the files without their old names.
-enum class SnapshotFor { fullRun, newNames };
-Snapshot takeSnapshot(SnapshotFor use)
+// Every pass makes the names afresh: the files come with their initial
+// transforms, and what they showed stays in the store's lists.
+Snapshot takeSnapshot()
 {
     Snapshot snapshot;
     FileComponents components;
@@ -50,9 +50,8 @@ Snapshot takeSnapshot(SnapshotFor use)
         snapshot.rules = snapshot.transformers->list();
         components = snapshot.fileDataSource->getAllComponents();
     });
-    snapshot.files = use == SnapshotFor::newNames ? FileDataSource::filesToTransformOf(components)
-                                                  : FileDataSource::filesOf(components);
-    snapshot.transforms = std::move(components.fileTransforms);
+    snapshot.files = FileDataSource::filesToTransformOf(components);
+    snapshot.shown = { std::move(components.fileTransforms), std::move(components.fileValidations) };
     return snapshot;
 }
 
@@ -124,7 +123,7 @@ void TransformationService::showGPSAddressFailure(GPSFailureMoment moment)
 
 void TransformationService::transformAllFilesQuick(std::stop_token stop, const QString& function)
 {
-    Snapshot snapshot = takeSnapshot(SnapshotFor::newNames);
+    Snapshot snapshot = takeSnapshot();
     if (!snapshot.hasStores())
         return;
     // Fresh transforms, every one of them still to be made.
@@ -166,7 +165,7 @@ TransformationService::FullTransformation TransformationService::transformAllFil
 {
     FullTransformation full;
     FileAttributesWorker::shared().preloadAllAttributesNow(stop);
-    Snapshot snapshot = takeSnapshot(SnapshotFor::fullRun);
+    Snapshot snapshot = takeSnapshot();
     if (!snapshot.hasStores())
         return full;
     QList<File> files = std::move(snapshot.files);
@@ -174,7 +173,7 @@ TransformationService::FullTransformation TransformationService::transformAllFil
         return full;
     if (!loadMissingAttributes(files, snapshot.rules, stop))
         return full;
-    full.previewTransforms = std::move(snapshot.transforms);
+    full.previewTransforms = snapshot.shown.transforms;
 
     Log::info(PROCESS, "🔹 Starting transform all %ld files", files.size());
     // Addresses that could not be found before are asked for again in a new run.
@@ -186,7 +185,7 @@ TransformationService::FullTransformation TransformationService::transformAllFil
         // A long pass says within a second that addresses are left out.
         showGPSAddressFailure(GPSFailureMoment::renaming);
     };
-    TransformationUtil::TransformResult pass = TransformationUtil::transformFiles(std::move(files), snapshot.rules, progress, Clock::system(), stop);
+    TransformationUtil::TransformResult pass = TransformationUtil::transformFiles(std::move(files), snapshot.rules, progress, Clock::system(), stop, &snapshot.shown);
     if (stop.stop_requested()) {
         Log::debug(PROCESS, "🔷 Cancelled transformAllFiles for %ld files.", pass.files.size());
         return full;

@@ -57,6 +57,19 @@ void giveBackVerdicts(File& file, VerdictsBefore& before)
     file.validation.ruleErrors = std::move(before.ruleErrors);
 }
 
+// The same from what the file showed before the pass, by its storage index.
+void giveBackShown(File& file, const ShownFacets& shown)
+{
+    const qint64 index = file.index.value_or(-1);
+    if (index < 0 || index >= shown.transforms.size() || index >= shown.validations.size())
+        return;
+    file.transformed = shown.transforms.at(index);
+    const FileValidation& validation = shown.validations.at(index);
+    file.validation.errors = validation.errors;
+    file.validation.warnings = validation.warnings;
+    file.validation.ruleErrors = validation.ruleErrors;
+}
+
 // Runs `transform(i, rules, fileIndex)` for every file of a pass on all
 // cores: each thread with its own copy of the rules, the pass's time-outs in
 // scope and counters of its own, which stay empty since no rule of such a
@@ -111,12 +124,14 @@ enum class PassEnd { done, aborted, inListOrder };
 // it hold, is the serial pass's to say. Rules of such a pass never read
 // attributes, so those are not kept aside.
 PassEnd transformFilesOnAllCores(QList<File>& files, QList<Transformer>& transformers, const ProgressCallback& progress,
-    Clock& clock, std::stop_token stop)
+    Clock& clock, std::stop_token stop, const ShownFacets* shown)
 {
     const qsizetype count = files.size();
-    // Swapped with each file's transform: afterwards, what the file held before.
-    QList<FileTransform> transforms = initialTransformsOf(files);
-    std::vector<VerdictsBefore> verdicts(count);
+    // Swapped with each file's transform: afterwards, what the file held
+    // before. Files that start from their initial transforms get back what
+    // they showed from `shown`, and need neither.
+    QList<FileTransform> transforms = shown ? QList<FileTransform>() : initialTransformsOf(files);
+    std::vector<VerdictsBefore> verdicts(shown ? 0 : count);
     // One writer an element, so bytes, not packed bits.
     std::vector<char> changed(count, 0);
     RegularExpression::TimeOuts timeOuts;
@@ -127,13 +142,19 @@ PassEnd transformFilesOnAllCores(QList<File>& files, QList<Transformer>& transfo
     std::mutex reporting;
     qint64 lastReport = clock.nowMilliseconds(); // under `reporting`
     const auto giveBack = [&](qsizetype i) {
-        std::swap(first[i].transformed, before[i]);
-        giveBackVerdicts(first[i], verdicts[i]);
+        if (shown) {
+            giveBackShown(first[i], *shown);
+        } else {
+            std::swap(first[i].transformed, before[i]);
+            giveBackVerdicts(first[i], verdicts[i]);
+        }
         changed[i] = 0;
     };
     const auto transform = [&](qsizetype i, QList<Transformer>& rules, FileIndex& fileIndex) {
-        std::swap(first[i].transformed, before[i]);
-        verdicts[i] = takeVerdicts(first[i]);
+        if (!shown) {
+            std::swap(first[i].transformed, before[i]);
+            verdicts[i] = takeVerdicts(first[i]);
+        }
         changed[i] = 1;
         try {
             transformFile(first[i], fileIndex, rules, TransformStart::initial);
@@ -245,14 +266,18 @@ void transformFile(File& file, FileIndex& fileIndex, QList<Transformer>& transfo
 }
 
 TransformResult transformFiles(QList<File> files, QList<Transformer> transformers, const ProgressCallback& progress,
-    Clock& clock, std::stop_token stop)
+    Clock& clock, std::stop_token stop, const ShownFacets* shown)
 {
+    // With `shown`, the files start from their initial transforms, and after
+    // a pass on all cores that must be made again in list order, from what
+    // they showed: then they are reset first.
+    TransformStart start = TransformStart::initial;
     if (passesOnAllCores(files, transformers)) {
-        switch (transformFilesOnAllCores(files, transformers, progress, clock, stop)) {
+        switch (transformFilesOnAllCores(files, transformers, progress, clock, stop, shown)) {
         case PassEnd::done: return { std::move(files), std::move(transformers), std::nullopt, false, FileIndex() };
         case PassEnd::aborted:
             return { std::move(files), std::move(transformers), TransformError::aborted(), false, FileIndex() };
-        case PassEnd::inListOrder: break;
+        case PassEnd::inListOrder: start = TransformStart::reset; break;
         }
     }
     FileIndex fileIndex;
@@ -260,37 +285,47 @@ TransformResult transformFiles(QList<File> files, QList<Transformer> transformer
     const RegularExpression::TimeOuts::Scope timeOutScope(timeOuts);
     qint64 lastReport = clock.nowMilliseconds();
     const qsizetype count = files.size();
-    QList<FileTransform> initials = initialTransformsOf(files);
+    QList<FileTransform> initials = shown ? QList<FileTransform>() : initialTransformsOf(files);
+    // A pass that ends early: the file at `i` and those after it show what they did before.
+    const auto endedAt = [&](qsizetype i, std::optional<TransformError> error) -> TransformResult {
+        if (shown) {
+            for (qsizetype j = i; j < count; ++j)
+                giveBackShown(files[j], *shown);
+        }
+        return { std::move(files), std::move(transformers), std::move(error), false, fileIndex };
+    };
     for (qsizetype i = 0; i < count; ++i) {
         if (stop.stop_requested())
-            return { std::move(files), std::move(transformers), TransformError::aborted(), false, fileIndex };
+            return endedAt(i, TransformError::aborted());
         // Transformed in place; a file whose rules fail keeps the facets it had.
         File& file = files[i];
         // The rules change these facets only; the rest is not copied. The
         // pass starts from a fresh transform and clean verdicts, so the old
         // ones are moved aside rather than copied.
-        FileTransform transformedBefore = std::exchange(file.transformed, std::move(initials[i]));
-        VerdictsBefore verdictsBefore = takeVerdicts(file);
+        FileTransform transformedBefore = shown ? FileTransform() : std::exchange(file.transformed, std::move(initials[i]));
+        VerdictsBefore verdictsBefore = shown ? VerdictsBefore() : takeVerdicts(file);
         const std::optional<FileAttributes> attributesBefore = file.attributes;
         const auto restore = [&] {
-            file.transformed = std::move(transformedBefore);
-            giveBackVerdicts(file, verdictsBefore);
+            if (!shown) {
+                file.transformed = std::move(transformedBefore);
+                giveBackVerdicts(file, verdictsBefore);
+            }
             file.attributes = attributesBefore;
         };
         try {
-            transformFile(file, fileIndex, transformers, TransformStart::initial);
+            transformFile(file, fileIndex, transformers, shown ? start : TransformStart::initial);
         } catch (const TransformError& error) {
             restore();
             if (error.kind() != TransformError::Kind::skipped)
-                return { std::move(files), std::move(transformers), error, false, fileIndex };
+                return endedAt(i, error);
+            if (shown)
+                giveBackShown(file, *shown);
         } catch (const std::exception& error) {
             restore();
-            return { std::move(files), std::move(transformers),
-                TransformError::fatal(QStringLiteral("Transformation failed"), QString::fromUtf8(error.what())), false, fileIndex };
+            return endedAt(i, TransformError::fatal(QStringLiteral("Transformation failed"), QString::fromUtf8(error.what())));
         } catch (...) {
             restore();
-            return { std::move(files), std::move(transformers),
-                TransformError::fatal(QStringLiteral("Transformation failed"), QStringLiteral("Unknown error")), false, fileIndex };
+            return endedAt(i, TransformError::fatal(QStringLiteral("Transformation failed"), QStringLiteral("Unknown error")));
         }
         if (clock.nowMilliseconds() - lastReport >= ProgressData::progressInterval) {
             lastReport = clock.nowMilliseconds();

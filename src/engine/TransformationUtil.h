@@ -44,12 +44,24 @@ TransformResult transformFilesQuick(QList<File> files, QList<Transformer> transf
 void transformFileQuick(File& file, FileIndex& fileIndex, QList<Transformer>& transformers,
     TransformStart start = TransformStart::reset);
 
+// What the files of a full pass showed before it, by storage index: the
+// store's lists the files were taken from.
+struct ShownFacets {
+    QList<FileTransform> transforms;
+    QList<FileValidation> validations;
+};
+
 // Before a rename: transforms every file with each rule's full form and stops
 // at the first failure but `skipped`, or with `aborted` when `stop` is requested
 // (tested before every file). Progress at most once a second; a pass on all
 // cores tells it from whichever of its threads ends a chunk, one at a time.
+// A file whose rules fail, and every file after it in list order, show their
+// new names and verdicts as before the pass: kept aside from each file, or,
+// with `shown`, taken from there; the files then start from their initial
+// transforms (FileDataSource::filesToTransformOf).
 TransformResult transformFiles(QList<File> files, QList<Transformer> transformers,
-    const ProgressCallback& progress = {}, Clock& clock = Clock::system(), std::stop_token stop = {});
+    const ProgressCallback& progress = {}, Clock& clock = Clock::system(), std::stop_token stop = {},
+    const ShownFacets* shown = nullptr);
 // Throws the failure of a rule; the rules keep the state they reached.
 void transformFile(File& file, FileIndex& fileIndex, QList<Transformer>& transformers,
     TransformStart start = TransformStart::reset);

@@ -38,6 +38,33 @@ Transformer explosiveRule()
     return rule;
 }
 
+// The two roads by which a full pass gives each file back what it showed:
+// kept aside from the file, or taken from the lists the files came from,
+// the files then starting from their initial transforms.
+enum class Shown { keptByTheFile, fromTheLists };
+
+const char* nameOf(Shown road)
+{
+    return road == Shown::keptByTheFile ? "kept by the file" : "from the lists";
+}
+
+TransformResult fullPass(const QList<File>& list, const QList<Transformer>& rules, Shown road)
+{
+    if (road == Shown::keptByTheFile)
+        return transformFiles(list, rules);
+    ShownFacets shown;
+    QList<File> start;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        File file = list[i];
+        file.index = i;
+        shown.transforms << file.transformed;
+        shown.validations << file.validation;
+        file.resetTransformations();
+        start << file;
+    }
+    return transformFiles(start, rules, {}, Clock::system(), {}, &shown);
+}
+
 } // namespace
 
 class TransformationTest : public EngineTest {
@@ -130,10 +157,27 @@ TEST_F(TransformationTest, FullPathTransformsEveryFileAndStopsAtTheFirstFailure)
     shown[0].transformed.uniqueSuffix = QStringLiteral(" 2");
     shown[0].validation.insertError(QStringLiteral("an earlier error"));
     shown[0].validation.insertWarning(QStringLiteral("an earlier warning"));
-    const TransformResult kept = transformFiles(shown, { prefixRule(QStringLiteral("a-")), failingRule() });
-    ASSERT_TRUE(kept.error);
-    EXPECT_EQ(kept.files[0].transformed, shown[0].transformed);
-    EXPECT_EQ(kept.files[0].validation, shown[0].validation);
+    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
+        SCOPED_TRACE(nameOf(road));
+        const TransformResult kept = fullPass(shown, { prefixRule(QStringLiteral("a-")), failingRule() }, road);
+        ASSERT_TRUE(kept.error);
+        EXPECT_EQ(kept.files[0].transformed, shown[0].transformed);
+        EXPECT_EQ(kept.files[0].validation.errors, shown[0].validation.errors);
+        EXPECT_EQ(kept.files[0].validation.warnings, shown[0].validation.warnings);
+    }
+    // The files after a failure in list order show what they did too.
+    QList<File> three = files(3);
+    for (File& file : three)
+        file.transformed.transformedName = QStringLiteral("previewed");
+    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
+        SCOPED_TRACE(nameOf(road));
+        Transformer numbering = Transformer::newTransformer();
+        numbering.type = TransformerType::numbering;
+        const TransformResult failed = fullPass(three, { numbering, failingRule() }, road);
+        ASSERT_TRUE(failed.error);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(failed.files[i].transformed.transformedName.value(), QStringLiteral("previewed")) << i;
+    }
 }
 
 TEST_F(TransformationTest, FullPathProgressAtMostOnceASecond)
@@ -254,10 +298,13 @@ TEST_F(LongPassTest, EachFileGetsWhatAPassInListOrderGives)
     }
     EXPECT_EQ(quick.fileIndex, FileIndex {});
 
-    const TransformResult full = transformFiles(list, { prefixRule(QStringLiteral("a-")) });
-    ASSERT_FALSE(full.error);
-    for (int i = 0; i < COUNT; ++i)
-        ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("a-f%1").arg(i)) << "clean files too: " << i;
+    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
+        SCOPED_TRACE(nameOf(road));
+        const TransformResult full = fullPass(list, { prefixRule(QStringLiteral("a-")) }, road);
+        ASSERT_FALSE(full.error);
+        for (int i = 0; i < COUNT; ++i)
+            ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("a-f%1").arg(i)) << "clean files too: " << i;
+    }
 
     // A Numbering rule counts from file to file: its numbers go on across the whole list.
     Transformer numbering = Transformer::newTransformer();
@@ -298,15 +345,19 @@ TEST_F(LongPassTest, APatternOutOfTimeEndsThePassAsInListOrder)
         file.transformed.transformedName = QStringLiteral("previewed");
         file.validation.insertWarning(QStringLiteral("an earlier warning"));
     }
-    const TransformResult full = transformFiles(list, { explosiveRule() });
-    ASSERT_TRUE(full.error);
-    EXPECT_EQ(full.error->kind(), TransformError::Kind::fatal);
-    for (int i = 0; i < COUNT; ++i) {
-        if (i < slow) {
-            ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("n%1x").arg(i)) << i;
-        } else {
-            ASSERT_EQ(full.files[i].transformed, list[i].transformed) << i;
-            ASSERT_EQ(full.files[i].validation, list[i].validation) << i;
+    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
+        SCOPED_TRACE(nameOf(road));
+        const TransformResult full = fullPass(list, { explosiveRule() }, road);
+        ASSERT_TRUE(full.error);
+        EXPECT_EQ(full.error->kind(), TransformError::Kind::fatal);
+        for (int i = 0; i < COUNT; ++i) {
+            if (i < slow) {
+                ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("n%1x").arg(i)) << i;
+            } else {
+                ASSERT_EQ(full.files[i].transformed, list[i].transformed) << i;
+                ASSERT_EQ(full.files[i].validation.errors, list[i].validation.errors) << i;
+                ASSERT_EQ(full.files[i].validation.warnings, list[i].validation.warnings) << i;
+            }
         }
     }
 }
@@ -320,12 +371,16 @@ TEST_F(LongPassTest, AFailingRuleLeavesEveryFileAsItWas)
         file.transformed.transformedName = QStringLiteral("previewed");
         file.validation.insertError(QStringLiteral("an earlier error"));
     }
-    const TransformResult failed = transformFiles(list, { prefixRule(QStringLiteral("a-")), failingRule() });
-    ASSERT_TRUE(failed.error);
-    EXPECT_EQ(failed.error->kind(), TransformError::Kind::fatal);
-    for (int i = 0; i < COUNT; ++i) {
-        ASSERT_EQ(failed.files[i].transformed, list[i].transformed) << i;
-        ASSERT_EQ(failed.files[i].validation, list[i].validation) << i;
+    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
+        SCOPED_TRACE(nameOf(road));
+        const TransformResult failed = fullPass(list, { prefixRule(QStringLiteral("a-")), failingRule() }, road);
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->kind(), TransformError::Kind::fatal);
+        for (int i = 0; i < COUNT; ++i) {
+            ASSERT_EQ(failed.files[i].transformed, list[i].transformed) << i;
+            ASSERT_EQ(failed.files[i].validation.errors, list[i].validation.errors) << i;
+            ASSERT_EQ(failed.files[i].validation.warnings, list[i].validation.warnings) << i;
+        }
     }
 }
 
