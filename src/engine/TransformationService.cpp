@@ -186,6 +186,8 @@ TransformationService::FullTransformation TransformationService::transformAllFil
         showGPSAddressFailure(GPSFailureMoment::renaming);
     };
     TransformationUtil::TransformResult pass = TransformationUtil::transformFiles(std::move(files), snapshot.rules, progress, Clock::system(), stop, &snapshot.shown);
+    // The verdicts shown before are rewritten by the validation below: not kept alive beside them.
+    snapshot.shown.validations = {};
     if (stop.stop_requested()) {
         Log::debug(PROCESS, "🔷 Cancelled transformAllFiles for %ld files.", pass.files.size());
         return full;
