@@ -93,8 +93,11 @@ void nameInvalidCharacters(const QString& text, bool lineBreaks, QStringList& fo
     };
     for (const auto& [character, name] : names) {
         const bool isLineBreak = character != QLatin1Char('/') && character != QChar(0);
+        if (!(lineBreaks || !isLineBreak) || !text.contains(character))
+            continue;
+        // Made only for a character found: the check runs for every file.
         const QString word = QString::fromUtf8(name);
-        if ((lineBreaks || !isLineBreak) && text.contains(character) && !found.contains(word))
+        if (!found.contains(word))
             found << word;
     }
 }
