@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -95,22 +96,32 @@ const FileTransform* previewOf(const File& file, const QList<FileTransform>& pre
 
 // Only files with a counter the preview did not show can land elsewhere than
 // previewed because a name was taken; a preview made for other rules says
-// nothing about taken names. Few files, so a small table.
+// nothing about taken names. Few files, so a small table; looked for on all
+// cores, since every file is asked and the files lie apart in memory.
 QHash<QUuid, PreviewDifference> previewDifferences(const QList<File>& selected, const QList<FileTransform>& previewTransforms)
 {
     QHash<QUuid, PreviewDifference> differences;
-    for (const File& file : selected) {
-        if (file.transformed.uniqueSuffix.isEmpty())
-            continue;
-        const FileTransform* preview = previewOf(file, previewTransforms);
-        if (!preview)
-            continue;
-        const QString previewed = preview->transformedFullPath();
-        const QString& listed = file.source.fileInfo.fullPath;
-        if (previewed.isEmpty() || previewed == listed || previewed == file.transformed.transformedFullPath())
-            continue;
-        differences.insert(file.source.id, PreviewDifference { listed, previewed });
-    }
+    std::mutex adding;
+    constexpr qsizetype CHUNK_SIZE = 4096;
+    forEachChunkConcurrently(selected.size(), CHUNK_SIZE, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const File& file = selected.at(i);
+                if (file.transformed.uniqueSuffix.isEmpty())
+                    continue;
+                const FileTransform* preview = previewOf(file, previewTransforms);
+                if (!preview)
+                    continue;
+                const QString previewed = preview->transformedFullPath();
+                const QString& listed = file.source.fileInfo.fullPath;
+                if (previewed.isEmpty() || previewed == listed || previewed == file.transformed.transformedFullPath())
+                    continue;
+                const std::lock_guard lock(adding);
+                differences.insert(file.source.id, PreviewDifference { listed, previewed });
+            }
+            return true;
+        };
+    });
     return differences;
 }
 
