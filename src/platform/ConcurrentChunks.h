@@ -64,25 +64,28 @@ QList<T> listMadeConcurrently(qsizetype count, qsizetype chunkSize, Make make)
     return QList<T>(std::move(storage));
 }
 
+// What the `count` elements from `first` hold, freed on all cores in chunks
+// of `chunkSize`; each is left moved from, holding nothing.
+template <typename T>
+void freeHeldConcurrently(T* first, qsizetype count, qsizetype chunkSize)
+{
+    forEachChunkConcurrently(count, chunkSize, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i)
+                [[maybe_unused]] const T gone = std::move(first[i]);
+            return true;
+        };
+    });
+}
+
 // Empties `list`, what its elements hold freed on all cores in chunks of
 // `chunkSize`: freeing a long list of records on one thread is a stall of its
 // own. A list shared with another holder only drops its share.
 template <typename T>
 void clearConcurrently(QList<T>& list, qsizetype chunkSize = 4096)
 {
-    if (!list.isDetached() || list.size() < 2 * chunkSize) {
-        list = {};
-        return;
-    }
-    T* const first = list.data();
-    forEachChunkConcurrently(list.size(), chunkSize, [&] {
-        return [&](qsizetype begin, qsizetype end) {
-            // Moved out and freed here: what stays behind holds nothing.
-            for (qsizetype i = begin; i < end; ++i)
-                [[maybe_unused]] const T gone = std::move(first[i]);
-            return true;
-        };
-    });
+    if (list.isDetached() && list.size() >= 2 * chunkSize)
+        freeHeldConcurrently(list.data(), list.size(), chunkSize);
     list = {};
 }
 
@@ -90,15 +93,7 @@ void clearConcurrently(QList<T>& list, qsizetype chunkSize = 4096)
 template <typename T>
 void clearConcurrently(std::vector<T>& list, qsizetype chunkSize = 4096)
 {
-    if (qsizetype(list.size()) >= 2 * chunkSize) {
-        T* const first = list.data();
-        forEachChunkConcurrently(qsizetype(list.size()), chunkSize, [&] {
-            return [&](qsizetype begin, qsizetype end) {
-                for (qsizetype i = begin; i < end; ++i)
-                    [[maybe_unused]] const T gone = std::move(first[i]);
-                return true;
-            };
-        });
-    }
+    if (qsizetype(list.size()) >= 2 * chunkSize)
+        freeHeldConcurrently(list.data(), qsizetype(list.size()), chunkSize);
     list = {};
 }

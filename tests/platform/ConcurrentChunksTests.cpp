@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 // Clearing on all cores frees what every element held, once; a list another
 // holder shares keeps its elements for that holder.
@@ -28,5 +29,11 @@ TEST(ConcurrentChunksTest, ClearingFreesEveryElementOnceAndLeavesASharedListAlon
         clearConcurrently(own, 1000);
         EXPECT_TRUE(own.isEmpty());
         EXPECT_EQ(held.use_count(), count + 1) << count;
+
+        std::vector<std::shared_ptr<int>> vector(kept.cbegin(), kept.cend());
+        ASSERT_EQ(held.use_count(), 2 * count + 1);
+        clearConcurrently(vector, 1000);
+        EXPECT_TRUE(vector.empty());
+        EXPECT_EQ(held.use_count(), count + 1) << "a vector: " << count;
     }
 }
