@@ -186,6 +186,47 @@ TEST_F(RenamableTest, AnotherItemUnderTheListedNameStaysWhereItIs)
     }
 }
 
+// Another item that moved in the listed one's place and cannot go back (its
+// old name was taken again meanwhile) is reported where it is; the failed move
+// back is never taken for a taken target, so no further counted name is tried
+// with whatever stands at the source then.
+TEST_F(RenamableTest, AnItemThatCannotGoBackEndsTheRenameThere)
+{
+    touch(QStringLiteral("keep"));
+    touch(QStringLiteral("a.txt"), "mine");
+    touch(QStringLiteral("b.txt"), "foreign");
+    File file = fileTo(QStringLiteral("a.txt"), QStringLiteral("b.txt"));
+    QStringList tried;
+    DiskMove::Calls calls = DiskMove::systemCalls();
+    calls.rename = [&, system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
+        tried << QFileInfo(to).fileName();
+        if (QFileInfo(to).fileName() == QLatin1String("b 2.txt")) {
+            // Just before the move to the first counted name, another program
+            // puts its own file in the listed one's place (the listed one lives
+            // on beside it), and right after it saves a third at the old name.
+            ::rename(QFile::encodeName(from).constData(), QFile::encodeName(path(QStringLiteral("a.listed"))).constData());
+            touch(QStringLiteral("a.txt"), "other");
+            const int result = system(from, to, flags);
+            touch(QStringLiteral("a.txt"), "third");
+            return result;
+        }
+        return system(from, to, flags);
+    };
+    QStringList stranded;
+    Renamable::Options options;
+    options.strandedReports = &stranded;
+    {
+        const DiskMove::ScopedCalls scoped(calls);
+        EXPECT_THROW(Renamable::rename(file, options), std::exception);
+    }
+    EXPECT_EQ(tried, (QStringList { "b.txt", "b 2.txt", "a.txt" })) << tried.join(", ").toStdString();
+    EXPECT_EQ(content(QStringLiteral("b 2.txt")), QByteArray("other"));
+    EXPECT_EQ(content(QStringLiteral("a.txt")), QByteArray("third"));
+    EXPECT_EQ(content(QStringLiteral("a.listed")), QByteArray("mine"));
+    EXPECT_EQ(content(QStringLiteral("b.txt")), QByteArray("foreign"));
+    EXPECT_EQ(stranded.size(), 1);
+}
+
 TEST_F(RenamableTest, MissingTargetFoldersAreCreated)
 {
     touch(QStringLiteral("stay"));
