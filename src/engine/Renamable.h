@@ -40,10 +40,12 @@ bool isListedItemAt(const File& file, const QString& path);
 // Where the file is to go: its new full path.
 QString targetPath(const File& file);
 
-// Checks the source, creates the target's folder, moves the item to `target`
-// (or to a counted name when the target is taken and autoResolveDuplicates
-// allows it), re-points the symbolic links that led to it and removes the
-// folder it left when that is now empty. Never replaces anything at the target.
+// Creates the target's folder, moves the item to `target` (or to a counted
+// name when the target is taken and autoResolveDuplicates allows it),
+// re-points the symbolic links that led to it and removes the folder it left
+// when that is now empty. Never replaces anything at the target, and moves
+// only the listed item: what moved is looked at, and another item goes back
+// (where a folder is made, the source is looked at first as well).
 //
 // Throws FileRenameError or FileManagerError when the item was not moved; the
 // file then still describes the old place. After a move the file describes the
