@@ -185,7 +185,7 @@ TransformationService::FullTransformation TransformationService::transformAllFil
         // A long pass says within a second that addresses are left out.
         showGPSAddressFailure(GPSFailureMoment::renaming);
     };
-    TransformationUtil::TransformResult pass = TransformationUtil::transformFiles(std::move(files), snapshot.rules, progress, Clock::system(), stop, &snapshot.shown);
+    TransformationUtil::TransformResult pass = TransformationUtil::transformFiles(std::move(files), snapshot.rules, snapshot.shown, progress, Clock::system(), stop);
     // The verdicts shown before are rewritten by the validation below: not kept alive beside them.
     snapshot.shown.validations = {};
     if (stop.stop_requested()) {

@@ -15,16 +15,6 @@ namespace TransformationUtil {
 
 namespace {
 
-// The transform each file starts from, made on all cores ahead of a full pass.
-QList<FileTransform> initialTransformsOf(const QList<File>& files)
-{
-    constexpr qsizetype CHUNK_SIZE = 4096;
-    return listMadeConcurrently<FileTransform>(files.size(), CHUNK_SIZE, [&](qsizetype i) {
-        const FileSource& source = files.at(i).source;
-        return FileTransform::initial(source.id, source.fileInfo, std::nullopt);
-    });
-}
-
 // The files a thread takes at a time; a list of fewer than two stays on one thread.
 constexpr qsizetype PASS_CHUNK_SIZE = 1024;
 
@@ -37,27 +27,8 @@ bool passesOnAllCores(const QList<File>& files, const QList<Transformer>& transf
             [](const Transformer& rule) { return rule.dependsOnItsFileAlone(); });
 }
 
-// The verdicts a full pass moves aside for a file, to give them back when its rules fail.
-struct VerdictsBefore {
-    QSet<QString> errors;
-    QSet<QString> warnings;
-    QSet<QString> ruleErrors;
-};
-
-VerdictsBefore takeVerdicts(File& file)
-{
-    return { std::exchange(file.validation.errors, {}), std::exchange(file.validation.warnings, {}),
-        std::exchange(file.validation.ruleErrors, {}) };
-}
-
-void giveBackVerdicts(File& file, VerdictsBefore& before)
-{
-    file.validation.errors = std::move(before.errors);
-    file.validation.warnings = std::move(before.warnings);
-    file.validation.ruleErrors = std::move(before.ruleErrors);
-}
-
-// The same from what the file showed before the pass, by its storage index.
+// A file of a full pass shows again the new name and verdicts it showed
+// before the pass, from the lists it was taken from, by its storage index.
 void giveBackShown(File& file, const ShownFacets& shown)
 {
     const qint64 index = file.index.value_or(-1);
@@ -119,53 +90,30 @@ bool transformFilesQuickOnAllCores(QList<File>& files, QList<Transformer>& trans
 enum class PassEnd { done, aborted, inListOrder };
 
 // The full pass below, on all cores. A rule that fails on a file, but for
-// `skipped`, or a pattern that runs out of time, ends it with `inListOrder`
-// and every file as it was: which file fails first, and what the files after
-// it hold, is the serial pass's to say. Rules of such a pass never read
-// attributes, so those are not kept aside.
+// `skipped`, or a pattern that runs out of time, ends it with `inListOrder`:
+// which file fails first, and what the files after it show, is the serial
+// pass's to say, which makes every file again from its start. Rules of such
+// a pass never read attributes, so those are not kept aside.
 PassEnd transformFilesOnAllCores(QList<File>& files, QList<Transformer>& transformers, const ProgressCallback& progress,
-    Clock& clock, std::stop_token stop, const ShownFacets* shown)
+    Clock& clock, std::stop_token stop, const ShownFacets& shown)
 {
     const qsizetype count = files.size();
-    // Swapped with each file's transform: afterwards, what the file held
-    // before. Files that start from their initial transforms get back what
-    // they showed from `shown`, and need neither.
-    QList<FileTransform> transforms = shown ? QList<FileTransform>() : initialTransformsOf(files);
-    std::vector<VerdictsBefore> verdicts(shown ? 0 : count);
-    // One writer an element, so bytes, not packed bits.
-    std::vector<char> changed(count, 0);
     RegularExpression::TimeOuts timeOuts;
     File* const first = files.data();
-    FileTransform* const before = transforms.data();
     std::atomic<bool> failed = false;
     std::atomic<qsizetype> done = 0;
     std::mutex reporting;
     qint64 lastReport = clock.nowMilliseconds(); // under `reporting`
-    const auto giveBack = [&](qsizetype i) {
-        if (shown) {
-            giveBackShown(first[i], *shown);
-        } else {
-            std::swap(first[i].transformed, before[i]);
-            giveBackVerdicts(first[i], verdicts[i]);
-        }
-        changed[i] = 0;
-    };
     const auto transform = [&](qsizetype i, QList<Transformer>& rules, FileIndex& fileIndex) {
-        if (!shown) {
-            std::swap(first[i].transformed, before[i]);
-            verdicts[i] = takeVerdicts(first[i]);
-        }
-        changed[i] = 1;
         try {
             transformFile(first[i], fileIndex, rules, TransformStart::initial);
         } catch (const TransformError& error) {
-            giveBack(i);
             if (error.kind() != TransformError::Kind::skipped) {
                 failed = true;
                 return false;
             }
+            giveBackShown(first[i], shown);
         } catch (...) {
-            giveBack(i);
             failed = true;
             return false;
         }
@@ -186,15 +134,8 @@ PassEnd transformFilesOnAllCores(QList<File>& files, QList<Transformer>& transfo
     forEachFileOfAPass(count, transformers, timeOuts, stop, transform, chunkEnded);
     if (stop.stop_requested())
         return PassEnd::aborted;
-    if (failed || timeOuts.any()) {
-        for (qsizetype i = 0; i < count; ++i) {
-            if (changed[i])
-                giveBack(i);
-        }
+    if (failed || timeOuts.any())
         return PassEnd::inListOrder;
-    }
-    // What the files held before goes on all cores too.
-    clearConcurrently(transforms);
     return PassEnd::done;
 }
 
@@ -265,12 +206,12 @@ void transformFile(File& file, FileIndex& fileIndex, QList<Transformer>& transfo
     file.transformed.isDirty = false;
 }
 
-TransformResult transformFiles(QList<File> files, QList<Transformer> transformers, const ProgressCallback& progress,
-    Clock& clock, std::stop_token stop, const ShownFacets* shown)
+TransformResult transformFiles(QList<File> files, QList<Transformer> transformers, const ShownFacets& shown,
+    const ProgressCallback& progress, Clock& clock, std::stop_token stop)
 {
-    // With `shown`, the files start from their initial transforms, and after
-    // a pass on all cores that must be made again in list order, from what
-    // they showed: then they are reset first.
+    // The files start from their initial transforms; after a pass on all
+    // cores that must be made again in list order, from what they showed:
+    // then they are reset first.
     TransformStart start = TransformStart::initial;
     if (passesOnAllCores(files, transformers)) {
         switch (transformFilesOnAllCores(files, transformers, progress, clock, stop, shown)) {
@@ -285,41 +226,27 @@ TransformResult transformFiles(QList<File> files, QList<Transformer> transformer
     const RegularExpression::TimeOuts::Scope timeOutScope(timeOuts);
     qint64 lastReport = clock.nowMilliseconds();
     const qsizetype count = files.size();
-    QList<FileTransform> initials = shown ? QList<FileTransform>() : initialTransformsOf(files);
     // A pass that ends early: the file at `i` and those after it show what they did before.
     const auto endedAt = [&](qsizetype i, std::optional<TransformError> error) -> TransformResult {
-        if (shown) {
-            for (qsizetype j = i; j < count; ++j)
-                giveBackShown(files[j], *shown);
-        }
+        for (qsizetype j = i; j < count; ++j)
+            giveBackShown(files[j], shown);
         return { std::move(files), std::move(transformers), std::move(error), false, fileIndex };
     };
     for (qsizetype i = 0; i < count; ++i) {
         if (stop.stop_requested())
             return endedAt(i, TransformError::aborted());
-        // Transformed in place; a file whose rules fail keeps the facets it had.
+        // Transformed in place; a file whose rules fail shows what it did
+        // before, and keeps the attributes it had.
         File& file = files[i];
-        // The rules change these facets only; the rest is not copied. The
-        // pass starts from a fresh transform and clean verdicts, so the old
-        // ones are moved aside rather than copied.
-        FileTransform transformedBefore = shown ? FileTransform() : std::exchange(file.transformed, std::move(initials[i]));
-        VerdictsBefore verdictsBefore = shown ? VerdictsBefore() : takeVerdicts(file);
         const std::optional<FileAttributes> attributesBefore = file.attributes;
-        const auto restore = [&] {
-            if (!shown) {
-                file.transformed = std::move(transformedBefore);
-                giveBackVerdicts(file, verdictsBefore);
-            }
-            file.attributes = attributesBefore;
-        };
+        const auto restore = [&] { file.attributes = attributesBefore; };
         try {
-            transformFile(file, fileIndex, transformers, shown ? start : TransformStart::initial);
+            transformFile(file, fileIndex, transformers, start);
         } catch (const TransformError& error) {
             restore();
             if (error.kind() != TransformError::Kind::skipped)
                 return endedAt(i, error);
-            if (shown)
-                giveBackShown(file, *shown);
+            giveBackShown(file, shown);
         } catch (const std::exception& error) {
             restore();
             return endedAt(i, TransformError::fatal(QStringLiteral("Transformation failed"), QString::fromUtf8(error.what())));

@@ -55,13 +55,11 @@ struct ShownFacets {
 // at the first failure but `skipped`, or with `aborted` when `stop` is requested
 // (tested before every file). Progress at most once a second; a pass on all
 // cores tells it from whichever of its threads ends a chunk, one at a time.
-// A file whose rules fail, and every file after it in list order, show their
-// new names and verdicts as before the pass: kept aside from each file, or,
-// with `shown`, taken from there; the files then start from their initial
-// transforms (FileDataSource::filesToTransformOf).
-TransformResult transformFiles(QList<File> files, QList<Transformer> transformers,
-    const ProgressCallback& progress = {}, Clock& clock = Clock::system(), std::stop_token stop = {},
-    const ShownFacets* shown = nullptr);
+// The files start from their initial transforms (FileDataSource::filesToTransformOf);
+// a file whose rules fail, and every file after it in list order, show again
+// the new names and verdicts `shown` holds for them.
+TransformResult transformFiles(QList<File> files, QList<Transformer> transformers, const ShownFacets& shown,
+    const ProgressCallback& progress = {}, Clock& clock = Clock::system(), std::stop_token stop = {});
 // Throws the failure of a rule; the rules keep the state they reached.
 void transformFile(File& file, FileIndex& fileIndex, QList<Transformer>& transformers,
     TransformStart start = TransformStart::reset);

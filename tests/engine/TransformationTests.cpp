@@ -38,20 +38,11 @@ Transformer explosiveRule()
     return rule;
 }
 
-// The two roads by which a full pass gives each file back what it showed:
-// kept aside from the file, or taken from the lists the files came from,
-// the files then starting from their initial transforms.
-enum class Shown { keptByTheFile, fromTheLists };
-
-const char* nameOf(Shown road)
+// A full pass as a run makes it: the files start from their initial
+// transforms, and what each showed before stays in the lists they came from.
+TransformResult fullPass(const QList<File>& list, const QList<Transformer>& rules, const ProgressCallback& progress = {},
+    Clock& clock = Clock::system(), std::stop_token stop = {})
 {
-    return road == Shown::keptByTheFile ? "kept by the file" : "from the lists";
-}
-
-TransformResult fullPass(const QList<File>& list, const QList<Transformer>& rules, Shown road)
-{
-    if (road == Shown::keptByTheFile)
-        return transformFiles(list, rules);
     ShownFacets shown;
     QList<File> start;
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -62,7 +53,7 @@ TransformResult fullPass(const QList<File>& list, const QList<Transformer>& rule
         file.resetTransformations();
         start << file;
     }
-    return transformFiles(start, rules, {}, Clock::system(), {}, &shown);
+    return transformFiles(start, rules, shown, progress, clock, stop);
 }
 
 } // namespace
@@ -140,11 +131,11 @@ TEST_F(TransformationTest, FullPathTransformsEveryFileAndStopsAtTheFirstFailure)
 {
     QList<File> list = files(3);
     list[0].transformed.isDirty = false;
-    const TransformResult done = transformFiles(list, { prefixRule(QStringLiteral("a-")) });
+    const TransformResult done = fullPass(list, { prefixRule(QStringLiteral("a-")) });
     EXPECT_FALSE(done.error);
     EXPECT_EQ(done.files[0].transformed.transformedName.value(), QStringLiteral("a-f0")) << "clean files too";
 
-    const TransformResult failed = transformFiles(files(3), { prefixRule(QStringLiteral("a-")), failingRule() });
+    const TransformResult failed = fullPass(files(3), { prefixRule(QStringLiteral("a-")), failingRule() });
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->kind(), TransformError::Kind::fatal);
     EXPECT_EQ(failed.files[0].transformed.transformedName.value(), QStringLiteral("f0")) << "a failed file is not put back";
@@ -157,34 +148,27 @@ TEST_F(TransformationTest, FullPathTransformsEveryFileAndStopsAtTheFirstFailure)
     shown[0].transformed.uniqueSuffix = QStringLiteral(" 2");
     shown[0].validation.insertError(QStringLiteral("an earlier error"));
     shown[0].validation.insertWarning(QStringLiteral("an earlier warning"));
-    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
-        SCOPED_TRACE(nameOf(road));
-        const TransformResult kept = fullPass(shown, { prefixRule(QStringLiteral("a-")), failingRule() }, road);
-        ASSERT_TRUE(kept.error);
-        EXPECT_EQ(kept.files[0].transformed, shown[0].transformed);
-        EXPECT_EQ(kept.files[0].validation.errors, shown[0].validation.errors);
-        EXPECT_EQ(kept.files[0].validation.warnings, shown[0].validation.warnings);
-    }
+    const TransformResult kept = fullPass(shown, { prefixRule(QStringLiteral("a-")), failingRule() });
+    ASSERT_TRUE(kept.error);
+    EXPECT_EQ(kept.files[0].transformed, shown[0].transformed);
+    EXPECT_EQ(kept.files[0].validation, shown[0].validation);
     // The files after a failure in list order show what they did too.
     QList<File> three = files(3);
     for (File& file : three)
         file.transformed.transformedName = QStringLiteral("previewed");
-    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
-        SCOPED_TRACE(nameOf(road));
-        Transformer numbering = Transformer::newTransformer();
-        numbering.type = TransformerType::numbering;
-        const TransformResult failed = fullPass(three, { numbering, failingRule() }, road);
-        ASSERT_TRUE(failed.error);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(failed.files[i].transformed.transformedName.value(), QStringLiteral("previewed")) << i;
-    }
+    Transformer numbering = Transformer::newTransformer();
+    numbering.type = TransformerType::numbering;
+    const TransformResult afterFailure = fullPass(three, { numbering, failingRule() });
+    ASSERT_TRUE(afterFailure.error);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(afterFailure.files[i].transformed.transformedName.value(), QStringLiteral("previewed")) << i;
 }
 
 TEST_F(TransformationTest, FullPathProgressAtMostOnceASecond)
 {
     std::vector<ProgressData> reports;
     ManualClock clock;
-    transformFiles(files(3), { prefixRule(QStringLiteral("a-")) }, [&](const ProgressData& d) { reports.push_back(d); }, clock);
+    fullPass(files(3), { prefixRule(QStringLiteral("a-")) }, [&](const ProgressData& d) { reports.push_back(d); }, clock);
     EXPECT_TRUE(reports.empty());
 
     // Every reading of the time is 300 ms later than the one before.
@@ -193,7 +177,7 @@ TEST_F(TransformationTest, FullPathProgressAtMostOnceASecond)
         TimePoint now() const override { return current += std::chrono::milliseconds(300); }
         bool sleepUntil(TimePoint, std::stop_token) override { return true; }
     } stepping;
-    transformFiles(files(5), { prefixRule(QStringLiteral("a-")) }, [&](const ProgressData& d) { reports.push_back(d); }, stepping);
+    fullPass(files(5), { prefixRule(QStringLiteral("a-")) }, [&](const ProgressData& d) { reports.push_back(d); }, stepping);
     // Readings: 300 start; file 0 at 600; 900; 1200; file 3 at 1500 (report, retaken 1800); file 4 at 2100.
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].progressCount, 3);
@@ -210,7 +194,7 @@ TEST_F(TransformationTest, FullPathStopsBeforeTheNextFileWhenCancelled)
         TimePoint now() const override { return current += std::chrono::seconds(1); }
         bool sleepUntil(TimePoint, std::stop_token) override { return true; }
     } stepping;
-    const TransformResult result = transformFiles(files(5), { prefixRule(QStringLiteral("a-")) },
+    const TransformResult result = fullPass(files(5), { prefixRule(QStringLiteral("a-")) },
         [&](const ProgressData& d) {
             ++reported;
             if (d.progressCount == 1)
@@ -248,7 +232,7 @@ TEST_F(TransformationTest, APatternOutOfTimeIsTriedOnceAPass)
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(timedOutIn(preview.files[i])) << i;
 
-    const TransformResult full = transformFiles(list, { explosiveRule() });
+    const TransformResult full = fullPass(list, { explosiveRule() });
     ASSERT_TRUE(full.error);
     EXPECT_TRUE(full.error->informativeText().contains(timedOut)) << full.error->informativeText().toStdString();
 
@@ -298,19 +282,16 @@ TEST_F(LongPassTest, EachFileGetsWhatAPassInListOrderGives)
     }
     EXPECT_EQ(quick.fileIndex, FileIndex {});
 
-    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
-        SCOPED_TRACE(nameOf(road));
-        const TransformResult full = fullPass(list, { prefixRule(QStringLiteral("a-")) }, road);
-        ASSERT_FALSE(full.error);
-        for (int i = 0; i < COUNT; ++i)
-            ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("a-f%1").arg(i)) << "clean files too: " << i;
-    }
+    const TransformResult full = fullPass(list, { prefixRule(QStringLiteral("a-")) });
+    ASSERT_FALSE(full.error);
+    for (int i = 0; i < COUNT; ++i)
+        ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("a-f%1").arg(i)) << "clean files too: " << i;
 
     // A Numbering rule counts from file to file: its numbers go on across the whole list.
     Transformer numbering = Transformer::newTransformer();
     numbering.type = TransformerType::numbering;
     for (const TransformResult& numbered : { transformFilesQuick(list, { prefixRule(QStringLiteral("a-")), numbering }),
-             transformFiles(list, { numbering, prefixRule(QStringLiteral("a-")) }) }) {
+             fullPass(list, { numbering, prefixRule(QStringLiteral("a-")) }) }) {
         ASSERT_FALSE(numbered.error);
         QSet<QString> names;
         for (int i = 0; i < COUNT; ++i)
@@ -345,21 +326,33 @@ TEST_F(LongPassTest, APatternOutOfTimeEndsThePassAsInListOrder)
         file.transformed.transformedName = QStringLiteral("previewed");
         file.validation.insertWarning(QStringLiteral("an earlier warning"));
     }
-    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
-        SCOPED_TRACE(nameOf(road));
-        const TransformResult full = fullPass(list, { explosiveRule() }, road);
-        ASSERT_TRUE(full.error);
-        EXPECT_EQ(full.error->kind(), TransformError::Kind::fatal);
-        for (int i = 0; i < COUNT; ++i) {
-            if (i < slow) {
-                ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("n%1x").arg(i)) << i;
-            } else {
-                ASSERT_EQ(full.files[i].transformed, list[i].transformed) << i;
-                ASSERT_EQ(full.files[i].validation.errors, list[i].validation.errors) << i;
-                ASSERT_EQ(full.files[i].validation.warnings, list[i].validation.warnings) << i;
-            }
+    const TransformResult full = fullPass(list, { explosiveRule() });
+    ASSERT_TRUE(full.error);
+    EXPECT_EQ(full.error->kind(), TransformError::Kind::fatal);
+    for (int i = 0; i < COUNT; ++i) {
+        if (i < slow) {
+            ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("n%1x").arg(i)) << i;
+        } else {
+            ASSERT_EQ(full.files[i].transformed, list[i].transformed) << i;
+            ASSERT_EQ(full.files[i].validation, list[i].validation) << i;
         }
     }
+}
+
+// A pass on all cores that must be made again in list order makes each file
+// again from its start: a file done before the failure gets its rules once,
+// not on top of what the first try gave it.
+TEST_F(LongPassTest, APassMadeAgainInListOrderAppliesTheRulesOnce)
+{
+    constexpr int slow = 100;
+    const QString explosive = QString(40, QLatin1Char('a')) + QLatin1Char('b');
+    QList<File> list = named([&](int i) { return i == slow ? explosive : QStringLiteral("n%1a").arg(i); });
+    const TransformResult full = fullPass(list, { prefixRule(QStringLiteral("a-")), explosiveRule() });
+    ASSERT_TRUE(full.error);
+    for (int i = 0; i < slow; ++i)
+        ASSERT_EQ(full.files[i].transformed.transformedName.value(), QStringLiteral("a-n%1x").arg(i)) << i;
+    for (int i = slow; i < COUNT; ++i)
+        ASSERT_EQ(full.files[i].transformed, list[i].transformed) << i;
 }
 
 // A rule that fails on every file: the full pass ends at the first, and every
@@ -371,16 +364,12 @@ TEST_F(LongPassTest, AFailingRuleLeavesEveryFileAsItWas)
         file.transformed.transformedName = QStringLiteral("previewed");
         file.validation.insertError(QStringLiteral("an earlier error"));
     }
-    for (const Shown road : { Shown::keptByTheFile, Shown::fromTheLists }) {
-        SCOPED_TRACE(nameOf(road));
-        const TransformResult failed = fullPass(list, { prefixRule(QStringLiteral("a-")), failingRule() }, road);
-        ASSERT_TRUE(failed.error);
-        EXPECT_EQ(failed.error->kind(), TransformError::Kind::fatal);
-        for (int i = 0; i < COUNT; ++i) {
-            ASSERT_EQ(failed.files[i].transformed, list[i].transformed) << i;
-            ASSERT_EQ(failed.files[i].validation.errors, list[i].validation.errors) << i;
-            ASSERT_EQ(failed.files[i].validation.warnings, list[i].validation.warnings) << i;
-        }
+    const TransformResult failed = fullPass(list, { prefixRule(QStringLiteral("a-")), failingRule() });
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->kind(), TransformError::Kind::fatal);
+    for (int i = 0; i < COUNT; ++i) {
+        ASSERT_EQ(failed.files[i].transformed, list[i].transformed) << i;
+        ASSERT_EQ(failed.files[i].validation, list[i].validation) << i;
     }
 }
 
@@ -395,7 +384,7 @@ TEST_F(LongPassTest, ProgressIsToldAndAStopEndsThePass)
     } stepping;
     std::vector<ProgressData> reports;
     const QList<File> list = named([](int i) { return QStringLiteral("f%1").arg(i); });
-    const TransformResult done = transformFiles(list, { prefixRule(QStringLiteral("a-")) },
+    const TransformResult done = fullPass(list, { prefixRule(QStringLiteral("a-")) },
         [&](const ProgressData& d) { reports.push_back(d); },
         stepping);
     ASSERT_FALSE(done.error);
@@ -407,7 +396,7 @@ TEST_F(LongPassTest, ProgressIsToldAndAStopEndsThePass)
     }
 
     std::stop_source stop;
-    const TransformResult stopped = transformFiles(list, { prefixRule(QStringLiteral("a-")) },
+    const TransformResult stopped = fullPass(list, { prefixRule(QStringLiteral("a-")) },
         [&](const ProgressData&) { stop.request_stop(); }, stepping, stop.get_token());
     ASSERT_TRUE(stopped.error);
     EXPECT_EQ(stopped.error->kind(), TransformError::Kind::aborted);
