@@ -93,7 +93,7 @@ void nameInvalidCharacters(const QString& text, bool lineBreaks, QStringList& fo
     };
     for (const auto& [character, name] : names) {
         const bool isLineBreak = character != QLatin1Char('/') && character != QChar(0);
-        if (!(lineBreaks || !isLineBreak) || !text.contains(character))
+        if ((isLineBreak && !lineBreaks) || !text.contains(character))
             continue;
         // Made only for a character found: the check runs for every file.
         const QString word = QString::fromUtf8(name);
@@ -527,13 +527,18 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     const qsizetype count = files.size();
     // Detached once here (a list the caller still shares), never inside the passes below.
     File* const first = files.data();
+    // What each thread of a pass asks the disk through: once per folder.
+    struct DiskAsker {
+        FreePaths::Probe probe;
+        FolderWriteCheck writeCheck;
+    };
     const auto eachFile = [&](const auto& work) {
         return forEachChunkConcurrently(count, DISK_CHUNK_SIZE, [&] {
-            return [&, probe = std::make_shared<FreePaths::Probe>()](qsizetype begin, qsizetype end) {
+            return [&, asker = std::make_shared<DiskAsker>()](qsizetype begin, qsizetype end) {
                 for (qsizetype i = begin; i < end; ++i) {
                     if (stop.stop_requested())
                         return false;
-                    work(i, *probe);
+                    work(i, *asker);
                 }
                 return true;
             };
@@ -548,28 +553,20 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     // thread freeing them all is a stall of its own.
     const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(paths); });
     // A file the run would be refused to write where it goes stays: the
-    // preview says so in the run's words. Each thread asks once per folder.
-    const bool listed = forEachChunkConcurrently(count, DISK_CHUNK_SIZE, [&] {
-        return [&, writeCheck = FolderWriteCheck()](qsizetype begin, qsizetype end) mutable {
-            for (qsizetype i = begin; i < end; ++i) {
-                if (stop.stop_requested())
-                    return false;
-                File& file = first[i];
-                moves[i] = !hasErrors(file) && isChanged(file);
-                if (!file.transformed.uniqueSuffix.isEmpty())
-                    file.transformed.uniqueSuffix.clear();
-                if (!moves[i])
-                    continue;
-                paths[i] = file.transformed.transformedFullPath();
-                if (const auto refusal = writeCheck.refusal(paths[i])) {
-                    file.validation.insertError(*refusal);
-                    moves[i] = false;
-                }
+    // preview says so in the run's words.
+    if (!eachFile([&](qsizetype i, DiskAsker& asker) {
+            File& file = first[i];
+            moves[i] = !hasErrors(file) && isChanged(file);
+            if (!file.transformed.uniqueSuffix.isEmpty())
+                file.transformed.uniqueSuffix.clear();
+            if (!moves[i])
+                return;
+            paths[i] = file.transformed.transformedFullPath();
+            if (const auto refusal = asker.writeCheck.refusal(paths[i])) {
+                file.validation.insertError(*refusal);
+                moves[i] = false;
             }
-            return true;
-        };
-    });
-    if (!listed)
+        }))
         return;
     // The folders of the new paths are read while the refusals are worked
     // out: neither needs the other.
@@ -580,7 +577,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     // file waits for another to leave, and every mover keeps its path.
     std::vector<size_t> targetKeys(count);
     std::vector<size_t> placeKeys(count);
-    if (!eachFile([&](qsizetype i, FreePaths::Probe&) {
+    if (!eachFile([&](qsizetype i, DiskAsker&) {
             placeKeys[i] = foldedPathHash(first[i].source.fileInfo.fullPath);
             if (moves[i])
                 targetKeys[i] = foldedPathHash(paths[i]);
@@ -633,14 +630,14 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     const FreePaths& freePaths = *listing;
     std::vector<char> heldOnDisk(count);
     std::atomic<bool> anyFound = false;
-    bool probed = eachFile([&](qsizetype i, FreePaths::Probe& probe) {
-        heldOnDisk[i] = moves[i] && !freePaths.isSurelyFree(paths[i], probe);
+    bool probed = eachFile([&](qsizetype i, DiskAsker& asker) {
+        heldOnDisk[i] = moves[i] && !freePaths.isSurelyFree(paths[i], asker.probe);
         if (heldOnDisk[i])
             anyFound = true;
     });
     if (probed && anyFound) {
         const QSet<QString>& left = leaving();
-        probed = eachFile([&](qsizetype i, FreePaths::Probe&) {
+        probed = eachFile([&](qsizetype i, DiskAsker&) {
             heldOnDisk[i] = heldOnDisk[i] && isHeldOnDisk(first[i], paths[i], left, folding);
         });
     }
