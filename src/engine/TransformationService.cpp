@@ -126,6 +126,9 @@ void TransformationService::transformAllFilesQuick(std::stop_token stop, const Q
     Snapshot snapshot = takeSnapshot();
     if (!snapshot.hasStores())
         return;
+    // A preview gives nothing back: the lists the store writes anew meanwhile
+    // are not kept alive beside their successors.
+    snapshot.shown = {};
     // Fresh transforms, every one of them still to be made.
     QList<File> files = std::move(snapshot.files);
     if (files.isEmpty())
