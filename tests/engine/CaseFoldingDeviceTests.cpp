@@ -267,7 +267,50 @@ protected:
         EXPECT_TRUE(delegate->questions.empty());
         EXPECT_TRUE(delegate->partialCompletions.empty());
     }
+
+    // Lists plain.txt and swapped.txt in `folder`, then another program saves
+    // a file of its own as swapped.txt (the listed one lives on as kept.txt).
+    // A move is checked by what moved: plain.txt is renamed, and the other
+    // program's file is moved, found out and moved back under its name.
+    void expectMovesCheckedByWhatMoved(const QString& folder)
+    {
+        touch(folder + QStringLiteral("/plain.txt"), "mine");
+        touch(folder + QStringLiteral("/swapped.txt"), "listed");
+        listFiles({ folder + QStringLiteral("/plain.txt"), folder + QStringLiteral("/swapped.txt") });
+        setRules({ prefixRule(QStringLiteral("x_")) });
+        TestEnvironment::drainEvents();
+        runPreview();
+        ASSERT_EQ(::rename(QFile::encodeName(path(folder + QStringLiteral("/swapped.txt"))).constData(),
+                      QFile::encodeName(path(folder + QStringLiteral("/kept.txt"))).constData()), 0);
+        touch(folder + QStringLiteral("/swapped.txt"), "other");
+        runRename();
+
+        EXPECT_EQ(QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+            "kept.txt swapped.txt x_plain.txt");
+        EXPECT_EQ(content(folder + QStringLiteral("/x_plain.txt")), QByteArray("mine"));
+        EXPECT_EQ(content(folder + QStringLiteral("/swapped.txt")), QByteArray("other"));
+        EXPECT_EQ(content(folder + QStringLiteral("/kept.txt")), QByteArray("listed"));
+        ASSERT_EQ(delegate->questions.size(), 1u);
+        EXPECT_TRUE(delegate->questions[0].messageText.contains(QStringLiteral("swapped.txt")))
+            << delegate->questions[0].messageText.toStdString();
+    }
 };
+
+TEST_F(CaseFoldingDeviceTest, AMoveIsCheckedByWhatMovedOnDiskAndOnARealExfatImage)
+{
+    mkdir(QStringLiteral("disk"));
+    expectMovesCheckedByWhatMoved(QStringLiteral("disk"));
+    if (HasFatalFailure())
+        return;
+    delegate->questions.clear();
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    expectMovesCheckedByWhatMoved(QStringLiteral("card"));
+    // The list lets go of the files before the image is unmounted.
+    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
 
 TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnAStagedFuseExfatFolderKeepsTheName)
 {
