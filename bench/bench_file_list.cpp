@@ -55,7 +55,7 @@ std::shared_ptr<FileDataSource> filledStore()
     // Names out of order, so that a sort has work to do.
     QList<File> files = freshFiles();
     for (qsizetype i = 0; i < files.size(); ++i) {
-        ExtendedFileInfo& info = files[i].source.fileInfo;
+        ExtendedFileInfo& info = files[i].source.fileInfo.edit();
         info.name = QStringLiteral("IMG_%1").arg((i * 7919) % FILE_COUNT);
         info.fullPath = info.path + QLatin1Char('/') + info.name + QStringLiteral(".jpg");
         files[i].transformed = FileTransform::initial(files[i].source.id, info, std::nullopt);

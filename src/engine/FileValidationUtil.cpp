@@ -126,7 +126,7 @@ bool hasErrors(const File& file)
 
 bool isChanged(const File& file)
 {
-    const ExtendedFileInfo& info = file.source.fileInfo;
+    const ExtendedFileInfo& info = *file.source.fileInfo;
     const FileTransform& transformed = file.transformed;
     // A folder path the rules left alone is the stored one itself: the rule
     // that makes a stored path comparable is needed only when they differ.
@@ -142,7 +142,7 @@ bool isChanged(const File& file)
 
 bool isInPlace(const File& file)
 {
-    return file.transformed.isFullPath(file.source.fileInfo.fullPath);
+    return file.transformed.isFullPath(file.source.fileInfo->fullPath);
 }
 
 void validateFile(File& file, const DirectoryRoots& roots)
@@ -197,7 +197,7 @@ void validateFile(File& file, DirectoryValidator& directoryValidator)
     if (fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         validation.insertError(Message::empty);
 
-    validation.insertErrors(directoryValidator.validatePath(file.transformed.transformedPath.value(), file.source.fileInfo.path));
+    validation.insertErrors(directoryValidator.validatePath(file.transformed.transformedPath.value(), file.source.fileInfo->path));
 }
 
 void validateFiles(QList<File>& files)
@@ -212,7 +212,7 @@ QSet<QString> unchangedFilenames(const QList<File>& files)
     QSet<QString> paths;
     for (const File& file : files) {
         if (hasErrors(file) || !isChanged(file))
-            paths.insert(file.source.fileInfo.fullPath);
+            paths.insert(file.source.fileInfo->fullPath);
     }
     return paths;
 }
@@ -457,7 +457,7 @@ bool isHeldOnDisk(const File& file, const QString& path, const QSet<QString>& le
 {
     if (leaving.contains(path) || !DiskMove::exists(path))
         return false;
-    return !folding.areOneEntry(file.source.fileInfo.fullPath, path);
+    return !folding.areOneEntry(file.source.fileInfo->fullPath, path);
 }
 
 // Why the run could not write the file's target into its folder, in the words
@@ -578,7 +578,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     std::vector<size_t> targetKeys(count);
     std::vector<size_t> placeKeys(count);
     if (!eachFile([&](qsizetype i, DiskAsker&) {
-            placeKeys[i] = foldedPathHash(first[i].source.fileInfo.fullPath);
+            placeKeys[i] = foldedPathHash(first[i].source.fileInfo->fullPath);
             if (moves[i])
                 targetKeys[i] = foldedPathHash(paths[i]);
         }))
@@ -607,7 +607,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     taken.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (!moves[i])
-            taken.insert(first[i].source.fileInfo.fullPath);
+            taken.insert(first[i].source.fileInfo->fullPath);
     }
     // The places the files that move leave: free for the others. Needed only
     // where something is found on disk.
@@ -618,7 +618,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
             leavingPaths->reserve(count);
             for (qsizetype i = 0; i < count; ++i) {
                 if (moves[i])
-                    leavingPaths->insert(first[i].source.fileInfo.fullPath);
+                    leavingPaths->insert(first[i].source.fileInfo->fullPath);
             }
         }
         return *leavingPaths;
@@ -671,7 +671,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
             }
         }
         moves[i] = false;
-        const QString& place = first[i].source.fileInfo.fullPath;
+        const QString& place = first[i].source.fileInfo->fullPath;
         if (leavingPaths)
             leavingPaths->remove(place);
         taken.insert(place);
@@ -709,7 +709,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
         while (!stayed.empty()) {
             const qsizetype s = stayed.back();
             stayed.pop_back();
-            for (const QString& path : taken.entriesOf(first[s].source.fileInfo.fullPath)) {
+            for (const QString& path : taken.entriesOf(first[s].source.fileInfo->fullPath)) {
                 const qsizetype c = claimedBy->value(path, -1);
                 if (c < 0 || c == s || !moves[c])
                     continue;

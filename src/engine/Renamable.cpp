@@ -65,7 +65,7 @@ bool renameInPlace(File& file, const QString& source, const QString& target, con
         if (DiskMove::moveNoReplace(*parked, source) != 0)
             reportStranded(options, source, *parked);
         checkSource(file);
-        throw FileRenameError::sourceReplaced(file.source.fileInfo.url());
+        throw FileRenameError::sourceReplaced(file.source.fileInfo->url());
     }
     // Only the move can tell whether the new spelling is free now: a lookup
     // may still answer from before the park (FUSE keeps found names a while).
@@ -117,7 +117,7 @@ QString moveBesideTakenTarget(File& file, const QString& source, const QString& 
 // The path of the listed item, as the listing read it.
 const QString& sourcePathOf(const File& file)
 {
-    return file.source.fileInfo.fullPath;
+    return file.source.fileInfo->fullPath;
 }
 
 // The folder part of a path, without building it.
@@ -186,10 +186,10 @@ void checkSource(const File& file)
     if (!found) {
         if (errno != ENOENT && errno != ENOTDIR)
             throw FileManagerError::fromErrno(source, QStringLiteral("move"));
-        throw FileRenameError::sourceDoesNotExist(file.source.fileInfo.url());
+        throw FileRenameError::sourceDoesNotExist(file.source.fileInfo->url());
     }
-    if (!isListed(file.source.fileInfo, found))
-        throw FileRenameError::sourceReplaced(file.source.fileInfo.url());
+    if (!isListed(*file.source.fileInfo, found))
+        throw FileRenameError::sourceReplaced(file.source.fileInfo->url());
 }
 
 bool isListedItemInPlace(const File& file)
@@ -199,7 +199,7 @@ bool isListedItemInPlace(const File& file)
 
 bool isListedItemAt(const File& file, const QString& path)
 {
-    return isListed(file.source.fileInfo, DiskMove::identity(path));
+    return isListed(*file.source.fileInfo, DiskMove::identity(path));
 }
 
 int moveListedItem(const File& file, const QString& from, const QString& to, const Options& options)
@@ -323,7 +323,7 @@ std::optional<QStringList> exchange(File& first, File& second, const Options& op
             throw FileManagerError(back, firstSource, QStringLiteral("swap back with \"%1\"").arg(secondSource));
         }
         if (!firstSwapped)
-            throw FileRenameError::sourceReplaced(first.source.fileInfo.url());
+            throw FileRenameError::sourceReplaced(first.source.fileInfo->url());
         return std::nullopt;
     }
     QStringList warnings = finishMove(first, firstSource, secondSource, options);

@@ -64,7 +64,7 @@ bool mayWait(const QList<File>& files, const QList<QString>& targets)
             for (qsizetype i = begin; i < end; ++i) {
                 if (!moves(i))
                     continue;
-                places[i] = qHash(QStringView(files[i].source.fileInfo.fullPath));
+                places[i] = qHash(QStringView(files[i].source.fileInfo->fullPath));
                 if (files[i].isDirectory())
                     folderMoves = true;
             }
@@ -103,7 +103,7 @@ bool mayWait(const QList<File>& files, const QList<QString>& targets)
                 if (!moves(i))
                     continue;
                 if (isPlace(targets[i]) || anyAbove(folderOf(targets[i]), lastTargetFolder)
-                    || anyAbove(sourceFolderOf(files[i].source.fileInfo), lastSourceFolder)) {
+                    || anyAbove(sourceFolderOf(*files[i].source.fileInfo), lastSourceFolder)) {
                     met = true;
                     return false;
                 }
@@ -131,7 +131,7 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
     for (qsizetype i = 0; i < count; ++i) {
         if (targets[i].isNull())
             continue;
-        bySource.insert(files[i].source.fileInfo.fullPath, i);
+        bySource.insert(files[i].source.fileInfo->fullPath, i);
         if (files[i].isDirectory())
             byFolderTarget.insert(targets[i], i);
     }
@@ -185,7 +185,7 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
         for (const qsizetype other : requiredAbove(aboveTarget, folderOf(targets[i]), true))
             require(i, other);
         // A folder above the source moves first; the source is then rebased.
-        for (const qsizetype other : requiredAbove(aboveSource, sourceFolderOf(files[i].source.fileInfo), false))
+        for (const qsizetype other : requiredAbove(aboveSource, sourceFolderOf(*files[i].source.fileInfo), false))
             require(i, other);
     }
 
@@ -260,7 +260,7 @@ private:
 
 QString nameOf(const File& file)
 {
-    return String::lastPathComponent(file.source.fileInfo.fullPath);
+    return String::lastPathComponent(file.source.fileInfo->fullPath);
 }
 
 } // namespace
@@ -278,7 +278,7 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
         return [&, devices = FolderDevices()](qsizetype begin, qsizetype end) mutable {
             for (qsizetype i = begin; i < end; ++i) {
-                const ExtendedFileInfo& source = files[i].source.fileInfo;
+                const ExtendedFileInfo& source = *files[i].source.fileInfo;
                 if (!moves[i] || !source.device)
                     continue;
                 const std::optional<quint64> device = devices.of(folderOf(targets[i]));
@@ -300,7 +300,7 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
     bySource.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (moves[i])
-            bySource.insert(files[i].source.fileInfo.fullPath, i);
+            bySource.insert(files[i].source.fileInfo->fullPath, i);
     }
     std::vector<qsizetype> next(count, -1);
     bool anyChain = false;
@@ -363,7 +363,7 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
             // Two files swap in one step, without a temporary name.
             if (cycle.size() == 2 && !file.isDirectory() && !files[firstMover].isDirectory())
                 continue;
-            const QString& source = file.source.fileInfo.fullPath;
+            const QString& source = file.source.fileInfo->fullPath;
             bool anyFree = false;
             for (int attempt = 1; attempt <= DiskMove::PARKING_ATTEMPTS && !anyFree; ++attempt)
                 anyFree = !DiskMove::exists(DiskMove::parkingPath(source, file.isDirectory(), attempt));

@@ -113,7 +113,7 @@ QHash<QUuid, PreviewDifference> previewDifferences(const QList<File>& selected, 
                 if (!preview)
                     continue;
                 const QString previewed = preview->transformedFullPath();
-                const QString& listed = file.source.fileInfo.fullPath;
+                const QString& listed = file.source.fileInfo->fullPath;
                 if (previewed.isEmpty() || previewed == listed || previewed == file.transformed.transformedFullPath())
                     continue;
                 const std::lock_guard lock(adding);
@@ -147,7 +147,7 @@ void noteDifferencesFromThePreview(QList<File>& files, const QHash<QUuid, Previe
         const auto found = differences.constFind(file.source.id);
         if (found == differences.constEnd())
             continue;
-        const QString& now = file.source.fileInfo.fullPath;
+        const QString& now = file.source.fileInfo->fullPath;
         // A file moved to a counted name at the last moment says so already.
         if (now == found->listed || now == found->previewed || !file.validation.warnings.isEmpty())
             continue;
@@ -237,7 +237,7 @@ QString codeLine(const RenameError& error)
 
 RenameRunDelegate::AbortResponse TransformationService::askAbortOrContinue(const File& file, const RenameError& error)
 {
-    const QString from = String::lastPathComponent(file.source.fileInfo.fullPath);
+    const QString from = String::lastPathComponent(file.source.fileInfo->fullPath);
     const QString to = String::lastPathComponent(file.transformed.transformedFullPath());
     const QString messageText = QStringLiteral("Unable to rename\n\n\"") + from + QStringLiteral("\"\n\nto\n\n\"") + to
         + QStringLiteral("\"\n");

@@ -40,7 +40,7 @@ QList<QString> targetsOf(const QList<File>& files)
 // The listed item's path, as the listing read it.
 const QString& sourcePath(const File& file)
 {
-    return file.source.fileInfo.fullPath;
+    return file.source.fileInfo->fullPath;
 }
 
 void logSuccess(const QString& sourcePath, const File& file)

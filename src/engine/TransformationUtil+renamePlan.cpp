@@ -10,7 +10,7 @@ QList<RenamePlanItem> getRenamingPlanFor(const File& file, const QList<Transform
     const QString lineBreak = QStringLiteral("/\n");
     QList<RenamePlanItem> rows;
     rows << RenamePlanItem { QStringLiteral("Original Name"),
-        file.source.fileInfo.path + lineBreak + file.source.fileInfo.name + file.source.extSuffix(), true };
+        file.source.fileInfo->path + lineBreak + file.source.fileInfo->name + file.source.extSuffix(), true };
 
     FileIndex fileIndex = file.transformed.fileIndex.value_or(FileIndex {});
     File copy = file;

@@ -33,14 +33,14 @@ QUuid newFileId()
 File::File(const QUrl& url, bool resolveAlias)
     : source(newFileId(), url, resolveAlias)
 {
-    transformed = FileTransform::initial(source.id, source.fileInfo, std::nullopt);
+    transformed = FileTransform::initial(source.id, *source.fileInfo, std::nullopt);
     validation.id = source.id;
 }
 
 File::File(ExtendedFileInfo fileInfo)
     : source(newFileId(), std::move(fileInfo))
 {
-    transformed = FileTransform::initial(source.id, source.fileInfo, std::nullopt);
+    transformed = FileTransform::initial(source.id, *source.fileInfo, std::nullopt);
     validation.id = source.id;
 }
 
@@ -58,17 +58,17 @@ bool File::isToBeChanged(const FileSource& source, const FileTransform& transfor
     // rules left alone is compared as it stands: the rule would copy it first,
     // for every file of every pass that asks.
     const QString& path = transformed.transformedPath.value();
-    if (!CanonicalText::equal(source.fileInfo.path, path)
-        && !CanonicalText::equal(FileTransformRules::path(source.fileInfo.path), path))
+    if (!CanonicalText::equal(source.fileInfo->path, path)
+        && !CanonicalText::equal(FileTransformRules::path(source.fileInfo->path), path))
         return true;
     // A folder has neither name nor extension of its own in the new path: its
     // full path is its path, so "Photos.album" keeps its name when the rules
     // empty the extension.
-    if (source.fileInfo.isDirectory)
+    if (source.fileInfo->isDirectory)
         return false;
     // Names are equal canonically: a decomposed accent against its composed form is no change.
-    return !CanonicalText::equal(source.fileInfo.name, transformed.transformedName.value())
-        || !CanonicalText::equal(source.fileInfo.ext, transformed.transformedExt.value());
+    return !CanonicalText::equal(source.fileInfo->name, transformed.transformedName.value())
+        || !CanonicalText::equal(source.fileInfo->ext, transformed.transformedExt.value());
 }
 
 QUrl File::targetUrl() const
@@ -79,20 +79,20 @@ QUrl File::targetUrl() const
 void File::initProperties(const QUrl& url)
 {
     source.fileInfo = ExtendedFileInfo::read(url);
-    transformed = FileTransform::initial(source.id, source.fileInfo, transformed.fileIndex);
+    transformed = FileTransform::initial(source.id, *source.fileInfo, transformed.fileIndex);
     validation = FileValidation { source.id, {}, {} };
 }
 
 void File::applyRename(const QString& fullPath)
 {
-    source.fileInfo.moveTo(fullPath);
-    transformed = FileTransform::initial(source.id, source.fileInfo, transformed.fileIndex);
+    source.fileInfo.edit().moveTo(fullPath);
+    transformed = FileTransform::initial(source.id, *source.fileInfo, transformed.fileIndex);
     validation = FileValidation { source.id, {}, {} };
 }
 
 void File::resetTransformations()
 {
-    transformed = FileTransform::initial(source.id, source.fileInfo, std::nullopt);
+    transformed = FileTransform::initial(source.id, *source.fileInfo, std::nullopt);
     validation.clearAll();
 }
 
@@ -107,6 +107,6 @@ void File::initializeAttributes()
 {
     if (attributes)
         return;
-    if (auto loaded = FileAttributeLoader::load(source.fileInfo.url()))
+    if (auto loaded = FileAttributeLoader::load(source.fileInfo->url()))
         attributes = FileAttributes { std::move(*loaded) };
 }

@@ -42,8 +42,8 @@ struct File {
     explicit File(ExtendedFileInfo fileInfo);
 
     const FileSource& fileSource() const { return source; }
-    QUrl sourceUrl() const { return source.fileInfo.url(); }
-    bool isDirectory() const { return source.fileInfo.isDirectory; }
+    QUrl sourceUrl() const { return source.fileInfo->url(); }
+    bool isDirectory() const { return source.fileInfo->isDirectory; }
     bool attributesInitialized() const { return attributes.has_value(); }
     FileAttributes fileAttributes() const { return attributes.value_or(FileAttributes {}); }
     bool isToBeChanged() const;
@@ -63,12 +63,12 @@ struct File {
     // Loads the attributes once, through the installed attribute reader.
     void initializeAttributes();
 
-    bool operator==(const File& other) const { return source.fileInfo.hasSameURL(other.source.fileInfo); }
+    bool operator==(const File& other) const { return source.fileInfo->hasSameURL(*other.source.fileInfo); }
 };
 
 inline size_t qHash(const File& file, size_t seed = 0)
 {
-    return qHash(file.source.fileInfo.urlPath(), seed);
+    return qHash(file.source.fileInfo->urlPath(), seed);
 }
 
 Q_DECLARE_METATYPE(File)

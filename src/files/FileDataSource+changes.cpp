@@ -113,9 +113,9 @@ struct FileDataSource::HeldList {
     {
         if (a.aliasFileInfo != b.aliasFileInfo)
             return false;
-        ExtendedFileInfo info = b.fileInfo;
-        info.contentAccessDate = a.fileInfo.contentAccessDate;
-        return info == a.fileInfo;
+        ExtendedFileInfo info = *b.fileInfo;
+        info.contentAccessDate = a.fileInfo->contentAccessDate;
+        return info == *a.fileInfo;
     }
 
     static Reduced reduce(const FileComponents& held, const FileComponents& inEffect)
@@ -123,7 +123,7 @@ struct FileDataSource::HeldList {
         QHash<QString, int> indexOf;
         indexOf.reserve(inEffect.fileSources.size());
         for (qsizetype index = 0; index < inEffect.fileSources.size(); ++index)
-            indexOf.insert(inEffect.fileSources.at(index).fileInfo.urlPath(), static_cast<int>(index));
+            indexOf.insert(inEffect.fileSources.at(index).fileInfo->urlPath(), static_cast<int>(index));
         Reduced list;
         const qsizetype n = held.fileSources.size();
         list.ids.reserve(n);
@@ -131,7 +131,7 @@ struct FileDataSource::HeldList {
         list.sameAsIds.reserve(n);
         for (qsizetype index = 0; index < n; ++index) {
             const FileSource& source = held.fileSources.at(index);
-            const QString path = source.fileInfo.urlPath();
+            const QString path = source.fileInfo->urlPath();
             const int same = indexOf.value(path, -1);
             const bool equal = same >= 0 && isSameItem(inEffect.fileSources.at(same), source);
             list.ids.append(source.id);
@@ -310,11 +310,11 @@ FileComponents FileDataSource::componentsOf(QList<File> files)
     Prefault::reservedCapacityOf(components.fileAttributes);
     QSet<QString> folders;
     for (File& file : files) {
-        const auto known = folders.constFind(file.source.fileInfo.path);
+        const auto known = folders.constFind(file.source.fileInfo->path);
         if (known != folders.constEnd())
             shareFolderPath(file.source, file.transformed, *known);
         else
-            folders.insert(file.source.fileInfo.path);
+            folders.insert(file.source.fileInfo->path);
         components.orderedIndex.append(static_cast<int>(components.orderedIndex.size()));
         components.fileSources.append(std::move(file.source));
         components.fileTransforms.append(std::move(file.transformed));
@@ -386,9 +386,9 @@ void FileDataSource::replaceAllComponents(const FileComponents& newFiles, FileAc
             next = getAllComponents();
         QSet<QString> seen; // the paths the items' URLs are made of
         for (const FileSource& source : std::as_const(next.fileSources))
-            seen.insert(source.fileInfo.urlPath());
+            seen.insert(source.fileInfo->urlPath());
         for (int index : newFiles.orderedIndex) {
-            const ExtendedFileInfo& info = newFiles.fileSources.at(index).fileInfo;
+            const ExtendedFileInfo& info = *newFiles.fileSources.at(index).fileInfo;
             const QString key = info.urlPath();
             if (seen.contains(key)) {
                 Log::debug(FILES, "doReplaceAllFiles: Append is discarding duplicate file: %s", info.url().toString(QUrl::FullyEncoded));

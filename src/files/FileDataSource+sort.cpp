@@ -85,8 +85,8 @@ std::optional<Comparator> comparatorFor(FileSortOrder order, SortItems givenItem
             throw SortCancelled {};
     };
     using Key = const QString& (*)(const SortItems&, int);
-    const Key name = [](const SortItems& c, int i) -> const QString& { return c.source(i).fileInfo.name; };
-    const Key path = [](const SortItems& c, int i) -> const QString& { return c.source(i).fileInfo.path; };
+    const Key name = [](const SortItems& c, int i) -> const QString& { return c.source(i).fileInfo->name; };
+    const Key path = [](const SortItems& c, int i) -> const QString& { return c.source(i).fileInfo->path; };
     const Key newName = [](const SortItems& c, int i) -> const QString& { return c.transform(i).transformedName.value(); };
     const Key newPath = [](const SortItems& c, int i) -> const QString& { return c.transform(i).transformedPath.value(); };
 
@@ -157,7 +157,7 @@ std::optional<Comparator> comparatorFor(FileSortOrder order, SortItems givenItem
             const auto dateOf = [&](int i) -> std::optional<QDateTime> {
                 const auto& attributes = context->attributesAt(i);
                 if (!attributes)
-                    return context->source(i).fileInfo.modificationDate;
+                    return context->source(i).fileInfo->modificationDate;
                 const auto attribute = caseInsensitiveValue(attributes->attributes, QStringLiteral("date-modified"));
                 return attribute ? attribute->attributeValue.dateValue() : std::nullopt;
             };
@@ -404,7 +404,7 @@ void FileDataSource::calculateLongest(const std::optional<QList<File>>& files, s
     if (files) {
         count = files->size();
         for (const File& file : *files) {
-            if (!consider(file.source.fileInfo, file.transformed))
+            if (!consider(*file.source.fileInfo, file.transformed))
                 break;
         }
     } else {
@@ -413,7 +413,7 @@ void FileDataSource::calculateLongest(const std::optional<QList<File>>& files, s
         MainThread::runBlocking([&] { snapshot = getAllComponents(); });
         count = snapshot.orderedIndex.size();
         for (int index : std::as_const(snapshot.orderedIndex)) {
-            if (!consider(snapshot.fileSources.at(index).fileInfo, snapshot.fileTransforms.at(index)))
+            if (!consider(*snapshot.fileSources.at(index).fileInfo, snapshot.fileTransforms.at(index)))
                 break;
         }
     }

@@ -49,10 +49,10 @@ void FileDataSource::shareFolderPath(FileSource& source, FileTransform& transfor
     // A text shared already is not written again: every write counts on the
     // one folder text that all of the folder's records share.
     const QString& newPath = transformed.transformedPath.value();
-    if (!newPath.isSharedWith(folder) && newPath == source.fileInfo.path)
+    if (!newPath.isSharedWith(folder) && newPath == source.fileInfo->path)
         transformed.transformedPath = folder;
-    if (!source.fileInfo.path.isSharedWith(folder))
-        source.fileInfo.path = folder;
+    if (!source.fileInfo->path.isSharedWith(folder))
+        source.fileInfo.edit().path = folder;
 }
 
 File FileDataSource::assembleFile(int storageIndex) const
@@ -101,7 +101,7 @@ QList<File> filesOf(const FileComponents& components, FileCopy copy)
                     file.validation = validation;
                 } else {
                     // The transform every rule pass starts from, made here on all cores.
-                    file.transformed = FileTransform::initial(file.source.id, file.source.fileInfo, std::nullopt);
+                    file.transformed = FileTransform::initial(file.source.id, *file.source.fileInfo, std::nullopt);
                     file.validation.id = validation.id;
                     file.validation.listedItemError = validation.listedItemError;
                     // As a reset leaves them: a listed item gone or replaced stays an error.
@@ -184,7 +184,7 @@ bool FileDataSource::hasFilesToRename() const
     }
     for (int storageIndex : m_orderedIndex) {
         const FileTransform& transform = m_fileTransforms.at(storageIndex);
-        if (!canonicallyEqual(transform.transformedFullPath(), m_fileSources.at(storageIndex).fileInfo.fullPath))
+        if (!canonicallyEqual(transform.transformedFullPath(), m_fileSources.at(storageIndex).fileInfo->fullPath))
             return true;
     }
     return false;
@@ -321,7 +321,7 @@ bool FileDataSource::writeFiles(Files& files, FileComponentMutations components,
             if (components.testFlag(FileComponentMutation::source))
                 return true;
             const FileSource& stored = snapshot.fileSources.at(index);
-            return stored.id == file.source.id && stored.fileInfo.hasSameURL(file.source.fileInfo);
+            return stored.id == file.source.id && stored.fileInfo->hasSameURL(*file.source.fileInfo);
         };
         // Looked over on all cores; the first file out of step is told below.
         // New names written once already need not be merged again (the
@@ -362,7 +362,7 @@ bool FileDataSource::writeFiles(Files& files, FileComponentMutations components,
             bool consistent = inside;
             if (inside && !components.testFlag(FileComponentMutation::source)) {
                 const FileSource& stored = snapshot.fileSources.at(index);
-                consistent = stored.id == file.source.id && stored.fileInfo.hasSameURL(file.source.fileInfo);
+                consistent = stored.id == file.source.id && stored.fileInfo->hasSameURL(*file.source.fileInfo);
             }
             if (!consistent) {
                 QStringList lines;
@@ -378,7 +378,7 @@ bool FileDataSource::writeFiles(Files& files, FileComponentMutations components,
                                  .arg(file.source.id.toString(QUuid::WithoutBraces).toUpper(),
                                      stored.id.toString(QUuid::WithoutBraces).toUpper());
                     lines << QStringLiteral("sourceUrl:\n%1\n%2")
-                                 .arg(file.source.fileInfo.url().toString(), stored.fileInfo.url().toString());
+                                 .arg(file.source.fileInfo->url().toString(), stored.fileInfo->url().toString());
                 }
                 Log::error(FILES, "%{public}s: %{public}s", prefix, lines.join(QLatin1Char('\n')));
                 return false;
@@ -427,8 +427,8 @@ bool FileDataSource::writeFiles(Files& files, FileComponentMutations components,
                     for (qsizetype i = begin; i < end; ++i) {
                         if (!writer[i])
                             continue;
-                        const QString& folder = snapshot.fileSources.at(i).fileInfo.path;
-                        const QString& path = sources[i].fileInfo.path;
+                        const QString& folder = snapshot.fileSources.at(i).fileInfo->path;
+                        const QString& path = sources[i].fileInfo->path;
                         if (path.isSharedWith(folder) || path == folder)
                             shareFolderPath(sources[i], transforms[i], folder);
                     }

@@ -31,7 +31,7 @@ QString FileSource::extSuffix() const
 
 bool FileSource::isHidden() const
 {
-    return String::lastPathComponent(fileInfo.fullPath).startsWith(QLatin1Char('.'));
+    return String::lastPathComponent(fileInfo->fullPath).startsWith(QLatin1Char('.'));
 }
 
 std::optional<QString> FileSource::volumeText(const ExtendedFileInfo& info)
@@ -46,13 +46,13 @@ std::optional<QString> FileSource::volumeText(const ExtendedFileInfo& info)
 
 void FileSource::addAliasFileInfo(const File& other)
 {
-    if (fileInfo.hasSameURL(other.source.fileInfo) && !other.source.aliasFileInfo.isEmpty())
+    if (fileInfo->hasSameURL(*other.source.fileInfo) && !other.source.aliasFileInfo.isEmpty())
         aliasFileInfo += other.source.aliasFileInfo;
 }
 
 QString FileSource::parentPathAt(int index) const
 {
-    const QString folder = isDirectory() ? fileInfo.fullPath : String::stringByDeletingLastPathComponent(fileInfo.fullPath);
+    const QString folder = isDirectory() ? fileInfo->fullPath : String::stringByDeletingLastPathComponent(fileInfo->fullPath);
     QStringList components = String::pathComponents(folder);
     std::reverse(components.begin(), components.end());
     if (index < 1 || index > components.size())

@@ -115,7 +115,7 @@ QList<File> FilesAndDirectories::getFileItems(const QList<QUrl>& urls, std::stop
             kept.emplaceBack(std::move(*folder));
         else
             kept.emplaceBack(url, renameAliases);
-        const ExtendedFileInfo& info = kept.constLast().source.fileInfo;
+        const ExtendedFileInfo& info = *kept.constLast().source.fileInfo;
         if (!isListable(info)) {
             kept.removeLast();
         } else if (!isThere(info)) {
@@ -170,7 +170,7 @@ std::vector<FilesAndDirectories::FolderEntries> FilesAndDirectories::readFolders
     const qsizetype count = qsizetype(read.size());
     for (qsizetype i = 0; i < count; ++i) {
         const File& folder = folders.at(first + i);
-        const ExtendedFileInfo& info = folder.source.fileInfo;
+        const ExtendedFileInfo& info = *folder.source.fileInfo;
         // A hidden folder is one item; what it holds is not read.
         if (!info.isDirectory || (info.isAliasDirectory && !renameAliases) || folder.source.isHidden())
             continue;
@@ -281,16 +281,16 @@ std::optional<QList<File>> FilesAndDirectories::contentsOf(FolderEntries& entrie
             item = File(QUrl::fromLocalFile(entries.prefix + QString::fromUtf8(names.at(i))), renameAliases);
             [[fallthrough]];
         case EntryKind::folder:
-            if (!isListable(item.source.fileInfo))
+            if (!isListable(*item.source.fileInfo))
                 continue;
             break;
         case EntryKind::plain:
         case EntryKind::writablePlain:
             if (!plainEntriesSupported)
-                plainEntriesSupported = directoryValidator->isSupportedDirectory(item.source.fileInfo.path);
+                plainEntriesSupported = directoryValidator->isSupportedDirectory(item.source.fileInfo->path);
             if (!*plainEntriesSupported
                 || !directoryValidator->isWritableEntry(
-                    entries.path, item.source.fileInfo.fullPath, kind == EntryKind::writablePlain))
+                    entries.path, item.source.fileInfo->fullPath, kind == EntryKind::writablePlain))
                 continue;
             break;
         }
@@ -347,7 +347,7 @@ void FilesAndDirectories::getAllUniqueFiles(QList<File> files, Walk& walk) const
     for (qsizetype i = 0; i < files.size(); ++i) {
         File& file = items[i];
         const qsizetype seen = walk.uniqueIDs.size();
-        walk.uniqueIDs.insert(file.source.fileInfo.urlPath());
+        walk.uniqueIDs.insert(file.source.fileInfo->urlPath());
         if (walk.uniqueIDs.size() == seen)
             duplicates << std::move(file);
         else if (file.isDirectory())
@@ -360,7 +360,7 @@ void FilesAndDirectories::getAllUniqueFiles(QList<File> files, Walk& walk) const
         if (duplicate.source.aliasFileInfo.isEmpty())
             continue;
         for (File& item : files) {
-            if (item.source.fileInfo.hasSameURL(duplicate.source.fileInfo)) {
+            if (item.source.fileInfo->hasSameURL(*duplicate.source.fileInfo)) {
                 item.source.addAliasFileInfo(duplicate);
                 break;
             }

@@ -216,7 +216,7 @@ void FileDetailsViewController::reloadFileDetails()
 
 QString FileDetailsViewController::title(const File& file)
 {
-    const ExtendedFileInfo& info = file.source.fileInfo;
+    const ExtendedFileInfo& info = *file.source.fileInfo;
     if (info.isDirectory)
         return QStringLiteral("📁 ") + String::lastPathComponent(info.path);
     return info.name + (info.ext.isEmpty() ? QString() : QLatin1Char('.') + info.ext);
@@ -224,7 +224,7 @@ QString FileDetailsViewController::title(const File& file)
 
 QList<InspectorPanelItem> FileDetailsViewController::nameAndPathItems(const File& file)
 {
-    const ExtendedFileInfo& info = file.source.fileInfo;
+    const ExtendedFileInfo& info = *file.source.fileInfo;
     const QString name = info.isDirectory ? String::lastPathComponent(info.fullPath)
                                           : info.name + (info.ext.isEmpty() ? QString() : QLatin1Char('.') + info.ext);
     // With the counter that makes it unique, as the table shows it and the disk gets it.

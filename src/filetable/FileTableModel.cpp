@@ -262,7 +262,7 @@ const QIcon& FileTableModel::originalIcon(const File& file, FileTableTextTint ti
 
 QString FileTableModel::cellText(const File& file, FileTableColumn column)
 {
-    const ExtendedFileInfo& info = file.source.fileInfo;
+    const ExtendedFileInfo& info = *file.source.fileInfo;
     const FileTransform& transformed = file.transformed;
     const bool folder = file.isDirectory();
     switch (column) {

@@ -37,7 +37,7 @@ void reset(FileIndex& fileIndex, const QString& id)
 
 bool isDifferentDirectory(FileIndex& fileIndex, const File& file, const QString& id)
 {
-    const qint64 hash = static_cast<qint64>(qHash(file.source.fileInfo.path));
+    const qint64 hash = static_cast<qint64>(qHash(file.source.fileInfo->path));
     const auto old = fileIndex.directoryHash.constFind(id);
     // The first file always counts as a change, also for a folder hashing to 0.
     const bool different = old == fileIndex.directoryHash.cend() || old.value() != hash;

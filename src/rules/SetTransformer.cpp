@@ -16,7 +16,7 @@ void SetTransformer::run(TransformMode mode, TransformScope transformScope, cons
         properties.setFindCaseInsensitive, false);
     const QString text = resolvedText(mode, properties.setText, file);
     QString error;
-    const bool found = Findable::findRanges(file.source.fileInfo.fullPath, parameters, &error).has_value();
+    const bool found = Findable::findRanges(file.source.fileInfo->fullPath, parameters, &error).has_value();
     if (!error.isEmpty())
         throw regularExpressionError(error);
     if (found)

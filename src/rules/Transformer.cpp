@@ -103,7 +103,7 @@ void noteUsedId(const QString& id)
 // place, since every rule asks it for every file.
 bool isHidden(const File& file)
 {
-    QStringView path = file.source.fileInfo.fullPath;
+    QStringView path = file.source.fileInfo->fullPath;
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1).startsWith(QLatin1Char('.'));
@@ -233,7 +233,7 @@ bool Transformer::passesGates(const File& file) const
         return true; // a Select rule decides the selection of every file
     if (!file.transformed.isSelected)
         return false;
-    const bool directory = file.source.fileInfo.isDirectory;
+    const bool directory = file.source.fileInfo->isDirectory;
     if (isHidden(file)) {
         const bool pathScope = transformScope == TransformScope::path;
         const bool fullPathScope = transformScope == TransformScope::fullPath;

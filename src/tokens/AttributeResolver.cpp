@@ -115,7 +115,7 @@ QString resolvedAttributesForItem(const TokenItem& item, File& file, const GPSLo
     if (const auto attribute = AttributeDictionary::value(attributes.attributes, key))
         value = resolveFileAttributes(item, *attribute, attributes);
     else if (key == QLatin1String("original-filename"))
-        value = file.source.fileInfo.name;
+        value = file.source.fileInfo->name;
     else if (key.startsWith(QLatin1String("parent-directory")))
         value = file.source.parentPathAt(item.parentDirectoryIndex());
     else if ((isAddress = Dictionary::contains(GPSLocationKeys(), key)))

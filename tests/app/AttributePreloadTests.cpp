@@ -113,7 +113,7 @@ TEST_F(AttributePreloadTest, APreloadAskedForAsTheRunningOneEndsReadsNoFileAgain
     EXPECT_EQ(readsSoFar().value(urls[0]), 1);
     EXPECT_EQ(readsSoFar().value(urls[1]), 1);
     for (const File& file : dataSource->getAllFiles())
-        EXPECT_TRUE(file.attributesInitialized()) << file.source.fileInfo.name.toStdString();
+        EXPECT_TRUE(file.attributesInitialized()) << file.source.fileInfo->name.toStdString();
 }
 
 // The real readers over a listed folder that holds more than files: named
@@ -152,11 +152,11 @@ TEST_F(AppTest, PipesAndDevicesInAListedFolderDoNotHoldThePreload)
     ASSERT_TRUE(settled);
 
     for (const File& file : dataSource->getAllFiles()) {
-        const std::string name = (file.source.fileInfo.name + "." + file.source.fileInfo.ext).toStdString();
+        const std::string name = (file.source.fileInfo->name + "." + file.source.fileInfo->ext).toStdString();
         ASSERT_TRUE(file.attributesInitialized()) << name;
         const FileAttributeDictionary attributes = file.fileAttributes().attributes;
         EXPECT_TRUE(attributes.contains("kind")) << name;
-        if (file.source.fileInfo.name == "song") {
+        if (file.source.fileInfo->name == "song") {
             EXPECT_TRUE(attributes.contains("id3-title")) << name;
             continue;
         }

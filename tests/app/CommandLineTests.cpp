@@ -103,7 +103,7 @@ TEST_F(AppTest, EveryFolderOfTheCommandLineIsListed)
         ASSERT_TRUE(settleBackgroundWork());
         QStringList names;
         for (const File& file : listed->getAllFiles())
-            names << file.source.fileInfo.fullPath.section('/', -1);
+            names << file.source.fileInfo->fullPath.section('/', -1);
         names.sort();
         EXPECT_EQ(names, c.listed);
     }

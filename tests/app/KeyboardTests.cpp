@@ -290,7 +290,7 @@ TEST_F(KeyboardTest, AnInvalidPatternMarksItsFieldAndEveryAffectedRow)
     TestEnvironment::drainEvents();
     EXPECT_TRUE(dialog->ruleErrorLabel()->isVisible());
     for (const File& file : dataSource->getAllFiles()) {
-        ASSERT_FALSE(file.validation.errors.isEmpty()) << file.source.fileInfo.name.toStdString();
+        ASSERT_FALSE(file.validation.errors.isEmpty()) << file.source.fileInfo->name.toStdString();
         EXPECT_TRUE(file.validation.errors.cbegin()->contains("regular expression", Qt::CaseInsensitive));
     }
     EXPECT_FALSE(ruleBar->renameButton()->isEnabled());

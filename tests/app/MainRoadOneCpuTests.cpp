@@ -55,7 +55,7 @@ TEST_F(MainRoadOneCpuTest, OpenPreviewAndRenameWithAnExifToken)
     const auto listed = [&] {
         QStringList names;
         for (const File& file : fileDataSource->getAllFiles())
-            names << file.source.fileInfo.name;
+            names << file.source.fileInfo->name;
         return names;
     };
     EXPECT_TRUE(paintedUntil([&] { return listed() == QStringList({ "_notes", "BF-1_photo" }); }))

@@ -297,7 +297,7 @@ TEST_F(MenuTest, UndoAfterNewTakesBackTheFilesOfEachStep)
     const auto names = [&] {
         QStringList list;
         for (const File& file : dataSource->getAllFiles())
-            list << file.source.fileInfo.name;
+            list << file.source.fileInfo->name;
         return list;
     };
     struct Case {
@@ -369,7 +369,7 @@ TEST_F(MenuTest, DeleteReachesTheFileTableAndRemovesTheSelectedRows)
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dataSource->count() == 2; }));
     QStringList names;
     for (const File& file : dataSource->getAllFiles())
-        names << file.source.fileInfo.name;
+        names << file.source.fileInfo->name;
     EXPECT_EQ(names, QStringList({ "a", "c" }));
 }
 

@@ -32,7 +32,7 @@ QStringList listedNames(const FileDataSource& dataSource)
 {
     QStringList names;
     for (const File& file : dataSource.getAllFiles())
-        names << file.source.fileInfo.name + (file.source.fileInfo.ext.isEmpty() ? QString() : "." + file.source.fileInfo.ext);
+        names << file.source.fileInfo->name + (file.source.fileInfo->ext.isEmpty() ? QString() : "." + file.source.fileInfo->ext);
     names.sort();
     return names;
 }
@@ -108,13 +108,13 @@ TEST_F(OpenFolderTest, AReplaceIsSortedByTheCurrentOrderAndAnAppendIsNot)
     openAndWait(makeFolder({ "a.txt", "c.txt", "b.txt" }), false, FileAction::replace, 3);
     QStringList order;
     for (const File& file : dataSource->getAllFiles())
-        order << file.source.fileInfo.name;
+        order << file.source.fileInfo->name;
     EXPECT_EQ(order, QStringList({ "c", "b", "a" }));
 
     openAndWait(makeFolder({ "z.txt" }), false, FileAction::append, 4);
     order.clear();
     for (const File& file : dataSource->getAllFiles())
-        order << file.source.fileInfo.name;
+        order << file.source.fileInfo->name;
     EXPECT_EQ(order, QStringList({ "c", "b", "a", "z" }));
 }
 
@@ -344,7 +344,7 @@ TEST_F(AppTest, ALinkToAFolderOpensAsThatFolderByEveryRoadAsUser)
         ASSERT_TRUE(settleBackgroundWork());
         QStringList listed;
         for (const File& file : store()->getAllFiles())
-            listed << file.source.fileInfo.fullPath;
+            listed << file.source.fileInfo->fullPath;
         listed.sort();
         EXPECT_EQ(listed, expected);
         EXPECT_TRUE(presenter.requests.empty()) << "nothing was refused";

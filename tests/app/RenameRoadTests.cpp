@@ -23,7 +23,7 @@ TEST_F(RenameRoadTest, CommitChangesRenamesTheOpenedFolderOnDisk)
     EXPECT_EQ(entries(folder), QStringList({ "bbnbnb.txt", "bpple.txt", "cherry.txt" }));
     QStringList stored;
     for (const File& file : fileDataSource->getAllFiles())
-        stored << file.source.fileInfo.name;
+        stored << file.source.fileInfo->name;
     EXPECT_EQ(stored, QStringList({ "bpple", "bbnbnb", "cherry" }));
     // Everything renamed: no question, no report.
     EXPECT_TRUE(presenter.requests.empty());
@@ -32,7 +32,7 @@ TEST_F(RenameRoadTest, CommitChangesRenamesTheOpenedFolderOnDisk)
     // The table in the window shows the renamed files.
     const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-        return table->numberOfRows() == 3 && table->model()->fileAt(0)->source.fileInfo.name == "bpple";
+        return table->numberOfRows() == 3 && table->model()->fileAt(0)->source.fileInfo->name == "bpple";
     }));
 }
 
@@ -174,7 +174,7 @@ TEST_F(RenameRoadTest, TheDateSortsOrderTheOpenedFiles)
     const auto names = [&] {
         QStringList list;
         for (const File& file : fileDataSource->getAllFiles())
-            list << file.source.fileInfo.name;
+            list << file.source.fileInfo->name;
         return list;
     };
     fileDataSource->sortBy(FileSortOrder::byDateModifiedAscending);

@@ -257,11 +257,11 @@ protected:
         EXPECT_EQ(content(folder + QStringLiteral("/DIR/inside.txt")), QByteArray("inside"));
         QStringList stored;
         for (const File& file : fileDataSource->getAllFiles())
-            stored << String::lastPathComponent(file.source.fileInfo.fullPath);
+            stored << String::lastPathComponent(file.source.fileInfo->fullPath);
         EXPECT_EQ(stored.join(QLatin1Char(' ')).toStdString(), "ABC.txt DIR");
         for (const File& file : fileDataSource->getAllFiles())
             EXPECT_TRUE(file.validation.warnings.isEmpty() && file.validation.errors.isEmpty())
-                << file.source.fileInfo.fullPath.toStdString() << ": "
+                << file.source.fileInfo->fullPath.toStdString() << ": "
                 << QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString()
                 << QStringList(file.validation.warnings.cbegin(), file.validation.warnings.cend()).join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(delegate->questions.empty());

@@ -427,7 +427,7 @@ TEST_F(FileValidationUtilTest, AHardLinkAtTheTargetGivesTheRunsName)
     const QString previewed = files[0].transformed.transformedFullPath();
     const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
     EXPECT_EQ(result.totalSuccess, 1);
-    EXPECT_EQ(result.files[0].source.fileInfo.fullPath, previewed);
+    EXPECT_EQ(result.files[0].source.fileInfo->fullPath, previewed);
     EXPECT_EQ(previewed, path(QStringLiteral("dir/h2 2.txt")));
 }
 

@@ -96,7 +96,7 @@ protected:
     {
         QStringList all;
         for (const File& file : fileDataSource->getAllFiles()) {
-            EXPECT_TRUE(file.validation.errors.isEmpty()) << file.source.fileInfo.name.toStdString();
+            EXPECT_TRUE(file.validation.errors.isEmpty()) << file.source.fileInfo->name.toStdString();
             all << QStringList(file.validation.warnings.cbegin(), file.validation.warnings.cend()).join(';');
         }
         return all;

@@ -57,7 +57,7 @@ TEST_F(RenamableTest, TakenTargetsGoToTheNextFreeCounter)
         Renamable::rename(file);
         EXPECT_EQ(content(base + c.expected), QByteArray("mine")) << c.label;
         EXPECT_FALSE(exists(base + c.source)) << c.label;
-        EXPECT_EQ(file.source.fileInfo.fullPath, path(base + c.expected)) << c.label << ": the record keeps the path actually used";
+        EXPECT_EQ(file.source.fileInfo->fullPath, path(base + c.expected)) << c.label << ": the record keeps the path actually used";
         for (const QString& name : c.existing)
             EXPECT_EQ(content(base + name), QByteArray("foreign")) << c.label << ": never overwritten";
     }
@@ -94,7 +94,7 @@ TEST_F(RenamableTest, NamesBeyondAsciiAndLongPathsMoveAsPreviewed)
         ASSERT_NO_THROW(Renamable::rename(file)) << c.label;
         EXPECT_EQ(content(base + c.expected), QByteArray("mine")) << c.label;
         EXPECT_FALSE(exists(base + c.source)) << c.label;
-        EXPECT_EQ(file.source.fileInfo.fullPath, path(base + c.expected)) << c.label;
+        EXPECT_EQ(file.source.fileInfo->fullPath, path(base + c.expected)) << c.label;
         if (!c.taken.isEmpty())
             EXPECT_EQ(content(base + c.taken), QByteArray("foreign")) << c.label;
     }
@@ -125,7 +125,7 @@ TEST_F(RenamableTest, WithoutAutoResolveATakenTargetFailsAndNothingMoves)
     }
     EXPECT_EQ(content(QStringLiteral("x.pdf")), QByteArray("mine"));
     EXPECT_EQ(content(QStringLiteral("report.pdf")), QByteArray("foreign"));
-    EXPECT_EQ(file.source.fileInfo.fullPath, path(QStringLiteral("x.pdf")));
+    EXPECT_EQ(file.source.fileInfo->fullPath, path(QStringLiteral("x.pdf")));
 }
 
 TEST_F(RenamableTest, AMissingSourceFailsAndCreatesNothing)
@@ -162,7 +162,7 @@ TEST_F(RenamableTest, AnotherItemUnderTheListedNameStaysWhereItIs)
                 ASSERT_TRUE(now.has_value());
                 if (!now->birthMilliseconds)
                     GTEST_SKIP() << "this file system keeps no birth times";
-                ExtendedFileInfo& info = listed.source.fileInfo;
+                ExtendedFileInfo& info = listed.source.fileInfo.edit();
                 info.device = now->device;
                 info.inode = now->inode;
                 info.creationDate = QDateTime::fromMSecsSinceEpoch(*now->birthMilliseconds - 1000, Qt::UTC);
@@ -300,7 +300,7 @@ TEST_F(RenamableTest, SymbolicLinksFollowTheMovedItem)
     ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("real.txt"))).constData(),
                   QFile::encodeName(path(QStringLiteral("alias.txt"))).constData()), 0);
     File file(QUrl::fromLocalFile(path(QStringLiteral("alias.txt"))), true);
-    ASSERT_EQ(file.source.fileInfo.fullPath, path(QStringLiteral("real.txt")));
+    ASSERT_EQ(file.source.fileInfo->fullPath, path(QStringLiteral("real.txt")));
     file.transformed.setTransformedFullPath(path(QStringLiteral("moved.txt")));
     Renamable::rename(file);
     EXPECT_EQ(QFileInfo(path(QStringLiteral("alias.txt"))).symLinkTarget(), path(QStringLiteral("moved.txt")));
@@ -313,7 +313,7 @@ TEST_F(RenamableTest, ALinkToALinkIsRepointedToTheFinalItem)
     ASSERT_EQ(::symlink("real.txt", QFile::encodeName(path(QStringLiteral("inner"))).constData()), 0);
     ASSERT_EQ(::symlink("inner", QFile::encodeName(path(QStringLiteral("outer"))).constData()), 0);
     File file(QUrl::fromLocalFile(path(QStringLiteral("outer"))), true);
-    ASSERT_EQ(file.source.fileInfo.fullPath, path(QStringLiteral("real.txt")));
+    ASSERT_EQ(file.source.fileInfo->fullPath, path(QStringLiteral("real.txt")));
     file.transformed.setTransformedFullPath(path(QStringLiteral("moved.txt")));
     Renamable::rename(file);
     EXPECT_EQ(QFileInfo(path(QStringLiteral("outer"))).symLinkTarget(), path(QStringLiteral("moved.txt")));
@@ -357,7 +357,7 @@ TEST_F(RenamableTest, AFailureAfterTheMoveIsAWarningNotAFailure)
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_EQ(content(QStringLiteral("moved.txt")), QByteArray("real"));
     EXPECT_EQ(content(QStringLiteral("alias.txt")), QByteArray("not a link")) << "a file is never replaced by a link";
-    EXPECT_EQ(file.source.fileInfo.fullPath, path(QStringLiteral("moved.txt")));
+    EXPECT_EQ(file.source.fileInfo->fullPath, path(QStringLiteral("moved.txt")));
     EXPECT_TRUE(file.validation.warnings.contains(warnings.first()));
 }
 

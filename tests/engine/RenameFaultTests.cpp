@@ -358,7 +358,7 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
         // Every record describes where its file is.
         for (const File& file : std::as_const(context.files)) {
             if (file.validation.errors.isEmpty())
-                EXPECT_TRUE(exists(file.source.fileInfo.fullPath.mid(root.path().size() + 1))) << file.source.fileInfo.fullPath.toStdString();
+                EXPECT_TRUE(exists(file.source.fileInfo->fullPath.mid(root.path().size() + 1))) << file.source.fileInfo->fullPath.toStdString();
         }
     }
 }
@@ -371,7 +371,7 @@ TEST_F(RenameFaultTest, ARowSaysWhenTheNameOnDiskDiffersFromThePreview)
     touch(QStringLiteral("b"), "foreign");
     const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
     ASSERT_EQ(context.files.size(), 1);
-    EXPECT_EQ(context.files[0].source.fileInfo.fullPath, path(QStringLiteral("b 2")));
+    EXPECT_EQ(context.files[0].source.fileInfo->fullPath, path(QStringLiteral("b 2")));
     EXPECT_EQ(context.files[0].validation.warnings,
         QSet<QString> { QStringLiteral("\"b\" was taken on disk: renamed to \"b 2\" instead.") });
 }

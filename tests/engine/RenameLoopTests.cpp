@@ -65,7 +65,7 @@ TEST_F(RenameLoopTest, SwapsChainsAndCyclesEndAsPreviewed)
             EXPECT_EQ(content(to), from.toUtf8()) << c.label << ": " << to.toStdString();
             const File* record = fileFrom(result, files, i);
             ASSERT_NE(record, nullptr);
-            EXPECT_EQ(record->source.fileInfo.fullPath, path(to)) << c.label;
+            EXPECT_EQ(record->source.fileInfo->fullPath, path(to)) << c.label;
         }
         QStringList left;
         QDirIterator it(caseDir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -91,8 +91,8 @@ TEST_F(RenameLoopTest, AFolderAndFilesInsideItBothChange)
     EXPECT_EQ(content(QStringLiteral("E/k.txt")), QByteArray("k"));
     EXPECT_FALSE(exists(QStringLiteral("D")));
     EXPECT_FALSE(exists(QStringLiteral("E 2")));
-    EXPECT_EQ(fileFrom(result, files, 2)->source.fileInfo.fullPath, path(QStringLiteral("E/h.txt"))) << "its record follows";
-    EXPECT_EQ(fileFrom(result, files, 3)->source.fileInfo.fullPath, path(QStringLiteral("E/k.txt")));
+    EXPECT_EQ(fileFrom(result, files, 2)->source.fileInfo->fullPath, path(QStringLiteral("E/h.txt"))) << "its record follows";
+    EXPECT_EQ(fileFrom(result, files, 3)->source.fileInfo->fullPath, path(QStringLiteral("E/k.txt")));
 }
 
 // Every record inside a moved folder follows it, however deep, moved or not,
@@ -111,7 +111,7 @@ TEST_F(RenameLoopTest, RecordsFollowNestedFolderMoves)
     for (qsizetype i = 0; i < files.size(); ++i) {
         const File* record = fileFrom(result, files, static_cast<int>(i));
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->source.fileInfo.fullPath, path(expected[i])) << i;
+        EXPECT_EQ(record->source.fileInfo->fullPath, path(expected[i])) << i;
         EXPECT_TRUE(exists(expected[i])) << expected[i].toStdString();
     }
     EXPECT_EQ(content(QStringLiteral("E/T/h.txt")), QByteArray("g"));
@@ -144,7 +144,7 @@ TEST_F(RenameLoopTest, AFolderMovesBeforeTheFilesInsideIt)
         EXPECT_EQ(result.totalSuccess, 2) << c.label;
         EXPECT_EQ(content(base + c.target), QByteArray("f")) << c.label;
         EXPECT_TRUE(exists(base + "E")) << c.label;
-        EXPECT_EQ(fileFrom(result, files, 0)->source.fileInfo.fullPath, path(base + c.target)) << c.label;
+        EXPECT_EQ(fileFrom(result, files, 0)->source.fileInfo->fullPath, path(base + c.target)) << c.label;
     }
 }
 
@@ -175,8 +175,8 @@ TEST_F(RenameLoopTest, ASwapInsideAMovedFolderEndsAsPreviewed)
     EXPECT_EQ(content(QStringLiteral("E/b")), QByteArray("a"));
     EXPECT_EQ(content(QStringLiteral("E/a")), QByteArray("b"));
     EXPECT_FALSE(exists(QStringLiteral("D")));
-    EXPECT_EQ(fileFrom(result, files, 0)->source.fileInfo.fullPath, path(QStringLiteral("E/b")));
-    EXPECT_EQ(fileFrom(result, files, 1)->source.fileInfo.fullPath, path(QStringLiteral("E/a")));
+    EXPECT_EQ(fileFrom(result, files, 0)->source.fileInfo->fullPath, path(QStringLiteral("E/b")));
+    EXPECT_EQ(fileFrom(result, files, 1)->source.fileInfo->fullPath, path(QStringLiteral("E/a")));
     const QStringList left = QDir(path(QStringLiteral("E"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, (QStringList { QStringLiteral("a"), QStringLiteral("b") })) << "no parking name is left";
 }
@@ -188,7 +188,7 @@ TEST_F(RenameLoopTest, ATargetHeldByAForeignFileGetsACounterAndTheRecordKeepsIt)
     const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
     EXPECT_EQ(result.totalSuccess, 1);
     EXPECT_EQ(content(QStringLiteral("b")), QByteArray("foreign"));
-    EXPECT_EQ(result.files[0].source.fileInfo.fullPath, path(QStringLiteral("b 2")));
+    EXPECT_EQ(result.files[0].source.fileInfo->fullPath, path(QStringLiteral("b 2")));
 }
 
 TEST_F(RenameLoopTest, AFailureStopsTheRunAndTheRunGoesOnAfterIt)
@@ -328,7 +328,7 @@ TEST_F(RenameLoopTest, AfterTheFirstSecondEveryRenamedFileIsReported)
     EXPECT_TRUE(reported.empty()) << "a run under a second reports nothing";
 
     for (auto& file : files)
-        file = fileTo(FileUrl::path(file.targetUrl()).mid(root.path().size() + 1), file.source.fileInfo.name);
+        file = fileTo(FileUrl::path(file.targetUrl()).mid(root.path().size() + 1), file.source.fileInfo->name);
     // The file at 5 is gone, a failure the run goes on after: it is not reported.
     QFile::remove(path(QStringLiteral("n5")));
     RenameContext context = RenameContext::make(files);
@@ -353,7 +353,7 @@ TEST_F(RenameLoopTest, CancellationStopsAfterTheNextAttemptedFile)
     EXPECT_EQ(context.totalSuccess, 1);
     EXPECT_TRUE(exists(QStringLiteral("one")));
     EXPECT_TRUE(exists(QStringLiteral("2")));
-    EXPECT_EQ(fileFrom(context, files, 1)->source.fileInfo.fullPath, path(QStringLiteral("one")));
+    EXPECT_EQ(fileFrom(context, files, 1)->source.fileInfo->fullPath, path(QStringLiteral("one")));
     EXPECT_TRUE(log.contains(QStringLiteral("🟥 Renaming Task aborted by user request")));
 }
 

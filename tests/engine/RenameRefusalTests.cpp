@@ -227,7 +227,7 @@ TEST_F(RenameRefusalTest, ACycleWithAFileThatCannotMoveLeavesEveryFileInPlaceAnd
         EXPECT_EQ(context.totalSuccess, 0);
         ASSERT_EQ(context.files.size(), 3);
         for (const File& file : std::as_const(context.files)) {
-            const QString name = file.source.fileInfo.name + file.source.extSuffix();
+            const QString name = file.source.fileInfo->name + file.source.extSuffix();
             SCOPED_TRACE(name.toStdString());
             ASSERT_EQ(file.validation.errors.size(), 1) << errorsOf(file);
             if (name == QLatin1String("b.txt"))

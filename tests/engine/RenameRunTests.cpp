@@ -126,7 +126,7 @@ TEST_F(RenameRunTest, ATargetTakenAfterThePreviewIsNeverOverwrittenAndTheRowSays
         runRename();
         EXPECT_EQ(content(QStringLiteral("A_a.txt")), QByteArray("foreign"));
         const File first = fileDataSource->getAllFiles().first();
-        EXPECT_EQ(first.source.fileInfo.fullPath, path(c.landedAs));
+        EXPECT_EQ(first.source.fileInfo->fullPath, path(c.landedAs));
         EXPECT_EQ(first.validation.errors, c.errors);
         EXPECT_EQ(first.validation.warnings, c.warnings);
         QFile::remove(path(QStringLiteral("A_a.txt")));
@@ -143,7 +143,7 @@ TEST_F(RenameRunTest, APreviewForOtherRulesIsNotReportedAsATakenName)
     setRules({ prefixRule(QStringLiteral("B_")) });
     runRename();
     const File first = fileDataSource->getAllFiles().first();
-    EXPECT_EQ(first.source.fileInfo.fullPath, path(QStringLiteral("B_a.txt")));
+    EXPECT_EQ(first.source.fileInfo->fullPath, path(QStringLiteral("B_a.txt")));
     EXPECT_TRUE(first.validation.warnings.isEmpty()) << first.validation.warnings.values().join(QLatin1Char('|')).toStdString();
 }
 
@@ -341,7 +341,7 @@ TEST_F(RenameRunTest, AfterAFailedRunARowWhoseItemIsGoneOrReplacedKeepsItsError)
         runPreview();
         TestEnvironment::drainEvents();
         const File failed = fileDataSource->getAllFiles().at(1);
-        ASSERT_EQ(failed.source.fileInfo.name, "b");
+        ASSERT_EQ(failed.source.fileInfo->name, "b");
         EXPECT_EQ(failed.validation.errors.contains(runError), c.keepsError);
         EXPECT_EQ(failed.isToBeChanged(), !c.keepsError);
         // The renamed files are not touched by it.

@@ -209,7 +209,7 @@ protected:
     {
         QStringList names;
         for (const File& file : fileDataSource->getAllFiles())
-            names << file.source.fileInfo.name + file.source.extSuffix();
+            names << file.source.fileInfo->name + file.source.extSuffix();
         return names;
     }
 

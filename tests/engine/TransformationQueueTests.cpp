@@ -68,7 +68,7 @@ TEST_F(TransformationQueueTest, AFailingFileIsLoggedWrittenBackAndTheNextOneProc
     EXPECT_EQ(log.lines().filter(QStringLiteral("fileTransformQueue: Transformation failed:")).size(), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("fileTransformQueue: End processing 2 queued files")));
     for (const File& file : fileDataSource->getAllFiles())
-        EXPECT_FALSE(file.validation.errors.isEmpty()) << file.source.fileInfo.name.toStdString();
+        EXPECT_FALSE(file.validation.errors.isEmpty()) << file.source.fileInfo->name.toStdString();
 }
 
 // The queued copies belong to a list that was replaced before the drain got to

@@ -114,7 +114,7 @@ TEST_F(FileDataSourceTest, AnInconsistentFileIsRefusedAndLogged)
     other.fileGenerationId = store->fileGenerationId();
     EXPECT_FALSE(store->updateFiles({ other }, FileComponentMutation::attributes, "Brackenfold/Test.cpp"));
     EXPECT_TRUE(store->updateFiles({ other }, FileComponentMutation::source, "Brackenfold/Test.cpp"));
-    EXPECT_EQ(store->getFile(0)->source.fileInfo.fullPath, "/b/other.txt");
+    EXPECT_EQ(store->getFile(0)->source.fileInfo->fullPath, "/b/other.txt");
 }
 
 TEST_F(FileDataSourceTest, AttributesAreClearedByUpdateButKeptByMutate)
@@ -140,7 +140,7 @@ TEST_F(FileDataSourceTest, MutateOfAReplacedSlotIsRefused)
     old.attributes = FileAttributes {};
     store->mutate(old, allFileComponents());
     const File now = store->getFile(0).value();
-    EXPECT_EQ(now.source.fileInfo.fullPath, "/b/2.txt");
+    EXPECT_EQ(now.source.fileInfo->fullPath, "/b/2.txt");
     EXPECT_EQ(now.transformed.transformedName.value(), "2");
     EXPECT_FALSE(now.attributesInitialized());
     EXPECT_FALSE(store->getLatestGeneration(old).has_value());
@@ -202,7 +202,7 @@ TEST_F(FileDataSourceTest, AHandedOverListIsStoredWholeWhenItsMergeIsDoneAgain)
     const auto named = [&](const QString& prefix) {
         QList<File> files = store->getAllFiles();
         for (File& file : files) {
-            file.transformed.transformedName = prefix + file.source.fileInfo.name;
+            file.transformed.transformedName = prefix + file.source.fileInfo->name;
             file.validation.clearValidationResults();
             file.validation.insertWarning(prefix);
         }
@@ -212,7 +212,7 @@ TEST_F(FileDataSourceTest, AHandedOverListIsStoredWholeWhenItsMergeIsDoneAgain)
         const QList<File> stored = store->getAllFiles();
         ASSERT_EQ(stored.size(), 3);
         for (const File& file : stored) {
-            EXPECT_EQ(file.transformed.transformedName.value(), prefix + file.source.fileInfo.name);
+            EXPECT_EQ(file.transformed.transformedName.value(), prefix + file.source.fileInfo->name);
             EXPECT_EQ(file.validation.warnings, QSet<QString> { prefix });
         }
     };
@@ -248,7 +248,7 @@ TEST_F(FileDataSourceTest, AWriteOfSomeFilesLeavesTheOthersAsTheyWere)
     fill({ "/a/1.txt", "/a/2.txt", "/a/3.txt" });
     QList<File> files = store->getAllFiles();
     for (File& file : files) {
-        file.transformed.transformedName = "first " + file.source.fileInfo.name;
+        file.transformed.transformedName = "first " + file.source.fileInfo->name;
         file.validation.insertWarning("first");
     }
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::transformed) | FileComponentMutation::validation;
@@ -275,7 +275,7 @@ TEST_F(FileDataSourceTest, VerdictsWithTheStoredNamesKeepTheNamesAndACounterAlon
     fill({ "/a/1.txt", "/a/2.txt" });
     QList<File> files = store->getAllFiles();
     for (File& file : files)
-        file.transformed.transformedName = "new " + file.source.fileInfo.name;
+        file.transformed.transformedName = "new " + file.source.fileInfo->name;
     ASSERT_TRUE(store->updateFiles(files, FileComponentMutation::transformed, "Brackenfold/Test.cpp"));
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::transformed) | FileComponentMutation::validation;
 
@@ -311,7 +311,7 @@ TEST_F(FileDataSourceTest, FilesToTransformStartFromTheInitialTransformAndKeepTh
     const QList<File> fresh = FileDataSource::filesToTransformOf(store->getAllComponents());
     ASSERT_EQ(fresh.size(), 2);
     for (const File& file : fresh) {
-        const FileTransform initial = FileTransform::initial(file.source.id, file.source.fileInfo, std::nullopt);
+        const FileTransform initial = FileTransform::initial(file.source.id, *file.source.fileInfo, std::nullopt);
         EXPECT_EQ(file.transformed.transformedFullPath(), initial.transformedFullPath());
         EXPECT_TRUE(file.transformed.isDirty);
         EXPECT_TRUE(file.validation.warnings.isEmpty());
@@ -355,24 +355,24 @@ TEST_F(FileDataSourceTest, FilesOfOneFolderShareOneCopyOfItsPath)
 {
     const auto same = [](const QString& a, const QString& b) { return a == b && a.constData() == b.constData(); };
     const QList<File> files = makeFiles({ "/a/1.txt", "/a/2.txt", "/b/3.txt", "/a/4.txt" });
-    ASSERT_FALSE(same(files[0].source.fileInfo.path, files[1].source.fileInfo.path));
+    ASSERT_FALSE(same(files[0].source.fileInfo->path, files[1].source.fileInfo->path));
     store->replaceFilesFromComponents(FileDataSource::componentsOf(files), FileAction::replace);
     const QList<FileSource>& sources = store->unorderedFileSources();
-    EXPECT_TRUE(same(sources[0].fileInfo.path, sources[1].fileInfo.path));
-    EXPECT_TRUE(same(sources[0].fileInfo.path, sources[3].fileInfo.path));
-    EXPECT_TRUE(same(sources[1].fileInfo.path, store->unorderedFileTransforms()[1].transformedPath.value()));
-    EXPECT_EQ(sources[2].fileInfo.path, "/b");
+    EXPECT_TRUE(same(sources[0].fileInfo->path, sources[1].fileInfo->path));
+    EXPECT_TRUE(same(sources[0].fileInfo->path, sources[3].fileInfo->path));
+    EXPECT_TRUE(same(sources[1].fileInfo->path, store->unorderedFileTransforms()[1].transformedPath.value()));
+    EXPECT_EQ(sources[2].fileInfo->path, "/b");
 
     File renamed = store->getFile(1).value();
     const File moved = makeFile("/a/9.txt");
-    renamed.source.fileInfo = moved.source.fileInfo;
-    renamed.transformed = FileTransform::initial(renamed.source.id, moved.source.fileInfo, std::nullopt);
-    ASSERT_FALSE(same(renamed.source.fileInfo.path, sources[0].fileInfo.path));
+    renamed.source.fileInfo = *moved.source.fileInfo;
+    renamed.transformed = FileTransform::initial(renamed.source.id, *moved.source.fileInfo, std::nullopt);
+    ASSERT_FALSE(same(renamed.source.fileInfo->path, sources[0].fileInfo->path));
     ASSERT_TRUE(store->updateFiles({ renamed }, FileComponentMutations(FileComponentMutation::source) | FileComponentMutation::transformed,
         "Brackenfold/Test.cpp"));
-    EXPECT_EQ(store->getFile(1)->source.fileInfo.fullPath, "/a/9.txt");
-    EXPECT_TRUE(same(store->unorderedFileSources()[1].fileInfo.path, store->unorderedFileSources()[0].fileInfo.path));
-    EXPECT_TRUE(same(store->unorderedFileTransforms()[1].transformedPath.value(), store->unorderedFileSources()[0].fileInfo.path));
+    EXPECT_EQ(store->getFile(1)->source.fileInfo->fullPath, "/a/9.txt");
+    EXPECT_TRUE(same(store->unorderedFileSources()[1].fileInfo->path, store->unorderedFileSources()[0].fileInfo->path));
+    EXPECT_TRUE(same(store->unorderedFileTransforms()[1].transformedPath.value(), store->unorderedFileSources()[0].fileInfo->path));
 }
 
 TEST_F(FileDataSourceTest, EveryChangeIsUndoneAndRedoneToTheExactList)
@@ -492,14 +492,14 @@ TEST_F(FileDataSourceTest, AReplacedListComesBackWholeFromWhatItsStepHolds)
         SCOPED_TRACE(c.what);
         undoManager.removeAllActions();
         QList<File> before = makeFiles({ "/a/1.txt", "/a/2.txt", "/a/3.txt", "/a/4.txt" });
-        before[2].source.fileInfo.fileSize = 10;
+        before[2].source.fileInfo.edit().fileSize = 10;
         store->replaceFiles(before, FileAction::replace);
         store->updateOrderedIndex({ 3, 1, 0, 2 });
         const QList<File> opened = store->getAllFiles();
 
         // Read again: new ids, one file grown, one new.
         QList<File> again = makeFiles({ "/a/1.txt", "/a/2.txt", "/a/3.txt", "/a/4.txt", "/a/5.txt" });
-        again[2].source.fileInfo.fileSize = 20;
+        again[2].source.fileInfo.edit().fileSize = 20;
         store->replaceFiles(again, FileAction::replace);
         settle();
         c.meanwhile();
@@ -513,10 +513,10 @@ TEST_F(FileDataSourceTest, AReplacedListComesBackWholeFromWhatItsStepHolds)
             EXPECT_EQ(restored[row].source.id, opened[row].source.id);
             EXPECT_EQ(restored[row].transformed.id(), opened[row].source.id);
             EXPECT_EQ(restored[row].validation.id, opened[row].source.id);
-            EXPECT_EQ(restored[row].source.fileInfo.fullPath, opened[row].source.fileInfo.fullPath);
+            EXPECT_EQ(restored[row].source.fileInfo->fullPath, opened[row].source.fileInfo->fullPath);
             EXPECT_EQ(restored[row].index, opened[row].index);
         }
-        EXPECT_EQ(restored[3].source.fileInfo.fileSize, 10) << "the grown file comes back as it was";
+        EXPECT_EQ(restored[3].source.fileInfo->fileSize, 10) << "the grown file comes back as it was";
         EXPECT_EQ(store->orderedIndex(), (QList<int> { 3, 1, 0, 2 }));
 
         // Redo brings back the list the undo took away, held the same way.
@@ -685,8 +685,8 @@ TEST_F(FileDataSourceTest, TheIteratorYieldsEveryRowThenNothing)
     fill({ "/a", "/b" });
     store->updateOrderedIndex({ 1, 0 });
     auto iterator = store->makeAsyncIterator();
-    EXPECT_EQ(iterator.next()->source.fileInfo.fullPath, "/b");
-    EXPECT_EQ(iterator.next()->source.fileInfo.fullPath, "/a");
+    EXPECT_EQ(iterator.next()->source.fileInfo->fullPath, "/b");
+    EXPECT_EQ(iterator.next()->source.fileInfo->fullPath, "/a");
     EXPECT_FALSE(iterator.next().has_value());
     EXPECT_FALSE(store->getFile(-1).has_value());
     EXPECT_FALSE(store->getFile(2).has_value());

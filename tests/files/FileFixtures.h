@@ -36,6 +36,6 @@ inline QStringList fullPaths(const QList<File>& files)
 {
     QStringList paths;
     for (const File& file : files)
-        paths << file.source.fileInfo.fullPath;
+        paths << file.source.fileInfo->fullPath;
     return paths;
 }

@@ -138,11 +138,11 @@ TEST_F(FileSortTest, FilesWithoutLoadedAttributesSortByTheirDateOnDisk)
 {
     QList<File> files = makeFiles({ "/a/3", "/a/1", "/a/loaded", "/a/2" });
     const auto day = [](int d) { return QDateTime(QDate(2024, 1, d), QTime(0, 0), Qt::UTC); };
-    files[0].source.fileInfo.modificationDate = day(3);
-    files[1].source.fileInfo.modificationDate = day(1);
-    files[3].source.fileInfo.modificationDate = day(2);
+    files[0].source.fileInfo.edit().modificationDate = day(3);
+    files[1].source.fileInfo.edit().modificationDate = day(1);
+    files[3].source.fileInfo.edit().modificationDate = day(2);
     // Loaded attributes win over the date read when the file entered the list.
-    files[2].source.fileInfo.modificationDate = day(9);
+    files[2].source.fileInfo.edit().modificationDate = day(9);
     FileAttributes loaded;
     loaded.attributes.insert("date-modified", { "date-modified", "date-modified", AttributeValue::date(day(4)) });
     files[2].attributes = loaded;
@@ -207,11 +207,11 @@ TEST_F(FileSortTest, AListOfManyFoldersSortsAsTheCollatorComparesIt)
         return fullPaths(expected);
     };
     const QStringList byName = sortedBy([&](const File& a, const File& b) {
-        return collator.compare(a.source.fileInfo.name, b.source.fileInfo.name) < 0;
+        return collator.compare(a.source.fileInfo->name, b.source.fileInfo->name) < 0;
     });
     const QStringList byFolderThenName = sortedBy([&](const File& a, const File& b) {
-        const int folders = collator.compare(a.source.fileInfo.path, b.source.fileInfo.path);
-        return folders != 0 ? folders < 0 : collator.compare(a.source.fileInfo.name, b.source.fileInfo.name) < 0;
+        const int folders = collator.compare(a.source.fileInfo->path, b.source.fileInfo->path);
+        return folders != 0 ? folders < 0 : collator.compare(a.source.fileInfo->name, b.source.fileInfo->name) < 0;
     });
     const std::optional<QList<File>> named = FileDataSource::sorted(files, FileSortOrder::byNameAscending);
     ASSERT_TRUE(named);

@@ -106,7 +106,7 @@ protected:
     {
         QStringList list;
         for (const File& file : files)
-            list << QDir(dir.path()).relativeFilePath(file.source.fileInfo.fullPath);
+            list << QDir(dir.path()).relativeFilePath(file.source.fileInfo->fullPath);
         return list;
     }
     QStringList walk(const QStringList& paths, bool aliases = false, bool emptyFolders = false)
@@ -238,10 +238,10 @@ TEST_F(FilesAndDirectoriesTest, EachWalkedRecordIsWhatReadingItsUrlGives)
         EXPECT_EQ(files.size(), names.size() + 3 + (aliases ? 1 : 3)) << relative(files).join(' ').toStdString();
         for (const File& file : files) {
             const FileSource& source = file.source;
-            const QUrl entry = source.aliasFileInfo.isEmpty() ? source.fileInfo.url() : source.aliasFileInfo.first().url();
+            const QUrl entry = source.aliasFileInfo.isEmpty() ? source.fileInfo->url() : source.aliasFileInfo.first().url();
             const File read(entry, aliases);
-            EXPECT_EQ(differences(source.fileInfo, read.source.fileInfo), QStringList())
-                << source.fileInfo.fullPath.toStdString();
+            EXPECT_EQ(differences(*source.fileInfo, *read.source.fileInfo), QStringList())
+                << source.fileInfo->fullPath.toStdString();
             ASSERT_EQ(source.aliasFileInfo.size(), read.source.aliasFileInfo.size());
             for (qsizetype i = 0; i < source.aliasFileInfo.size(); ++i)
                 EXPECT_EQ(differences(source.aliasFileInfo[i], read.source.aliasFileInfo[i]), QStringList());
@@ -250,8 +250,8 @@ TEST_F(FilesAndDirectoriesTest, EachWalkedRecordIsWhatReadingItsUrlGives)
             EXPECT_EQ(file.transformed.transformedExt.value(), read.transformed.transformedExt.value());
             EXPECT_EQ(file.transformed.id(), source.id);
             EXPECT_EQ(file.validation.id, source.id);
-            if (tagged && source.fileInfo.fullPath.endsWith("tagged.png"))
-                EXPECT_EQ(source.fileInfo.tagNames, (QStringList { "red", "blue" }));
+            if (tagged && source.fileInfo->fullPath.endsWith("tagged.png"))
+                EXPECT_EQ(source.fileInfo->tagNames, (QStringList { "red", "blue" }));
         }
     }
 }
@@ -326,10 +326,10 @@ TEST_F(FilesAndDirectoriesTest, ALargeFolderOfMixedEntriesGivesEachEntryItsOwnAn
     QStringList listed;
     QSet<QUuid> ids;
     for (const File& file : files) {
-        listed << file.source.fileInfo.fullPath;
+        listed << file.source.fileInfo->fullPath;
         ids << file.source.id;
-        EXPECT_EQ(differences(file.source.fileInfo, File(file.sourceUrl(), false).source.fileInfo), QStringList())
-            << file.source.fileInfo.fullPath.toStdString();
+        EXPECT_EQ(differences(*file.source.fileInfo, *File(file.sourceUrl(), false).source.fileInfo), QStringList())
+            << file.source.fileInfo->fullPath.toStdString();
     }
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(ids.size(), files.size());
@@ -398,7 +398,7 @@ TEST_F(FilesAndDirectoriesTest, ManyFoldersOfOneLevelAreWalkedDepthFirstInTheirO
     FilesAndDirectories opened = open({ "home/me/tree" }, false, true, directoryRoots);
     QStringList listed;
     for (const File& file : opened.allFiles())
-        listed << file.source.fileInfo.fullPath;
+        listed << file.source.fileInfo->fullPath;
     EXPECT_EQ(listed, expected);
     QSet<QString> refused;
     for (const RejectedDirectory& rejected : opened.rejectedDirectories())
@@ -440,7 +440,7 @@ TEST_F(FilesAndDirectoriesTest, TwoLinksToOneFileGiveOneRecordWithBothLinks)
     const QString second = makeLink("home/me/t/second", target);
     const QList<File> files = open({ "home/me/t/first", "home/me/t/second" }, true).allFiles();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(files[0].source.fileInfo.fullPath, target);
+    EXPECT_EQ(files[0].source.fileInfo->fullPath, target);
     ASSERT_EQ(files[0].source.aliasFileInfo.size(), 2);
     EXPECT_EQ(files[0].source.aliasFileInfo[0].fullPath, first);
     EXPECT_EQ(files[0].source.aliasFileInfo[1].fullPath, second);

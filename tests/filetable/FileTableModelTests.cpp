@@ -103,11 +103,11 @@ TEST_F(FileTableModelTest, TheRowsAreTheOnesTheFilterPicksUnderEverySetting)
         QStringList expected;
         for (const File& file : files) {
             if (model.filter.filterFile(file))
-                expected << file.source.fileInfo.fullPath;
+                expected << file.source.fileInfo->fullPath;
         }
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
-            shown << model.fileAt(row)->source.fileInfo.fullPath;
+            shown << model.fileAt(row)->source.fileInfo->fullPath;
         EXPECT_EQ(shown, expected) << "filter setting " << setting;
     }
 }
@@ -136,7 +136,7 @@ TEST_F(FileTableModelTest, CellTextsShowNamesAsOnDiskAndFoldersByTheirOwnName)
         QStringList texts;
         for (FileTableColumn col : FileTableColumns::all)
             texts << FileTableModel::cellText(c.file, col);
-        EXPECT_EQ(texts, c.texts) << c.file.source.fileInfo.fullPath.toStdString();
+        EXPECT_EQ(texts, c.texts) << c.file.source.fileInfo->fullPath.toStdString();
     }
 }
 

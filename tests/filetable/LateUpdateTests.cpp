@@ -46,7 +46,7 @@ protected:
     void installHook()
     {
         controller->setLateUpdateHook([this](const File& file, LateUpdateRequester::Priority priority) {
-            requests.push_back({ file.source.fileInfo.fullPath, priority, file.transformed.isDirty });
+            requests.push_back({ file.source.fileInfo->fullPath, priority, file.transformed.isDirty });
         });
     }
     void show(const QList<File>& files)

@@ -17,7 +17,7 @@ QStringList names(const QList<File>& files)
 {
     QStringList list;
     for (const File& file : files)
-        list << String::lastPathComponent(file.source.fileInfo.fullPath);
+        list << String::lastPathComponent(file.source.fileInfo->fullPath);
     return list;
 }
 
@@ -63,7 +63,7 @@ protected:
     {
         QStringList list;
         for (int row = 0; row < controller->numberOfRows(); ++row)
-            list << String::lastPathComponent(controller->model()->fileAt(row)->source.fileInfo.fullPath);
+            list << String::lastPathComponent(controller->model()->fileAt(row)->source.fileInfo->fullPath);
         return list;
     }
 
@@ -218,8 +218,8 @@ TEST_F(RowDragDropTest, TheDraggedFilesStaySelectedAtTheirNewRows)
     TestEnvironment::drainEvents();
     QStringList selected;
     for (const QModelIndex& index : selection->selectedRows())
-        selected << String::lastPathComponent(controller->model()->fileAt(index.row())->source.fileInfo.fullPath);
+        selected << String::lastPathComponent(controller->model()->fileAt(index.row())->source.fileInfo->fullPath);
     selected.sort();
     EXPECT_EQ(selected, (QStringList { "a", "b" }));
-    EXPECT_EQ(controller->selectedFile()->source.fileInfo.fullPath, QStringLiteral("/data/a"));
+    EXPECT_EQ(controller->selectedFile()->source.fileInfo->fullPath, QStringLiteral("/data/a"));
 }

@@ -162,7 +162,7 @@ TEST_F(TableViewControllerTest, SpaceShowsQuickLookForTheSelectedFileOnly)
     EXPECT_EQ(AppNotification::ShowHideQuickLook::getResponder(n), table);
     const auto file = AppNotification::ShowHideQuickLook::getFile(n);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->value<File>().source.fileInfo.fullPath, QStringLiteral("/data/file00001.txt"));
+    EXPECT_EQ(file->value<File>().source.fileInfo->fullPath, QStringLiteral("/data/file00001.txt"));
 
     // Blocked input drops every key, also those the table would handle itself.
     NotificationCenter::defaultCenter().post({ NotificationName::disableUserInput, {}, std::nullopt });
@@ -220,7 +220,7 @@ TEST_F(TableViewControllerTest, SelectionPostsQuickLookAndInspectorUpdatesButCle
     TestEnvironment::drainEvents();
     EXPECT_EQ(recorder.names(), QStringList({ NotificationName::updateQuickLook, NotificationName::updateFileInspector }));
     ASSERT_TRUE(controller->selectedFile());
-    EXPECT_EQ(controller->selectedFile()->source.fileInfo.fullPath, QStringLiteral("/data/file00002.txt"));
+    EXPECT_EQ(controller->selectedFile()->source.fileInfo->fullPath, QStringLiteral("/data/file00002.txt"));
 
     recorder.received.clear();
     controller->fileTableView()->clearSelection();
@@ -301,7 +301,7 @@ TEST_F(TableViewControllerTest, TenThousandFilesKeepSelectionAndScrollPositionAc
     // New names for every file: same rows, refreshed in place.
     QList<File> files = store->getAllFiles();
     for (File& file : files)
-        file.transformed.transformedName = file.source.fileInfo.name + QStringLiteral("-new");
+        file.transformed.transformedName = file.source.fileInfo->name + QStringLiteral("-new");
     ASSERT_TRUE(store->updateFiles(files, FileComponentMutation::transformed, QStringLiteral("Brackenfold/Test.cpp")));
     NotificationCenter::defaultCenter().post({ NotificationName::dataSourceUpdated, {}, std::nullopt });
     EXPECT_EQ(controller->model()->index(5000, 3).data().toString(), QStringLiteral("file05000-new.txt"));

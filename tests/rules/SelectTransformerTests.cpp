@@ -142,7 +142,7 @@ TEST_F(RulesTest, AnInvalidFindPatternIsAnErrorOnEveryFileTheRuleAppliesTo)
         FileIndex fileIndex;
         previewRules(rules, files, fileIndex);
         for (const File& file : files) {
-            SCOPED_TRACE(file.source.fileInfo.fullPath.toStdString());
+            SCOPED_TRACE(file.source.fileInfo->fullPath.toStdString());
             ASSERT_EQ(file.validation.errors.size(), 1);
             EXPECT_TRUE(file.validation.errors.values().first().startsWith(
                 "Regular expression error: Invalid regular expression '(a'"))
