@@ -325,6 +325,29 @@ TEST_F(FileOnDiskTest, ARenameUpdatesTheSourceAndKeepsIdentityCountersAndAttribu
     EXPECT_EQ(file.transformed.id(), id);
 }
 
+
+// Copies of a record share its information until one of them changes it: a
+// pass that renames its copy must not change what the store's copy says.
+TEST_F(FileOnDiskTest, ChangingOneCopyOfARecordLeavesTheOtherCopiesAsTheyWere)
+{
+    const File stored(url("a/report.final.txt"), false);
+    File moved = stored;
+    File reread = stored;
+    File edited = stored;
+    ASSERT_TRUE(QFile::rename(root + "/a/report.final.txt", root + "/a/renamed.txt"));
+
+    moved.applyRename(root + "/a/renamed.txt");
+    reread.initProperties(url("a/renamed.txt"));
+    edited.source.fileInfo.edit().fileSize = 99;
+
+    EXPECT_EQ(moved.source.fullPath(), root + "/a/renamed.txt");
+    EXPECT_EQ(reread.source.fullPath(), root + "/a/renamed.txt");
+    EXPECT_EQ(edited.source.fileInfo->fileSize, 99);
+    EXPECT_EQ(stored.source.fullPath(), root + "/a/report.final.txt");
+    EXPECT_EQ(stored.source.name(), "report.final");
+    EXPECT_EQ(stored.source.fileInfo->fileSize, 5);
+    EXPECT_EQ(edited.source.fullPath(), root + "/a/report.final.txt");
+}
 // What a move leaves as it was is derived, not read again; it must be what a
 // fresh read finds. Links and new extensions are read anew.
 TEST_F(FileOnDiskTest, TheRecordAfterAMoveIsWhatTheDiskSays)
