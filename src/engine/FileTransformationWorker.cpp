@@ -107,7 +107,7 @@ void writeBack(FileDataSource& store, QHash<qint64, LateName>& done, std::stop_t
             return;
         if (!loaded.isEmpty() && !store.updateFiles(loaded, FileComponentMutation::attributes, CALLER, stop))
             return;
-        FileValidationService::validateFiles(std::move(files), stop);
+        FileValidationService::validateAndStore(std::move(files), stop);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "platform/MainThread.h"
 #include "platform/Task.h"
 
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -42,7 +43,11 @@ void clearValidationTask(const std::stop_token& stop)
         validationTask() = TaskHandle();
 }
 
-std::optional<QList<File>> run(QList<File> files, std::stop_token stop)
+// Whether the caller gets the validated files back, or the store takes the
+// new names and verdicts out of them instead of copying them.
+enum class Handed { back, toStore };
+
+std::optional<QList<File>> run(QList<File> files, std::stop_token stop, Handed handed)
 {
     std::shared_ptr<FileDataSource> fileDataSource;
     MainThread::runBlocking([&] { fileDataSource = Inject<FileDataSource>().get(); });
@@ -75,17 +80,32 @@ std::optional<QList<File>> run(QList<File> files, std::stop_token stop)
         return std::nullopt;
     }
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::validation) | FileComponentMutation::transformed;
-    if (!fileDataSource->updateFiles(*validated, components, CALLER, stop)) {
+    // Counted first: handed to the store, the files keep no verdicts to count.
+    const FileValidationResultRef counts = FileValidationUtil::makeValidationResult(*validated);
+    const bool stored = handed == Handed::back ? fileDataSource->updateFiles(*validated, components, CALLER, stop)
+                                               : fileDataSource->updateFiles(std::move(*validated), components, CALLER, stop);
+    if (!stored) {
         abort();
         return validated;
     }
 
-    FileValidationUtil::reportValidationResults(*validated, FUNCTION);
+    FileValidationUtil::reportValidationResult(counts, FUNCTION);
     MainThread::runBlocking([] { AppNotification::post(NotificationName::dataSourceUpdated, {}, std::nullopt, FUNCTION); });
     Log::debug(Log::Category::process, "🔷 Validating files finished in %ld ms.", Clock::system().nowMilliseconds() - startTime);
     clearValidationTask(stop);
     MainThread::runBlocking([&] { AppNotification::HideProgressIndicator::post(messageId, FUNCTION); });
     return validated;
+}
+
+// Validates and stores a list nobody needs back; `stored` is called once the
+// store holds the verdicts or the run ended without, before what is left of
+// the list is freed.
+void storeAndFree(QList<File> files, std::stop_token stop, const std::function<void()>& stored)
+{
+    std::optional<QList<File>> left = run(std::move(files), stop, Handed::toStore);
+    stored();
+    if (left)
+        clearConcurrently(*left);
 }
 
 } // namespace
@@ -94,14 +114,14 @@ std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop
 {
     SerialExecutor& executor = GlobalActors::validation();
     if (executor.isCurrent())
-        return run(std::move(files), stop);
+        return run(std::move(files), stop, Handed::back);
     std::future<std::optional<QList<File>>> finished;
     {
         // Only the job holds the promise: a job the executor drops while the
         // process ends breaks it, and the wait below returns.
         auto done = std::make_shared<std::promise<std::optional<QList<File>>>>();
         finished = done->get_future();
-        executor.submit([files = std::move(files), stop, done]() mutable { done->set_value(run(std::move(files), stop)); });
+        executor.submit([files = std::move(files), stop, done]() mutable { done->set_value(run(std::move(files), stop, Handed::back)); });
     }
     // The main thread never waits for a worker.
     if (MainThread::isCurrent())
@@ -110,6 +130,32 @@ std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop
         return finished.get();
     } catch (const std::future_error&) {
         return std::nullopt; // dropped while the process ends
+    }
+}
+
+void validateAndStore(QList<File> files, std::stop_token stop)
+{
+    SerialExecutor& executor = GlobalActors::validation();
+    if (executor.isCurrent()) {
+        storeAndFree(std::move(files), stop, [] {});
+        return;
+    }
+    std::future<void> finished;
+    {
+        // Only the job holds the promise, as above. The caller goes on once
+        // the verdicts are stored; the list is freed on the executor after.
+        auto done = std::make_shared<std::promise<void>>();
+        finished = done->get_future();
+        executor.submit([files = std::move(files), stop, done]() mutable {
+            storeAndFree(std::move(files), stop, [&] { done->set_value(); });
+        });
+    }
+    if (MainThread::isCurrent())
+        return;
+    try {
+        finished.get();
+    } catch (const std::future_error&) {
+        // dropped while the process ends
     }
 }
 

@@ -20,6 +20,10 @@ inline constexpr qsizetype CHUNK_SIZE = 4096;
 // waits for the run unless it is the main thread, and gets the validated files
 // (also when the store refused them); none when cancelled or not waited for.
 std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop = {});
+// The same where the caller needs nothing back: the store takes the new names
+// and verdicts instead of copying them, and the caller waits only until they
+// are stored; the rest of the list is freed after, on the validation executor.
+void validateAndStore(QList<File> files, std::stop_token stop = {});
 
 // The files with their validation facet recomputed, in list order; none when
 // cancelled. A list handed over with std::move is validated in place, uncopied.

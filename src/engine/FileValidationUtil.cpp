@@ -788,7 +788,11 @@ FileValidationResultRef makeValidationResult(const QList<File>& files)
 
 void reportValidationResults(const QList<File>& files, const QString& function)
 {
-    const FileValidationResultRef result = makeValidationResult(files);
+    reportValidationResult(makeValidationResult(files), function);
+}
+
+void reportValidationResult(const FileValidationResultRef& result, const QString& function)
+{
     Log::debug(Log::Category::process, "%s: Reporting validation result: %s", function, description(*result));
     AppNotification::ValidationResult::post(result);
 }

@@ -73,5 +73,7 @@ FileValidationResultRef makeValidationResult(const QList<File>& files);
 QString description(const FileValidationResult& result);
 // Builds the counts, logs them and posts validationResult.
 void reportValidationResults(const QList<File>& files, const QString& function);
+// Logs counts made before and posts them.
+void reportValidationResult(const FileValidationResultRef& result, const QString& function);
 
 } // namespace FileValidationUtil
