@@ -87,7 +87,14 @@ QList<File> filesOf(const FileComponents& components, FileCopy copy)
     File* const first = storage.data();
     constexpr qsizetype CHUNK_SIZE = 4096;
     forEachChunkConcurrently(n, CHUNK_SIZE, [&] {
-        return [&](qsizetype begin, qsizetype end) {
+        // The folder text the transforms of a folder start from: the thread's
+        // own copy, made out once. Copies of the store's text would count on
+        // its one count from every core at once.
+        struct Folder {
+            QString stored;
+            NormalizedText<FileTransformRules::path> own;
+        };
+        return [&, folder = Folder()](qsizetype begin, qsizetype end) mutable {
             Prefault::chunkForWriting(first + begin, std::size_t(end - begin) * sizeof(File));
             for (qsizetype row = begin; row < end; ++row) {
                 const int storageIndex = components.orderedIndex.at(row);
@@ -101,7 +108,12 @@ QList<File> filesOf(const FileComponents& components, FileCopy copy)
                     file.validation = validation;
                 } else {
                     // The transform every rule pass starts from, made here on all cores.
-                    file.transformed = FileTransform::initial(file.source.id, *file.source.fileInfo, std::nullopt);
+                    const QString& path = file.source.fileInfo->path;
+                    if (!path.isSharedWith(folder.stored)) {
+                        folder.stored = path;
+                        folder.own = QString(path.constData(), path.size());
+                    }
+                    file.transformed = FileTransform::initial(file.source.id, *file.source.fileInfo, folder.own, std::nullopt);
                     file.validation.id = validation.id;
                     file.validation.listedItemError = validation.listedItemError;
                     // As a reset leaves them: a listed item gone or replaced stays an error.

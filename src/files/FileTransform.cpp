@@ -66,10 +66,28 @@ QString replacingLastComponent(const QString& path, const QString& component)
 }
 } // namespace
 
+namespace {
+NormalizedText<FileTransformRules::path> normalizedPath(const QString& path)
+{
+    NormalizedText<FileTransformRules::path> normalized;
+    normalized = path;
+    return normalized;
+}
+} // namespace
+
 FileTransform::FileTransform(QUuid id, bool isDirectory, bool isHidden, const QString& path,
     const QString& name, const QString& ext, QString uniqueSuffix, bool isDirty, bool isSelected,
     std::optional<FileIndex> fileIndex)
-    : uniqueSuffix(std::move(uniqueSuffix))
+    : FileTransform(id, isDirectory, isHidden, normalizedPath(path), name, ext, std::move(uniqueSuffix), isDirty,
+          isSelected, std::move(fileIndex))
+{
+}
+
+FileTransform::FileTransform(QUuid id, bool isDirectory, bool isHidden, NormalizedText<FileTransformRules::path> path,
+    const QString& name, const QString& ext, QString uniqueSuffix, bool isDirty, bool isSelected,
+    std::optional<FileIndex> fileIndex)
+    : transformedPath(std::move(path))
+    , uniqueSuffix(std::move(uniqueSuffix))
     , isDirty(isDirty)
     , isSelected(isSelected)
     , fileIndex(std::move(fileIndex))
@@ -77,11 +95,10 @@ FileTransform::FileTransform(QUuid id, bool isDirectory, bool isHidden, const QS
     , m_isDirectory(isDirectory)
     , m_isHidden(isHidden)
 {
-    transformedPath = path;
     transformedName = name;
     transformedExt = NormalizedText<FileTransformRules::ext>::unnormalized(ext);
     if (isDirectory) {
-        QString trimmed = path;
+        QString trimmed = transformedPath.value();
         if (trimmed.endsWith(QLatin1Char('/')))
             trimmed.chop(1);
         m_initialLastPathComponent = String::lastPathComponent(trimmed);
@@ -92,9 +109,15 @@ FileTransform::FileTransform(QUuid id, bool isDirectory, bool isHidden, const QS
 
 FileTransform FileTransform::initial(QUuid id, const ExtendedFileInfo& fileInfo, std::optional<FileIndex> fileIndex)
 {
+    return initial(id, fileInfo, normalizedPath(fileInfo.path), std::move(fileIndex));
+}
+
+FileTransform FileTransform::initial(QUuid id, const ExtendedFileInfo& fileInfo,
+    const NormalizedText<FileTransformRules::path>& folder, std::optional<FileIndex> fileIndex)
+{
     const bool hidden = lastComponentStartsWithDot(fileInfo.fullPath);
-    return FileTransform(id, fileInfo.isDirectory, hidden, fileInfo.path, fileInfo.name, fileInfo.ext,
-        QString(), true, true, std::move(fileIndex));
+    return FileTransform(id, fileInfo.isDirectory, hidden, folder, fileInfo.name, fileInfo.ext, QString(), true, true,
+        std::move(fileIndex));
 }
 
 QString FileTransform::transformedExtSuffix() const

@@ -54,6 +54,10 @@ public:
         bool isDirty = true, bool isSelected = true, std::optional<FileIndex> fileIndex = std::nullopt);
     // The initial transform of a file's information.
     static FileTransform initial(QUuid id, const ExtendedFileInfo& fileInfo, std::optional<FileIndex> fileIndex);
+    // The same from its folder, made out once for the files of that folder:
+    // copies of one text, not each file's own reading of the same one.
+    static FileTransform initial(QUuid id, const ExtendedFileInfo& fileInfo,
+        const NormalizedText<FileTransformRules::path>& folder, std::optional<FileIndex> fileIndex);
 
     const QUuid& id() const { return m_id; }
     // The same transform for the file of another id.
@@ -99,6 +103,9 @@ public:
     bool operator==(const FileTransform&) const = default;
 
 private:
+    FileTransform(QUuid id, bool isDirectory, bool isHidden, NormalizedText<FileTransformRules::path> transformedPath,
+        const QString& transformedName, const QString& transformedExt, QString uniqueSuffix, bool isDirty,
+        bool isSelected, std::optional<FileIndex> fileIndex);
     void writeName(const QString& text);
     void writePath(const QString& text);
     void writeFullPath(const QString& text);
