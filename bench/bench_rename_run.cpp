@@ -486,10 +486,8 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     profiled.emplace("validation");
     QList<File> validated;
     const Phase validation = runOnWorker(&GlobalActors::transformation(), [&](std::stop_token stop) {
-        if (auto files = FileValidationService::validateFilesConcurrent(full.files, stop)) {
-            FileValidationUtil::validateUniquenessInterruptable(*files, stop);
+        if (auto files = FileValidationService::validateFilesConcurrent(full.files, stop))
             validated = std::move(*files);
-        }
     });
     profiled.reset();
     RenameContext context = RenameContext::make(selectToRename(validated));

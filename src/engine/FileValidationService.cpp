@@ -74,11 +74,6 @@ std::optional<QList<File>> run(QList<File> files, std::stop_token stop, Handed h
         abort();
         return std::nullopt;
     }
-    FileValidationUtil::validateUniquenessInterruptable(*validated, stop);
-    if (stop.stop_requested()) {
-        abort();
-        return std::nullopt;
-    }
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::validation) | FileComponentMutation::transformed;
     // Counted first: handed to the store, the files keep no verdicts to count.
     const FileValidationResultRef counts = FileValidationUtil::makeValidationResult(*validated);
@@ -164,32 +159,18 @@ std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_
     if (files.isEmpty())
         return QList<File> {};
 
-    const DirectoryRoots roots = DirectoryRoots::fromMachine();
-    // Each chunk validates its own part of the list in place. A list the
-    // caller still holds is copied by the chunks, each its own part, rather
-    // than all at once by one thread.
-    const bool copy = !files.isDetached();
-    const File* const source = files.constData();
-    QList<File> validated = copy ? QList<File>(files.size()) : std::move(files);
-    File* const first = validated.data();
-    const bool completed = forEachChunkConcurrently(validated.size(), CHUNK_SIZE, [&] {
-        return [&, directoryValidator = DirectoryValidator(roots)](qsizetype begin, qsizetype end) mutable {
-            Log::debug(Log::Category::process, "Validation chunk of %ld files starting.", end - begin);
-            for (qsizetype i = begin; i < end; ++i) {
-                if (stop.stop_requested())
-                    return false;
-                if (copy)
-                    first[i] = source[i];
-                FileValidationUtil::validateFile(first[i], directoryValidator);
-            }
-            return true;
-        };
-    });
-    if (!completed || stop.stop_requested()) {
+    // A list the caller still holds is copied on all cores, each its own part,
+    // rather than all at once by one thread when the check first writes to it.
+    QList<File> validated = files.isDetached()
+        ? std::move(files)
+        : listMadeConcurrently<File>(files.size(), CHUNK_SIZE, [&](qsizetype i) { return files.at(i); });
+    // Each file's own rules in the duplicate check's first pass over the list:
+    // a pass of their own read every file once more.
+    FileValidationUtil::validateUniquenessInterruptable(validated, stop, FileValidationUtil::EachFile::checkedHere);
+    if (stop.stop_requested()) {
         Log::debug(Log::Category::process, "Cancelling all pending validation chunks.");
         return std::nullopt;
     }
-    // In list order, so the duplicate check sees the same list however the chunks finished.
     return validated;
 }
 

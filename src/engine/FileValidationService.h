@@ -25,8 +25,9 @@ std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop
 // are stored; the rest of the list is freed after, on the validation executor.
 void validateAndStore(QList<File> files, std::stop_token stop = {});
 
-// The files with their validation facet recomputed, in list order; none when
-// cancelled. A list handed over with std::move is validated in place, uncopied.
+// The files with their validation facet recomputed (each file's own rules and
+// the duplicate check over the list), in list order; none when cancelled. A
+// list handed over with std::move is validated in place, uncopied.
 std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_token stop = {});
 
 // A job around validateFiles: a new job cancels the running one.

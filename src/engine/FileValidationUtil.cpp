@@ -522,19 +522,25 @@ constexpr qsizetype WARNING_CHUNK_SIZE = 256;
 
 } // namespace
 
-void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
+void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, EachFile checked)
 {
     const qsizetype count = files.size();
     // Detached once here (a list the caller still shares), never inside the passes below.
     File* const first = files.data();
+    const std::optional<DirectoryRoots> roots
+        = checked == EachFile::checkedHere ? std::optional(DirectoryRoots::fromMachine()) : std::nullopt;
     // What each thread of a pass asks the disk through: once per folder.
     struct DiskAsker {
         FreePaths::Probe probe;
         FolderWriteCheck writeCheck;
+        std::optional<DirectoryValidator> directoryValidator;
     };
     const auto eachFile = [&](const auto& work) {
         return forEachChunkConcurrently(count, DISK_CHUNK_SIZE, [&] {
-            return [&, asker = std::make_shared<DiskAsker>()](qsizetype begin, qsizetype end) {
+            auto asker = std::make_shared<DiskAsker>();
+            if (roots)
+                asker->directoryValidator.emplace(*roots);
+            return [&, asker](qsizetype begin, qsizetype end) {
                 for (qsizetype i = begin; i < end; ++i) {
                     if (stop.stop_requested())
                         return false;
@@ -556,6 +562,8 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop)
     // preview says so in the run's words.
     if (!eachFile([&](qsizetype i, DiskAsker& asker) {
             File& file = first[i];
+            if (asker.directoryValidator)
+                validateFile(file, *asker.directoryValidator);
             moves[i] = !hasErrors(file) && isChanged(file);
             if (!file.transformed.uniqueSuffix.isEmpty())
                 file.transformed.uniqueSuffix.clear();

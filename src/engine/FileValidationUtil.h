@@ -61,7 +61,10 @@ QSet<QString> unchangedFilenames(const QList<File>& files);
 // case two spellings of one name are one path. A file whose folder the run
 // could not write gets the run's refusal as an error. Counters of an earlier
 // check are looked for afresh. Returns early at cancellation.
-void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop = {});
+// With `EachFile::checkedHere`, each file's own rules (validateFile) are
+// applied first, in the same pass that first reads every file.
+enum class EachFile { checkedAlready, checkedHere };
+void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop = {}, EachFile eachFile = EachFile::checkedAlready);
 // `isTakenOnDisk` tells which candidates are held on disk.
 std::optional<QString> findUniqueSuffixForFile(const File& file, QSet<QString>& taken, std::stop_token stop = {},
     const std::function<bool(const QString&)>& isTakenOnDisk = {});

@@ -36,17 +36,30 @@ TEST_F(FileValidationServiceTest, ChunksJoinInListOrderSoTheFirstFileKeepsTheNam
     files[4096].transformed.setTransformedFullPath(path(QStringLiteral("same.txt")));
 
     for (int run = 0; run < 3; ++run) {
-        LogCapture log;
         std::optional<QList<File>> validated = FileValidationService::validateFilesConcurrent(files);
         ASSERT_TRUE(validated);
-        EXPECT_EQ(log.lines().filter(QStringLiteral("Validation chunk of 4096 files starting.")).size(), 1);
-        EXPECT_EQ(log.lines().filter(QStringLiteral("Validation chunk of 1 files starting.")).size(), 1);
         ASSERT_EQ(validated->size(), files.size());
         EXPECT_EQ(validated->at(4096).source.id, files[4096].source.id);
-        FileValidationUtil::validateUniquenessInterruptable(*validated);
         EXPECT_EQ(validated->at(0).transformed.uniqueSuffix, QString()) << "run " << run;
         EXPECT_EQ(validated->at(4096).transformed.uniqueSuffix, QStringLiteral(" 2")) << "run " << run;
     }
+}
+
+// Each file's own rules are applied before the list-wide check counts on who
+// moves: a file its own rules keep in place keeps its place taken.
+TEST_F(FileValidationServiceTest, AFileItsOwnRulesKeepInPlaceHoldsItsPlaceAgainstTheOthers)
+{
+    File kept(QUrl::fromLocalFile(touch(QStringLiteral("a.txt"))), false);
+    kept.transformed.transformedName = QStringLiteral("bad\tname");
+    File mover(QUrl::fromLocalFile(touch(QStringLiteral("b.txt"))), false);
+    mover.transformed.setTransformedFullPath(path(QStringLiteral("a.txt")));
+
+    std::optional<QList<File>> validated = FileValidationService::validateFilesConcurrent({ kept, mover });
+    ASSERT_TRUE(validated);
+    EXPECT_FALSE(validated->at(0).validation.hasNoErrors());
+    const File& second = validated->at(1);
+    EXPECT_TRUE(!second.transformed.uniqueSuffix.isEmpty() || !second.validation.hasNoErrors())
+        << "b.txt would replace a.txt, which stays";
 }
 
 TEST_F(FileValidationServiceTest, ACancelledRunGivesNothing)
