@@ -12,7 +12,6 @@
 #include "platform/MainThread.h"
 #include "platform/Task.h"
 
-#include <functional>
 #include <future>
 #include <mutex>
 
@@ -92,15 +91,12 @@ std::optional<QList<File>> run(QList<File> files, std::stop_token stop, Handed h
     return validated;
 }
 
-// Validates and stores a list nobody needs back; `stored` is called once the
-// store holds the verdicts or the run ended without, before what is left of
-// the list is freed.
-void storeAndFree(QList<File> files, std::stop_token stop, const std::function<void()>& stored)
+// Validates and stores a list nobody needs back: what is left of it is freed
+// in the background.
+void storeAndRelease(QList<File> files, std::stop_token stop)
 {
-    std::optional<QList<File>> left = run(std::move(files), stop, Handed::toStore);
-    stored();
-    if (left)
-        clearConcurrently(*left);
+    if (std::optional<QList<File>> left = run(std::move(files), stop, Handed::toStore))
+        clearInBackground(*left);
 }
 
 } // namespace
@@ -132,17 +128,17 @@ void validateAndStore(QList<File> files, std::stop_token stop)
 {
     SerialExecutor& executor = GlobalActors::validation();
     if (executor.isCurrent()) {
-        storeAndFree(std::move(files), stop, [] {});
+        storeAndRelease(std::move(files), stop);
         return;
     }
     std::future<void> finished;
     {
-        // Only the job holds the promise, as above. The caller goes on once
-        // the verdicts are stored; the list is freed on the executor after.
+        // Only the job holds the promise, as above.
         auto done = std::make_shared<std::promise<void>>();
         finished = done->get_future();
         executor.submit([files = std::move(files), stop, done]() mutable {
-            storeAndFree(std::move(files), stop, [&] { done->set_value(); });
+            storeAndRelease(std::move(files), stop);
+            done->set_value();
         });
     }
     if (MainThread::isCurrent())

@@ -21,8 +21,8 @@ inline constexpr qsizetype CHUNK_SIZE = 4096;
 // (also when the store refused them); none when cancelled or not waited for.
 std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop = {});
 // The same where the caller needs nothing back: the store takes the new names
-// and verdicts instead of copying them, and the caller waits only until they
-// are stored; the rest of the list is freed after, on the validation executor.
+// and verdicts instead of copying them, and the rest of the list is freed in
+// the background.
 void validateAndStore(QList<File> files, std::stop_token stop = {});
 
 // The files with their validation facet recomputed (each file's own rules and

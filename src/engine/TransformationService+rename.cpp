@@ -376,9 +376,9 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     // what differed from the preview.
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::source)
         | FileComponentMutation::transformed | FileComponentMutation::attributes | FileComponentMutation::validation;
-    // The store takes the renamed files' records: what is left of them is freed.
+    // The store takes the renamed files' records: what is left of them is freed in the background.
     fileDataSource->updateFiles(std::move(context.files), components, CALLER);
-    clearConcurrently(context.files);
+    clearInBackground(context.files);
     if (context.totalSuccess >= 1) {
         MainThread::runBlocking([&] {
             NumberStart::apply(*transformers, full.numberStarts);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/BackgroundPool.h"
 #include "platform/Prefault.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Runs `work(begin, end)` over the chunks of 0 ..< count on all cores, the
@@ -87,6 +89,14 @@ void clearConcurrently(QList<T>& list, qsizetype chunkSize = 4096)
     if (list.isDetached() && list.size() >= 2 * chunkSize)
         freeHeldConcurrently(list.data(), list.size(), chunkSize);
     list = {};
+}
+
+// Empties `list` at once; what its elements hold is freed as above on a
+// thread of our own pool, while the caller goes on.
+template <typename T>
+void clearInBackground(QList<T>& list)
+{
+    BackgroundPool::start([held = std::exchange(list, {})]() mutable { clearConcurrently(held); });
 }
 
 // The same for a vector, which is always its holder's own.

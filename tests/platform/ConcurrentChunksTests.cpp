@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/BackgroundPool.h"
 #include "platform/ConcurrentChunks.h"
 
 #include <QList>
@@ -36,4 +37,21 @@ TEST(ConcurrentChunksTest, ClearingFreesEveryElementOnceAndLeavesASharedListAlon
         EXPECT_TRUE(vector.empty());
         EXPECT_EQ(held.use_count(), count + 1) << "a vector: " << count;
     }
+}
+
+// A list cleared in the background is empty at once; what it held is freed
+// once, later, by the pool.
+TEST(ConcurrentChunksTest, ClearingInTheBackgroundEmptiesTheListAtOnceAndFreesEveryElementLater)
+{
+    const auto held = std::make_shared<int>(7);
+    QList<std::shared_ptr<int>> list = listMadeConcurrently<std::shared_ptr<int>>(20'000, 1000, [&](qsizetype) { return held; });
+    const QList<std::shared_ptr<int>> kept = list;
+    clearInBackground(list);
+    EXPECT_TRUE(list.isEmpty());
+    QList<std::shared_ptr<int>> own = kept;
+    own.detach();
+    clearInBackground(own);
+    EXPECT_TRUE(own.isEmpty());
+    BackgroundPool::waitForDone();
+    EXPECT_EQ(held.use_count(), 20'001) << "the other holder's elements stay, the own copy's are freed";
 }
