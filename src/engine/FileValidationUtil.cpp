@@ -515,6 +515,39 @@ private:
     Refusal m_last;
 };
 
+// How many files go into each folder, told from their new folders alone: which
+// of them move is worked out meanwhile, and the count only tells which folders
+// are worth reading whole.
+QHash<QString, qsizetype> filesPerNewFolder(const File* files, qsizetype count)
+{
+    QHash<QString, qsizetype> counts;
+    // Files of one folder come one after another, mostly sharing its text.
+    const QString* runFolder = nullptr;
+    qsizetype runLength = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const FileTransform& transformed = files[i].transformed;
+        const QString& path = transformed.transformedPath.value();
+        if (transformed.isDirectory()) {
+            // A folder's new path is its own: it goes into the folder above.
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            if (slash >= 0)
+                ++counts[path.first(std::max<qsizetype>(slash, 1))];
+            continue;
+        }
+        if (runLength > 0 && (path.isSharedWith(*runFolder) || path == *runFolder)) {
+            ++runLength;
+            continue;
+        }
+        if (runLength > 0)
+            counts[*runFolder] += runLength;
+        runFolder = &path;
+        runLength = 1;
+    }
+    if (runLength > 0)
+        counts[*runFolder] += runLength;
+    return counts;
+}
+
 constexpr qsizetype DISK_CHUNK_SIZE = 4096;
 // Counted files whose warnings one thread writes at a time: a clash of a few
 // thousand files is spread over all cores.
@@ -551,6 +584,10 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
         });
     };
 
+    // The folders the files go to are read meanwhile: nothing below needs them
+    // before the disk is asked about the new paths.
+    std::optional<FreePaths> listing;
+    std::jthread reading([&] { listing.emplace(filesPerNewFolder(first, count)); });
     // Which files move, to begin with; a file that cannot go where it wants
     // stays after all. A counter of an earlier check is looked for afresh.
     std::vector<char> moves(count);
@@ -576,10 +613,6 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
             }
         }))
         return;
-    // The folders of the new paths are read while the refusals are worked
-    // out: neither needs the other.
-    std::optional<FreePaths> listing;
-    std::jthread reading([&] { listing.emplace(paths); });
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths made on all cores: then no
     // file waits for another to leave, and every mover keeps its path.

@@ -88,33 +88,13 @@ std::optional<std::vector<size_t>> readNames(const QString& folder, qsizetype pa
 
 } // namespace
 
-FreePaths::FreePaths(const std::vector<QString>& paths)
+FreePaths::FreePaths(const QHash<QString, qsizetype>& pathsPerFolder)
 {
-    QHash<QStringView, qsizetype> counts;
-    // Paths come folder by folder: a run of one folder is counted at once.
-    QStringView runFolder;
-    qsizetype runLength = 0;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QStringView folder = folderOf(path);
-        if (runLength > 0 && folder == runFolder) {
-            ++runLength;
-            continue;
-        }
-        if (runLength > 0)
-            counts[runFolder] += runLength;
-        runFolder = folder;
-        runLength = 1;
-    }
-    if (runLength > 0)
-        counts[runFolder] += runLength;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    for (auto it = pathsPerFolder.cbegin(); it != pathsPerFolder.cend(); ++it) {
         if (it.key().isEmpty() || it.value() < MIN_PATHS_TO_READ)
             continue;
-        const QString folder = it.key().toString();
-        if (std::optional<std::vector<size_t>> names = readNames(folder, it.value()))
-            m_listings.insert(folder, std::move(*names));
+        if (std::optional<std::vector<size_t>> names = readNames(it.key(), it.value()))
+            m_listings.insert(it.key(), std::move(*names));
     }
 }
 

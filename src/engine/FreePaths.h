@@ -15,8 +15,9 @@
 // "surely free" is an answer; everything else is for the caller to check.
 class FreePaths {
 public:
-    // Reads the folders of `paths` (empty ones are skipped) that are worth it.
-    explicit FreePaths(const std::vector<QString>& paths);
+    // Reads those folders that are worth it, given how many new paths go into
+    // each: "/a/b" for "/a/b/name", "/" for a name in the root.
+    explicit FreePaths(const QHash<QString, qsizetype>& pathsPerFolder);
 
     // One per thread: the folder asked about last, with its listing when it
     // was read, else opened for lookups by name.
