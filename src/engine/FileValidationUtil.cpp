@@ -275,6 +275,25 @@ public:
         if (m_folding)
             insertFolded(hash, path);
     }
+    // Takes the path with its folded key unless it is taken or `isHeld(path)`
+    // says so (asked only for a path no file has taken); answers whether it
+    // took it, and `held` whether it was held.
+    template <typename Held>
+    bool claim(const QString& path, size_t hash, Held isHeld, bool& held)
+    {
+        held = false;
+        const qsizetype before = m_exact.size();
+        m_exact.insert(path);
+        if (m_exact.size() == before)
+            return false;
+        if (foldedContains(path, hash) || (held = isHeld(path))) {
+            m_exact.remove(path);
+            return false;
+        }
+        if (m_folding)
+            insertFolded(hash, path);
+        return true;
+    }
     // Takes the path unless it is taken; answers whether it was free.
     bool claim(const QString& path)
     {
@@ -409,30 +428,25 @@ QString counterCandidate(const File& file, int counter)
 std::optional<QString> findUniqueSuffix(const File& file, TakenPaths& taken, std::stop_token stop,
     const std::function<bool(const QString&)>& isTakenOnDisk, CounterSearch& search)
 {
-    const auto claim = [&](const QString& candidate, size_t hash, int counter) {
-        taken.insert(candidate, hash);
-        return counterSuffix(counter);
-    };
+    // Each candidate is looked up and taken in one go: a clash of thousands
+    // of files tries a candidate or more for each.
+    const auto onDisk = [&](const QString& candidate) { return isTakenOnDisk && isTakenOnDisk(candidate); };
+    bool held = false;
     for (const int counter : search.heldOnDisk) {
         if (stop.stop_requested())
             return std::nullopt;
         const QString candidate = counterCandidate(file, counter);
-        const size_t hash = taken.foldedHash(candidate);
-        if (!taken.contains(candidate, hash) && !isTakenOnDisk(candidate))
-            return claim(candidate, hash, counter);
+        if (taken.claim(candidate, taken.foldedHash(candidate), onDisk, held))
+            return counterSuffix(counter);
     }
     for (; search.next < MAX_COUNTER + 1; ++search.next) {
         if (stop.stop_requested())
             return std::nullopt;
         const QString candidate = counterCandidate(file, search.next);
-        const size_t hash = taken.foldedHash(candidate);
-        if (taken.contains(candidate, hash))
-            continue;
-        if (isTakenOnDisk && isTakenOnDisk(candidate)) {
+        if (taken.claim(candidate, taken.foldedHash(candidate), onDisk, held))
+            return counterSuffix(search.next++);
+        if (held)
             search.heldOnDisk.push_back(search.next);
-            continue;
-        }
-        return claim(candidate, hash, search.next++);
     }
     return std::nullopt;
 }
