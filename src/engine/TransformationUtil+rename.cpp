@@ -78,14 +78,20 @@ public:
     const QString& target(qsizetype position) const { return m_targets[position]; }
 
     // A long run's records lie apart in memory and are cold by their turn:
-    // the next ones are fetched while the disk works on the file at `position`.
+    // the next ones are fetched while the disk works on the file at `position`,
+    // one step of the chain a turn: the record, its file information, the texts.
     void fetchAhead(qsizetype position) const
     {
         constexpr std::size_t CACHE_LINE = 64;
-        if (position + 2 < m_files.size()) {
-            const char* record = reinterpret_cast<const char*>(m_files.constData() + position + 2);
+        if (position + 3 < m_files.size()) {
+            const char* record = reinterpret_cast<const char*>(m_files.constData() + position + 3);
             for (std::size_t offset = 0; offset < sizeof(File); offset += CACHE_LINE)
                 __builtin_prefetch(record + offset);
+        }
+        if (position + 2 < m_files.size()) {
+            const char* info = reinterpret_cast<const char*>(&*m_files.at(position + 2).source.fileInfo);
+            __builtin_prefetch(info);
+            __builtin_prefetch(info + CACHE_LINE);
         }
         if (position + 1 < m_files.size()) {
             __builtin_prefetch(sourcePath(m_files.at(position + 1)).constData());
