@@ -609,12 +609,18 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
     // Made on all cores, and freed so whichever way the check ends: one
     // thread freeing them all is a stall of its own.
     const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(paths); });
+    // Mostly no new path may meet another or the place of any file of the
+    // list, told by sorted keys of folded paths, made in the same pass: then
+    // no file waits for another to leave, and every mover keeps its path.
+    std::vector<size_t> targetKeys(count);
+    std::vector<size_t> placeKeys(count);
     // A file the run would be refused to write where it goes stays: the
     // preview says so in the run's words.
     if (!eachFile([&](qsizetype i, DiskAsker& asker) {
             File& file = first[i];
             if (asker.directoryValidator)
                 validateFile(file, *asker.directoryValidator);
+            placeKeys[i] = foldedPathHash(file.source.fileInfo->fullPath);
             moves[i] = !hasErrors(file) && isChanged(file);
             if (!file.transformed.uniqueSuffix.isEmpty())
                 file.transformed.uniqueSuffix.clear();
@@ -624,18 +630,9 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
             if (const auto refusal = asker.writeCheck.refusal(paths[i])) {
                 file.validation.insertError(*refusal);
                 moves[i] = false;
+                return;
             }
-        }))
-        return;
-    // Mostly no new path may meet another or the place of any file of the
-    // list, told by sorted keys of folded paths made on all cores: then no
-    // file waits for another to leave, and every mover keeps its path.
-    std::vector<size_t> targetKeys(count);
-    std::vector<size_t> placeKeys(count);
-    if (!eachFile([&](qsizetype i, DiskAsker&) {
-            placeKeys[i] = foldedPathHash(first[i].source.fileInfo->fullPath);
-            if (moves[i])
-                targetKeys[i] = foldedPathHash(paths[i]);
+            targetKeys[i] = foldedPathHash(paths[i]);
         }))
         return;
     // The movers' keys alone. A counting predicate would count wrong where
