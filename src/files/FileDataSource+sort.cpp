@@ -40,6 +40,15 @@ struct Longest {
             take(name + QLatin1Char('.') + ext);
     }
 
+    // What a later part of the list found: the first of the longest stays.
+    void merge(const Longest& later)
+    {
+        if (later.count > count) {
+            text = later.text;
+            count = later.count;
+        }
+    }
+
 private:
     void take(const QString& candidate)
     {
@@ -49,6 +58,53 @@ private:
         }
     }
 };
+
+// The longest texts of the columns a width is made for.
+struct LongestTexts {
+    Longest originalPath, originalName, transformedPath, transformedName;
+
+    void consider(const ExtendedFileInfo& info, const FileTransform& transformed)
+    {
+        originalPath.consider(info.path);
+        originalName.consider(info.name, info.ext);
+        transformedPath.consider(transformed.transformedPath.value());
+        transformedName.consider(transformed.transformedName.value(), transformed.transformedExt.value());
+    }
+    void merge(const LongestTexts& later)
+    {
+        originalPath.merge(later.originalPath);
+        originalName.merge(later.originalName);
+        transformedPath.merge(later.transformedPath);
+        transformedName.merge(later.transformedName);
+    }
+};
+
+// The longest texts of `count` entries, `entry(i)` giving the file information
+// and transform of the i-th: looked over on all cores, part by part, the
+// parts merged in list order. Cancelled, what was found so far.
+template <typename Entry>
+LongestTexts longestOf(qsizetype count, Entry entry, std::stop_token stop, bool& cancelled)
+{
+    constexpr qsizetype CHUNK_SIZE = 4096;
+    std::vector<LongestTexts> parts((count + CHUNK_SIZE - 1) / CHUNK_SIZE);
+    const bool completed = forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            LongestTexts& part = parts[begin / CHUNK_SIZE];
+            for (qsizetype i = begin; i < end; ++i) {
+                if (stop.stop_requested())
+                    return false;
+                const auto [info, transformed] = entry(i);
+                part.consider(*info, *transformed);
+            }
+            return true;
+        };
+    });
+    cancelled = !completed;
+    LongestTexts all;
+    for (const LongestTexts& part : parts)
+        all.merge(part);
+    return all;
+}
 
 // Texts that share their characters are equal without reading them.
 bool sameText(const QString& a, const QString& b)
@@ -387,42 +443,31 @@ void FileDataSource::setSortOrder(FileSortOrder order, const QList<int>& sortedI
 
 void FileDataSource::calculateLongest(const std::optional<QList<File>>& files, std::stop_token stop)
 {
-    Longest originalPath, originalName, transformedPath, transformedName;
+    LongestTexts longest;
     bool cancelled = false;
-    const auto consider = [&](const ExtendedFileInfo& info, const FileTransform& transformed) {
-        if (stop.stop_requested()) {
-            cancelled = true;
-            return false;
-        }
-        originalPath.consider(info.path);
-        originalName.consider(info.name, info.ext);
-        transformedPath.consider(transformed.transformedPath.value());
-        transformedName.consider(transformed.transformedName.value(), transformed.transformedExt.value());
-        return true;
-    };
     qsizetype count = 0;
     if (files) {
         count = files->size();
-        for (const File& file : *files) {
-            if (!consider(*file.source.fileInfo, file.transformed))
-                break;
-        }
+        longest = longestOf(count, [&](qsizetype i) {
+            const File& file = files->at(i);
+            return std::pair(&*file.source.fileInfo, &file.transformed);
+        }, stop, cancelled);
     } else {
         // The store's lists are shared, not copied: the main thread only hands them over.
         FileComponents snapshot;
         MainThread::runBlocking([&] { snapshot = getAllComponents(); });
         count = snapshot.orderedIndex.size();
-        for (int index : std::as_const(snapshot.orderedIndex)) {
-            if (!consider(*snapshot.fileSources.at(index).fileInfo, snapshot.fileTransforms.at(index)))
-                break;
-        }
+        longest = longestOf(count, [&](qsizetype i) {
+            const int index = snapshot.orderedIndex.at(i);
+            return std::pair(&*snapshot.fileSources.at(index).fileInfo, &snapshot.fileTransforms.at(index));
+        }, stop, cancelled);
     }
     if (cancelled)
         Log::debug(FILES, "Cancelled calculateLongest for %ld files.", count);
     MainThread::runBlocking([&] {
-        longestOriginalPath = originalPath.text;
-        longestOriginalName = originalName.text;
-        longestTransformedPath = transformedPath.text;
-        longestTransformedName = transformedName.text;
+        longestOriginalPath = longest.originalPath.text;
+        longestOriginalName = longest.originalName.text;
+        longestTransformedPath = longest.transformedPath.text;
+        longestTransformedName = longest.transformedName.text;
     });
 }

@@ -311,6 +311,18 @@ TEST_F(FileSortTest, LongestTextsKeepTheFirstOfEqualLength)
     EXPECT_EQ(store->longestTransformedName, "abc.txt");
     store->calculateLongest(makeFiles({ "/q/a" }));
     EXPECT_EQ(store->longestOriginalName, "a.");
+
+    // A long list is looked over in parts: the first of the longest still wins.
+    QStringList paths;
+    for (int i = 0; i < 9000; ++i)
+        paths << QStringLiteral("/p/f%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+    store->calculateLongest(makeFiles(paths));
+    EXPECT_EQ(store->longestOriginalName, "f00000.txt");
+    paths[8800] = QStringLiteral("/p/long8800.txt");
+    paths[6000] = QStringLiteral("/p/long6000.txt");
+    paths[7000] = QStringLiteral("/p/long7000.txt");
+    store->calculateLongest(makeFiles(paths));
+    EXPECT_EQ(store->longestOriginalName, "long6000.txt");
 }
 
 TEST(FileSortOrderTest, RawValuesAndMenuItems)
