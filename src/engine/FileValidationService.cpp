@@ -68,14 +68,14 @@ std::optional<QList<File>> run(QList<File> files, std::stop_token stop, Handed h
         abort();
         return std::nullopt;
     }
-    std::optional<QList<File>> validated = validateFilesConcurrent(std::move(files), stop);
+    FileValidationResult counted;
+    std::optional<QList<File>> validated = validateFilesConcurrent(std::move(files), stop, &counted);
     if (!validated || stop.stop_requested()) {
         abort();
         return std::nullopt;
     }
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::validation) | FileComponentMutation::transformed;
-    // Counted first: handed to the store, the files keep no verdicts to count.
-    const FileValidationResultRef counts = FileValidationUtil::makeValidationResult(*validated);
+    const auto counts = std::make_shared<FileValidationResult>(counted);
     const bool stored = handed == Handed::back ? fileDataSource->updateFiles(*validated, components, CALLER, stop)
                                                : fileDataSource->updateFiles(std::move(*validated), components, CALLER, stop);
     if (!stored) {
@@ -150,10 +150,13 @@ void validateAndStore(QList<File> files, std::stop_token stop)
     }
 }
 
-std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_token stop)
+std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_token stop, FileValidationResult* counts)
 {
-    if (files.isEmpty())
+    if (files.isEmpty()) {
+        if (counts)
+            *counts = {};
         return QList<File> {};
+    }
 
     // A list the caller still holds is copied on all cores, each its own part,
     // rather than all at once by one thread when the check first writes to it.
@@ -162,7 +165,10 @@ std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_
         : listMadeConcurrently<File>(files.size(), CHUNK_SIZE, [&](qsizetype i) { return files.at(i); });
     // Each file's own rules in the duplicate check's first pass over the list:
     // a pass of their own read every file once more.
-    FileValidationUtil::validateUniquenessInterruptable(validated, stop, FileValidationUtil::EachFile::checkedHere);
+    const FileValidationResult counted
+        = FileValidationUtil::validateUniquenessInterruptable(validated, stop, FileValidationUtil::EachFile::checkedHere);
+    if (counts)
+        *counts = counted;
     if (stop.stop_requested()) {
         Log::debug(Log::Category::process, "Cancelling all pending validation chunks.");
         return std::nullopt;

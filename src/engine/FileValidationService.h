@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/FileValidationResult.h"
 #include "files/File.h"
 
 #include <QList>
@@ -28,7 +29,9 @@ void validateAndStore(QList<File> files, std::stop_token stop = {});
 // The files with their validation facet recomputed (each file's own rules and
 // the duplicate check over the list), in list order; none when cancelled. A
 // list handed over with std::move is validated in place, uncopied.
-std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_token stop = {});
+// `counts`, when given, gets the counts of the list as validated.
+std::optional<QList<File>> validateFilesConcurrent(
+    QList<File> files, std::stop_token stop = {}, FileValidationResult* counts = nullptr);
 
 // A job around validateFiles: a new job cancels the running one.
 void runValidationTask(const QList<File>& files);

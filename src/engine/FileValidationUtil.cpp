@@ -569,7 +569,7 @@ constexpr qsizetype WARNING_CHUNK_SIZE = 256;
 
 } // namespace
 
-void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, EachFile checked)
+FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, EachFile checked)
 {
     const qsizetype count = files.size();
     // Detached once here (a list the caller still shares), never inside the passes below.
@@ -606,6 +606,20 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
     // stays after all. A counter of an earlier check is looked for afresh.
     std::vector<char> moves(count);
     std::vector<QString> paths(count);
+    // Counted as the check goes, not in a pass of their own: the files with
+    // errors after each file's own rules, the movers that then stay with an
+    // error, and the movers already where their new path says.
+    std::atomic<qint64> errorsOfTheirOwn = 0;
+    qint64 errorsFromTheList = 0;
+    std::vector<char> inPlace(count);
+    const auto counts = [&] {
+        FileValidationResult result;
+        result.totalCount = count;
+        result.errorCount = errorsOfTheirOwn + errorsFromTheList;
+        for (qsizetype i = 0; i < count; ++i)
+            result.renameCount += moves[i] && !inPlace[i];
+        return result;
+    };
     // Made on all cores, and freed so whichever way the check ends: one
     // thread freeing them all is a stall of its own.
     const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(paths); });
@@ -620,8 +634,12 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
             File& file = first[i];
             if (asker.directoryValidator)
                 validateFile(file, *asker.directoryValidator);
-            placeKeys[i] = foldedPathHash(file.source.fileInfo->fullPath);
-            moves[i] = !hasErrors(file) && isChanged(file);
+            const QString& place = file.source.fileInfo->fullPath;
+            placeKeys[i] = foldedPathHash(place);
+            const bool withErrors = hasErrors(file);
+            if (withErrors)
+                ++errorsOfTheirOwn;
+            moves[i] = !withErrors && isChanged(file);
             if (!file.transformed.uniqueSuffix.isEmpty())
                 file.transformed.uniqueSuffix.clear();
             if (!moves[i])
@@ -629,12 +647,14 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
             paths[i] = file.transformed.transformedFullPath();
             if (const auto refusal = asker.writeCheck.refusal(paths[i])) {
                 file.validation.insertError(*refusal);
+                ++errorsOfTheirOwn;
                 moves[i] = false;
                 return;
             }
+            inPlace[i] = paths[i] == place;
             targetKeys[i] = foldedPathHash(paths[i]);
         }))
-        return;
+        return {};
     // The movers' keys alone. A counting predicate would count wrong where
     // an algorithm copies it, as the standard allows.
     qsizetype kept = 0;
@@ -651,16 +671,10 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
         || sharesAnElement(targetKeys, placeKeys);
     for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(files, paths, moves, mayMeet)) {
         files[refusal.position].validation.insertError(refusal.reason);
+        errorsFromTheList += moves[refusal.position];
         moves[refusal.position] = false;
     }
-    QSet<QString> takenTexts;
     CaseFolding folding;
-    TakenPaths taken(takenTexts, &folding);
-    taken.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!moves[i])
-            taken.insert(first[i].source.fileInfo->fullPath);
-    }
     // The places the files that move leave: free for the others. Needed only
     // where something is found on disk.
     std::optional<QSet<QString>> leavingPaths;
@@ -694,10 +708,18 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
         });
     }
     if (!probed)
-        return;
+        return {};
     // Nothing in the way on disk either: the sets of taken paths below are not needed.
     if (!anyFound && !mayMeet)
-        return;
+        return counts();
+
+    QSet<QString> takenTexts;
+    TakenPaths taken(takenTexts, &folding);
+    taken.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!moves[i])
+            taken.insert(first[i].source.fileInfo->fullPath);
+    }
 
     const bool autoResolveDuplicates = Preference::boolFor(PreferenceKey::autoResolveDuplicates);
     // The searches by wanted path, shared by the files that want it: the
@@ -722,6 +744,8 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
                     claimed(j);
             }
         }
+        // Only a mover stays, with the error that made it stay.
+        ++errorsFromTheList;
         moves[i] = false;
         const QString& place = first[i].source.fileInfo->fullPath;
         if (leavingPaths)
@@ -774,7 +798,7 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
 
     for (qsizetype i = 0; i < count; ++i) {
         if (stop.stop_requested())
-            return;
+            return {};
         if (!moves[i])
             continue;
         if (!heldOnDisk[i] && taken.claim(paths[i])) {
@@ -788,12 +812,16 @@ void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, E
     forEachChunkConcurrently(count, WARNING_CHUNK_SIZE, [&] {
         return [&](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
-                if (const QString& suffix = first[i].transformed.uniqueSuffix; !suffix.isEmpty())
+                if (const QString& suffix = first[i].transformed.uniqueSuffix; !suffix.isEmpty()) {
                     first[i].validation.insertWarning(Message::suffixAdded(suffix));
+                    // A counter can bring a new name back to the old one.
+                    inPlace[i] = isInPlace(first[i]);
+                }
             }
             return true;
         };
     });
+    return counts();
 }
 
 QString description(const FileValidationResult& result)

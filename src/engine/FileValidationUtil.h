@@ -63,8 +63,10 @@ QSet<QString> unchangedFilenames(const QList<File>& files);
 // check are looked for afresh. Returns early at cancellation.
 // With `EachFile::checkedHere`, each file's own rules (validateFile) are
 // applied first, in the same pass that first reads every file.
+// Answers the counts of the list as checked, as countFiles tells them.
 enum class EachFile { checkedAlready, checkedHere };
-void validateUniquenessInterruptable(QList<File>& files, std::stop_token stop = {}, EachFile eachFile = EachFile::checkedAlready);
+FileValidationResult validateUniquenessInterruptable(
+    QList<File>& files, std::stop_token stop = {}, EachFile eachFile = EachFile::checkedAlready);
 // `isTakenOnDisk` tells which candidates are held on disk.
 std::optional<QString> findUniqueSuffixForFile(const File& file, QSet<QString>& taken, std::stop_token stop = {},
     const std::function<bool(const QString&)>& isTakenOnDisk = {});

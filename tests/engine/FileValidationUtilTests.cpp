@@ -446,8 +446,9 @@ TEST_F(FileValidationUtilTest, AFolderTheRunCannotWriteIsRefusedAsUser)
     const QByteArray locked = QFile::encodeName(path(QStringLiteral("locked")));
     ::chmod(locked.constData(), 0555);
     QList<File> files = listed;
-    validateFiles(files);
-    validateUniquenessInterruptable(files);
+    const FileValidationResult answered = validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
+    EXPECT_EQ(answered.errorCount, 2);
+    EXPECT_EQ(answered.renameCount, 1);
     QStringList runErrors;
     for (qsizetype i = 0; i < 2; ++i) {
         const RenameContext run = TransformationUtil::renameFiles(RenameContext::make({ listed[i] }));
@@ -494,4 +495,75 @@ TEST_F(FileValidationUtilTest, CountsOfAList)
     EXPECT_EQ(result.errorCount, 1);
     EXPECT_EQ(result.renameCount, 1);
     EXPECT_EQ(result.totalCount, 3);
+}
+
+// The counts the check answers as it goes are those of a count of the checked
+// list, whichever way the files end: moved, counted, refused or in place.
+TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
+{
+    struct Case {
+        const char* label;
+        bool autoResolve;
+        std::function<QList<File>()> files;
+    };
+    const Case cases[] = {
+        { "plain moves and one unchanged", true,
+            [&] {
+                touch(QStringLiteral("dir/same.txt"));
+                QList<File> files = moves({ { "1.txt", "one.txt" }, { "2.txt", "two.txt" } });
+                files << fileTo(QStringLiteral("dir/same.txt"), QStringLiteral("dir/same.txt"));
+                return files;
+            } },
+        { "an error of the file's own", true,
+            [&] {
+                QList<File> files = moves({ { "1.txt", "one.txt" }, { "2.txt", "two.txt" } });
+                files[1].transformed.transformedName = QStringLiteral("a\tb");
+                return files;
+            } },
+        { "a clash given counters", true, [&] { return moves({ { "1.txt", "x.txt" }, { "2.txt", "x.txt" }, { "3.txt", "x.txt" } }); } },
+        { "a clash without counters", false, [&] { return moves({ { "1.txt", "x.txt" }, { "2.txt", "x.txt" }, { "3.txt", "x.txt" } }); } },
+        { "a target held on disk", false,
+            [&] {
+                touch(QStringLiteral("dir/held.txt"));
+                return moves({ { "1.txt", "held.txt" }, { "2.txt", "free.txt" } });
+            } },
+        { "a name split otherwise, in place", true,
+            [&] {
+                touch(QStringLiteral("dir/a.b"));
+                File file = fileTo(QStringLiteral("dir/a.b"), QStringLiteral("dir/a.b"));
+                file.transformed.transformedName = QStringLiteral("a.b");
+                file.transformed.transformedExt = QString();
+                return QList<File> { file };
+            } },
+        { "a counter that brings the name back", true,
+            [&] {
+                touch(QStringLiteral("dir/x.txt"));
+                touch(QStringLiteral("dir/x 2.txt"));
+                return QList<File> { fileTo(QStringLiteral("dir/x 2.txt"), QStringLiteral("dir/x.txt")) };
+            } },
+        { "a cycle that cannot move: no parking name is free", true,
+            [&] {
+                for (int attempt = 1; attempt <= 100; ++attempt)
+                    touch(QStringLiteral("dir/1 (renaming%1).txt").arg(attempt == 1 ? QString() : QStringLiteral(" %1").arg(attempt)));
+                return moves({ { "1.txt", "2.txt" }, { "2.txt", "3.txt" }, { "3.txt", "1.txt" } });
+            } },
+        { "a counter that makes the name too long", true,
+            [&] {
+                const QString longName = QString(251, QLatin1Char('n'));
+                return moves({ { "1.txt", longName + ".txt" }, { "2.txt", longName + ".txt" } });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        setPreference(PreferenceKey::autoResolveDuplicates, c.autoResolve);
+        QList<File> files = c.files();
+        const FileValidationResult answered = validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
+        const FileValidationResult counted = countFiles(files);
+        EXPECT_EQ(answered.errorCount, counted.errorCount);
+        EXPECT_EQ(answered.renameCount, counted.renameCount);
+        EXPECT_EQ(answered.totalCount, counted.totalCount);
+        if (std::strcmp(c.label, "a cycle that cannot move: no parking name is free") == 0)
+            EXPECT_EQ(counted.errorCount, 3) << "the case stages what it says";
+        QDir(path(QStringLiteral("dir"))).removeRecursively();
+    }
 }
