@@ -102,6 +102,27 @@ QString stringByAppendingPathComponent(const QString& path, const QString& compo
     return fixingSlashes(joined);
 }
 
+QString stringByAppendingPathComponent(const QString& path, std::initializer_list<QStringView> componentParts)
+{
+    qsizetype size = 0;
+    for (const QStringView part : componentParts)
+        size += part.size();
+    if (path.isEmpty() || size == 0) {
+        QString component;
+        component.reserve(size);
+        for (const QStringView part : componentParts)
+            component += part;
+        return stringByAppendingPathComponent(path, component);
+    }
+    QString joined;
+    joined.reserve(path.size() + 1 + size);
+    joined += path;
+    joined += QLatin1Char('/');
+    for (const QStringView part : componentParts)
+        joined += part;
+    return fixingSlashes(joined);
+}
+
 std::optional<QString> stringByAppendingPathExtension(const QString& path, const QString& extension)
 {
     const QString fixed = fixingSlashes(path);

@@ -413,16 +413,8 @@ QString counterCandidate(const File& file, int counter)
         QString path = transformed.transformedPath.value();
         return path.append(suffix);
     }
-    const QString& name = transformed.transformedName.value();
-    const QStringView separator = transformed.extSeparator();
-    const QString& ext = transformed.transformedExt.value();
-    QString fileName;
-    fileName.reserve(name.size() + suffix.size() + separator.size() + ext.size());
-    fileName += name;
-    fileName += suffix;
-    fileName += separator;
-    fileName += ext;
-    return String::stringByAppendingPathComponent(transformed.transformedPath.value(), fileName);
+    return String::stringByAppendingPathComponent(transformed.transformedPath.value(),
+        { transformed.transformedName.value(), suffix, transformed.extSeparator(), transformed.transformedExt.value() });
 }
 
 std::optional<QString> findUniqueSuffix(const File& file, TakenPaths& taken, std::stop_token stop,

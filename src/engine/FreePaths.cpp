@@ -2,6 +2,7 @@
 #include "engine/FreePaths.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -114,7 +115,7 @@ bool FreePaths::isSurelyFree(const QString& path, Probe& probe) const
         else
             probe.m_fd = ::open(QFile::encodeName(probe.m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
-    return probe.isSurelyFree(QStringView(path).sliced(nameStart).toUtf8());
+    return probe.isSurelyFree(QStringView(path).sliced(nameStart));
 }
 
 FreePaths::Probe::~Probe()
@@ -122,14 +123,26 @@ FreePaths::Probe::~Probe()
     close();
 }
 
-bool FreePaths::Probe::isSurelyFree(const QByteArray& name) const
+bool FreePaths::Probe::isSurelyFree(QStringView name) const
 {
-    if (m_listing)
-        return !std::binary_search(m_listing->cbegin(), m_listing->cend(), nameHash(name));
-    if (m_fd < 0)
+    if (!m_listing && m_fd < 0)
         return false;
+    // An ASCII name's bytes are its characters: made without allocating, as
+    // every new path and every numbered candidate of a clash is asked for.
+    QVarLengthArray<char, 256> ascii;
+    QByteArray encoded;
+    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        ascii.resize(name.size() + 1);
+        std::transform(name.cbegin(), name.cend(), ascii.begin(), [](QChar c) { return char(c.unicode()); });
+        ascii[name.size()] = '\0';
+    } else {
+        encoded = name.toUtf8();
+    }
+    const QByteArrayView bytes = encoded.isNull() ? QByteArrayView(ascii.constData(), name.size()) : QByteArrayView(encoded);
+    if (m_listing)
+        return !std::binary_search(m_listing->cbegin(), m_listing->cend(), nameHash(bytes));
     struct stat status {};
-    return ::fstatat(m_fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return ::fstatat(m_fd, bytes.data(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 void FreePaths::Probe::close()

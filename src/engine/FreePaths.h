@@ -30,7 +30,7 @@ public:
 
     private:
         friend class FreePaths;
-        bool isSurelyFree(const QByteArray& name) const;
+        bool isSurelyFree(QStringView name) const;
         void close();
 
         QString m_folder;

@@ -56,6 +56,16 @@ TEST(Paths, stringRules)
     EXPECT_EQ(String::stringByAppendingPathComponent("/a/", "/b"), "/a/b");
     EXPECT_EQ(String::stringByAppendingPathComponent("/", "b"), "/b");
     EXPECT_EQ(String::stringByAppendingPathComponent("", "b"), "b");
+    // A component in parts joins as the whole component does.
+    const std::pair<QString, QStringList> joins[] = {
+        { "/a/", { "/b", " 2", ".", "txt" } }, { "/", { "b", "", "", "" } }, { "", { "b", " 2", ".", "txt" } },
+        { "/a", { "", "", "", "" } }, { "/a//b", { "c/", "", "", "" } }, { "/a", { "x", " 3", "", ".hidden" } },
+    };
+    for (const auto& [path, parts] : joins) {
+        EXPECT_EQ(String::stringByAppendingPathComponent(path, { parts[0], parts[1], parts[2], parts[3] }),
+            String::stringByAppendingPathComponent(path, parts.join(QString())))
+            << path.toStdString() << " + " << parts.join(QLatin1Char('|')).toStdString();
+    }
     EXPECT_EQ(String::stringByAppendingPathExtension("/a/b", "txt"), QString("/a/b.txt"));
     EXPECT_EQ(String::stringByAppendingPathExtension("/a/b", "t/x"), std::nullopt);
     EXPECT_EQ(String::stringByAppendingPathExtension("/", "txt"), std::nullopt);
