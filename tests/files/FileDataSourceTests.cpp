@@ -321,6 +321,36 @@ TEST_F(FileDataSourceTest, FilesToTransformStartFromTheInitialTransformAndKeepTh
     EXPECT_EQ(fresh[1].validation.errors, QSet<QString> { "The item is gone." });
 }
 
+// The folder a preview's copy starts from is the one each file's own initial
+// transform has, whatever the folder text: none at all (the first file read
+// without one), empty (an item in "/"), shared by neighbours or in need of
+// making out.
+TEST(FilesToTransformTest, EveryFileStartsFromItsOwnInitialFolder)
+{
+    FileComponents components;
+    const QString shared = QStringLiteral("/a");
+    for (const QString& folder : { QString(), QStringLiteral(""), shared, shared, QStringLiteral("/b//c/"), QString() }) {
+        ExtendedFileInfo info;
+        info.path = folder;
+        info.name = QStringLiteral("n");
+        info.ext = QStringLiteral("txt");
+        info.fullPath = folder + QStringLiteral("/n.txt");
+        const QUuid id = QUuid::createUuid();
+        components.orderedIndex << int(components.fileSources.size());
+        components.fileSources << FileSource(id, info);
+        components.fileTransforms << FileTransform::initial(id, info, std::nullopt);
+        components.fileValidations << FileValidation { id, {}, {} };
+        components.fileAttributes << std::nullopt;
+    }
+    const QList<File> fresh = FileDataSource::filesToTransformOf(components);
+    ASSERT_EQ(fresh.size(), components.fileSources.size());
+    for (const File& file : fresh) {
+        const FileTransform initial = FileTransform::initial(file.source.id, *file.source.fileInfo, std::nullopt);
+        EXPECT_EQ(file.transformed.transformedPath.value(), initial.transformedPath.value())
+            << "folder text \"" << file.source.path().toStdString() << "\" null " << file.source.path().isNull();
+    }
+}
+
 TEST_F(FileDataSourceTest, AWriteBackKeepsSingleWritesMadeMeanwhile)
 {
     fill({ "/a/1.txt", "/a/2.txt" });
