@@ -91,28 +91,28 @@ std::optional<QList<File>> run(QList<File> files, std::stop_token stop, Handed h
     return validated;
 }
 
-// Validates and stores a list nobody needs back: what is left of it is freed
-// in the background.
-void storeAndRelease(QList<File> files, std::stop_token stop)
+// A run on the validation executor, waited for unless the caller is the main
+// thread (then it answers none). A list the store took is not handed back:
+// what is left of it is freed in the background.
+std::optional<QList<File>> runOnExecutor(QList<File> files, std::stop_token stop, Handed handed)
 {
-    if (std::optional<QList<File>> left = run(std::move(files), stop, Handed::toStore))
-        clearInBackground(*left);
-}
-
-} // namespace
-
-std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop)
-{
+    const auto job = [handed](QList<File> files, std::stop_token stop) -> std::optional<QList<File>> {
+        std::optional<QList<File>> validated = run(std::move(files), stop, handed);
+        if (handed == Handed::back || !validated)
+            return validated;
+        clearInBackground(*validated);
+        return std::nullopt;
+    };
     SerialExecutor& executor = GlobalActors::validation();
     if (executor.isCurrent())
-        return run(std::move(files), stop, Handed::back);
+        return job(std::move(files), stop);
     std::future<std::optional<QList<File>>> finished;
     {
         // Only the job holds the promise: a job the executor drops while the
         // process ends breaks it, and the wait below returns.
         auto done = std::make_shared<std::promise<std::optional<QList<File>>>>();
         finished = done->get_future();
-        executor.submit([files = std::move(files), stop, done]() mutable { done->set_value(run(std::move(files), stop, Handed::back)); });
+        executor.submit([files = std::move(files), stop, done, job]() mutable { done->set_value(job(std::move(files), stop)); });
     }
     // The main thread never waits for a worker.
     if (MainThread::isCurrent())
@@ -124,30 +124,16 @@ std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop
     }
 }
 
+} // namespace
+
+std::optional<QList<File>> validateFiles(QList<File> files, std::stop_token stop)
+{
+    return runOnExecutor(std::move(files), stop, Handed::back);
+}
+
 void validateAndStore(QList<File> files, std::stop_token stop)
 {
-    SerialExecutor& executor = GlobalActors::validation();
-    if (executor.isCurrent()) {
-        storeAndRelease(std::move(files), stop);
-        return;
-    }
-    std::future<void> finished;
-    {
-        // Only the job holds the promise, as above.
-        auto done = std::make_shared<std::promise<void>>();
-        finished = done->get_future();
-        executor.submit([files = std::move(files), stop, done]() mutable {
-            storeAndRelease(std::move(files), stop);
-            done->set_value();
-        });
-    }
-    if (MainThread::isCurrent())
-        return;
-    try {
-        finished.get();
-    } catch (const std::future_error&) {
-        // dropped while the process ends
-    }
+    runOnExecutor(std::move(files), stop, Handed::toStore);
 }
 
 std::optional<QList<File>> validateFilesConcurrent(QList<File> files, std::stop_token stop, FileValidationResult* counts)
