@@ -151,7 +151,7 @@ void validateFile(File& file, const DirectoryRoots& roots)
     validateFile(file, directoryValidator);
 }
 
-void validateFile(File& file, DirectoryValidator& directoryValidator)
+bool validateFile(File& file, DirectoryValidator& directoryValidator)
 {
     FileValidation& validation = file.validation;
     validation.clearValidationResults();
@@ -159,7 +159,7 @@ void validateFile(File& file, DirectoryValidator& directoryValidator)
         validation.insertWarning(warning);
     // A name no rule changed is the one the disk holds: nothing to refuse.
     if (!isChanged(file))
-        return;
+        return false;
     const QString& name = file.transformed.transformedName.value();
     const QString& ext = file.transformed.transformedExt.value();
 
@@ -172,7 +172,7 @@ void validateFile(File& file, DirectoryValidator& directoryValidator)
             : matches(emptyPattern(), name);
         if (!onlyDots) {
             validation.insertError(Message::validationFailed);
-            return;
+            return true;
         }
         if (name.isEmpty() || *onlyDots)
             validation.insertError(Message::empty);
@@ -187,7 +187,7 @@ void validateFile(File& file, DirectoryValidator& directoryValidator)
         const auto lineBreak = printableAscii ? std::optional<bool>(false) : matches(lineBreakPattern(), name);
         if (!lineBreak) {
             validation.insertError(Message::validationFailed);
-            return;
+            return true;
         }
         nameInvalidCharacters(name, *lineBreak, invalid);
     }
@@ -198,6 +198,7 @@ void validateFile(File& file, DirectoryValidator& directoryValidator)
         validation.insertError(Message::empty);
 
     validation.insertErrors(directoryValidator.validatePath(file.transformed.transformedPath.value(), file.source.fileInfo->path));
+    return true;
 }
 
 void validateFiles(QList<File>& files)
@@ -535,9 +536,8 @@ QHash<QString, qsizetype> filesPerNewFolder(const File* files, qsizetype count)
         const QString& path = transformed.transformedPath.value();
         if (transformed.isDirectory()) {
             // A folder's new path is its own: it goes into the folder above.
-            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            if (slash >= 0)
-                ++counts[path.first(std::max<qsizetype>(slash, 1))];
+            if (const QStringView folder = FreePaths::folderOf(path); !folder.isNull())
+                ++counts[folder.toString()];
             continue;
         }
         if (runLength > 0 && (path.isSharedWith(*runFolder) || path == *runFolder)) {
@@ -624,14 +624,15 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
     // preview says so in the run's words.
     if (!eachFile([&](qsizetype i, DiskAsker& asker) {
             File& file = first[i];
-            if (asker.directoryValidator)
-                validateFile(file, *asker.directoryValidator);
+            // Each file's own rules tell whether its name changed on the way.
+            const std::optional<bool> changed
+                = asker.directoryValidator ? std::optional(validateFile(file, *asker.directoryValidator)) : std::nullopt;
             const QString& place = file.source.fileInfo->fullPath;
             placeKeys[i] = foldedPathHash(place);
             const bool withErrors = hasErrors(file);
             if (withErrors)
                 ++errorsOfTheirOwn;
-            moves[i] = !withErrors && isChanged(file);
+            moves[i] = !withErrors && (changed ? *changed : isChanged(file));
             if (!file.transformed.uniqueSuffix.isEmpty())
                 file.transformed.uniqueSuffix.clear();
             if (!moves[i])

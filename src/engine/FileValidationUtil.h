@@ -38,8 +38,8 @@ QString suffixAdded(const QString& suffix);
 // `roots` are the machine's folders for the folder rules; read once per list.
 void validateFile(File& file, const DirectoryRoots& roots = DirectoryRoots::fromMachine());
 // The same with a validator that serves the whole list (one per thread): the
-// folder rules then ask the disk once per folder.
-void validateFile(File& file, DirectoryValidator& directoryValidator);
+// folder rules then ask the disk once per folder. Answers isChanged(file).
+bool validateFile(File& file, DirectoryValidator& directoryValidator);
 void validateFiles(QList<File>& files);
 
 // Whether the new path, name or extension differs from the one on disk

@@ -23,13 +23,6 @@ constexpr qsizetype MIN_PATHS_TO_READ = 32;
 // ext4, btrfs and tmpfs spend well below this many bytes per entry.
 constexpr qint64 FOLDER_BYTES_PER_PATH = 256;
 
-// The folder part of a path, "/" for the root; empty without a folder.
-QStringView folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringView() : QStringView(path).first(std::max<qsizetype>(slash, 1));
-}
-
 // Whether the folder's file system finds a name only when it is spelled
 // byte by byte as stored: no case folding, no normalisation. Only file systems
 // known to be so count, and a folder marked to fold case does not.
@@ -88,6 +81,12 @@ std::optional<std::vector<size_t>> readNames(const QString& folder, qsizetype pa
 }
 
 } // namespace
+
+QStringView FreePaths::folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringView() : QStringView(path).first(std::max<qsizetype>(slash, 1));
+}
 
 FreePaths::FreePaths(const QHash<QString, qsizetype>& pathsPerFolder)
 {

@@ -38,6 +38,9 @@ public:
         int m_fd = -1;
     };
 
+    // The folder a path is in, as the counts above name it; empty without a folder.
+    static QStringView folderOf(const QString& path);
+
     // Whether nothing is at `path`; safe to ask from many threads, each with its own probe.
     bool isSurelyFree(const QString& path, Probe& probe) const;
 
