@@ -254,124 +254,120 @@ bool sharesAnElement(const std::vector<size_t>& a, const std::vector<size_t>& b)
     return false;
 }
 
-// The paths taken so far, by their text and by their folded name too: in a
-// folder that folds case "A.txt" takes "a.txt". The folder is asked only when
-// two paths meet under one folded name.
+// The paths taken so far, found by the key of their folded path: in a folder
+// that folds case "A.txt" takes "a.txt", and the folder is asked only when two
+// paths meet under one key. One key answers both whether the path itself and
+// whether another spelling of it is taken: a clash of thousands of files asks
+// for a path or more each.
 class TakenPaths {
 public:
-    TakenPaths(QSet<QString>& exact, CaseFolding* folding)
-        : m_exact(exact)
-        , m_folding(folding)
+    explicit TakenPaths(CaseFolding& folding)
+        : m_folding(folding)
     {
     }
 
-    // The key of a path's folded name; asked once for a path that is looked up and then taken.
-    size_t foldedHash(const QString& path) const { return m_folding ? foldedPathHash(path) : 0; }
-    bool contains(const QString& path) const { return contains(path, foldedHash(path)); }
-    bool contains(const QString& path, size_t hash) const { return m_exact.contains(path) || foldedContains(path, hash); }
-    void insert(const QString& path) { insert(path, foldedHash(path)); }
-    void insert(const QString& path, size_t hash)
+    // Whether the path, or another spelling of its entry, is taken; `key` is its foldedPathHash.
+    bool contains(const QString& path, size_t key) const
     {
-        m_exact.insert(path);
-        if (m_folding)
-            insertFolded(hash, path);
+        return forEachWithKey(key, [&](const QString& other) { return other == path || m_folding.areOneEntry(other, path); });
     }
-    // Takes the path with its folded key unless it is taken or `isHeld(path)`
-    // says so (asked only for a path no file has taken); answers whether it
-    // took it, and `held` whether it was held.
+    void insert(const QString& path, size_t key)
+    {
+        if (!forEachWithKey(key, [&](const QString& other) { return other == path; }))
+            add(key, path);
+    }
+    // Takes the path unless it is taken or `isHeld(path)` says so (asked only
+    // for a path no file has taken); answers whether it took it, and `held`
+    // whether it was held.
     template <typename Held>
-    bool claim(const QString& path, size_t hash, Held isHeld, bool& held)
+    bool claim(const QString& path, size_t key, Held isHeld, bool& held)
     {
         held = false;
-        const qsizetype before = m_exact.size();
-        m_exact.insert(path);
-        if (m_exact.size() == before)
+        if (contains(path, key) || (held = isHeld(path)))
             return false;
-        if (foldedContains(path, hash) || (held = isHeld(path))) {
-            m_exact.remove(path);
-            return false;
-        }
-        if (m_folding)
-            insertFolded(hash, path);
+        add(key, path);
         return true;
     }
     // Takes the path unless it is taken; answers whether it was free.
-    bool claim(const QString& path)
+    bool claim(const QString& path, size_t key)
     {
-        const qsizetype before = m_exact.size();
-        m_exact.insert(path);
-        if (m_exact.size() == before)
-            return false;
-        if (!m_folding)
-            return true;
-        const size_t hash = foldedHash(path);
-        if (foldedContains(path, hash)) {
-            m_exact.remove(path);
-            return false;
-        }
-        insertFolded(hash, path);
-        return true;
+        bool held = false;
+        return claim(path, key, [](const QString&) { return false; }, held);
     }
     // The taken paths that name the same entry as `path`: itself, and in a
     // folder that folds case its other spellings.
-    QStringList entriesOf(const QString& path) const
+    QStringList entriesOf(const QString& path, size_t key) const
     {
         QStringList entries;
-        if (m_exact.contains(path))
-            entries << path;
-        if (!m_folding)
-            return entries;
-        forEachFolded(foldedHash(path), [&](const QString& other) {
-            if (other != path && m_folding->areOneEntry(other, path))
+        forEachWithKey(key, [&](const QString& other) {
+            if (other == path || m_folding.areOneEntry(other, path))
                 entries << other;
             return false;
         });
         return entries;
     }
-    void reserve(qsizetype count)
-    {
-        m_exact.reserve(count);
-        if (m_folding)
-            m_folded.reserve(count);
-    }
+    void reserve(qsizetype count) { m_first.reserve(count); }
 
 private:
-    bool foldedContains(const QString& path, size_t hash) const
-    {
-        if (!m_folding)
-            return false;
-        return forEachFolded(hash, [&](const QString& other) { return other != path && m_folding->areOneEntry(other, path); });
-    }
-    // Most folded keys have one path: it is kept in the table itself, and only
+    // Most keys have one path: it is kept in the table itself, and only
     // further paths of the same key take a node of their own.
-    void insertFolded(size_t hash, const QString& path)
+    void add(size_t key, const QString& path)
     {
-        if (m_folded.contains(hash))
-            m_foldedMore.insert(hash, path);
+        if (m_first.contains(key))
+            m_more.insert(key, path);
         else
-            m_folded.emplace(hash, path);
+            m_first.emplace(key, path);
     }
     // Calls `found` with each path of the key until it answers true; answers whether one did.
     template <typename Found>
-    bool forEachFolded(size_t hash, Found found) const
+    bool forEachWithKey(size_t key, Found found) const
     {
-        const auto single = m_folded.constFind(hash);
-        if (single == m_folded.cend())
+        const auto single = m_first.constFind(key);
+        if (single == m_first.cend())
             return false;
         if (found(*single))
             return true;
-        for (auto it = m_foldedMore.constFind(hash); it != m_foldedMore.cend() && it.key() == hash; ++it) {
+        for (auto it = m_more.constFind(key); it != m_more.cend() && it.key() == key; ++it) {
             if (found(*it))
                 return true;
         }
         return false;
     }
 
-    QSet<QString>& m_exact;
-    CaseFolding* m_folding;
-    QHash<size_t, QString> m_folded;
-    QMultiHash<size_t, QString> m_foldedMore;
+    CaseFolding& m_folding;
+    QHash<size_t, QString> m_first;
+    QMultiHash<size_t, QString> m_more;
 };
+
+// A path files want, with the key the check made of it. The length of the
+// extension tells "a.b" + "c" from "a" + "b.c".
+struct WantedPath {
+    QString path;
+    qsizetype extLength;
+    size_t key;
+
+    bool operator==(const WantedPath& other) const { return extLength == other.extLength && path == other.path; }
+};
+
+size_t qHash(const WantedPath& wanted, size_t seed)
+{
+    return qHashMulti(seed, wanted.key, wanted.extLength);
+}
+
+// Whether the file's name on disk, its counter included, may be too long: a
+// name of at most a third of the limit in UTF-16 units is not, whatever its
+// characters (none takes more than three bytes a unit). Most names are told
+// so without being made.
+bool mayBeTooLong(const File& file)
+{
+    const FileTransform& transformed = file.transformed;
+    // A folder's name is the last part of its new path.
+    const qsizetype units = (file.isDirectory()
+                                    ? transformed.transformedPath.value().size()
+                                    : transformed.transformedName.value().size() + 1 + transformed.transformedExt.value().size())
+        + transformed.uniqueSuffix.size();
+    return units * 3 > MAX_FILENAME_LENGTH;
+}
 
 // Where the search for a free counter of one wanted path stands. Every counter
 // below `next` was found in the set of taken paths, which only grows, or held
@@ -429,32 +425,20 @@ std::optional<QString> findUniqueSuffix(const File& file, TakenPaths& taken, std
         if (stop.stop_requested())
             return std::nullopt;
         const QString candidate = counterCandidate(file, counter);
-        if (taken.claim(candidate, taken.foldedHash(candidate), onDisk, held))
+        if (taken.claim(candidate, foldedPathHash(candidate), onDisk, held))
             return counterSuffix(counter);
     }
     for (; search.next < MAX_COUNTER + 1; ++search.next) {
         if (stop.stop_requested())
             return std::nullopt;
         const QString candidate = counterCandidate(file, search.next);
-        if (taken.claim(candidate, taken.foldedHash(candidate), onDisk, held))
+        if (taken.claim(candidate, foldedPathHash(candidate), onDisk, held))
             return counterSuffix(search.next++);
         if (held)
             search.heldOnDisk.push_back(search.next);
     }
     return std::nullopt;
 }
-
-} // namespace
-
-std::optional<QString> findUniqueSuffixForFile(const File& file, QSet<QString>& taken, std::stop_token stop,
-    const std::function<bool(const QString&)>& isTakenOnDisk)
-{
-    CounterSearch fresh;
-    TakenPaths takenPaths(taken, nullptr);
-    return findUniqueSuffix(file, takenPaths, stop, isTakenOnDisk, fresh);
-}
-
-namespace {
 
 // Whether an item other than the file itself holds `path` on disk, where no
 // file of the run is leaving. The file itself is its own entry under another
@@ -618,7 +602,8 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths, made in the same pass: then
     // no file waits for another to leave, and every mover keeps its path.
-    std::vector<size_t> targetKeys(count);
+    // The same keys find the paths among the taken ones below.
+    std::vector<size_t> pathKeys(count);
     std::vector<size_t> placeKeys(count);
     // A file the run would be refused to write where it goes stays: the
     // preview says so in the run's words.
@@ -645,24 +630,30 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
                 return;
             }
             inPlace[i] = paths[i] == place;
-            targetKeys[i] = foldedPathHash(paths[i]);
+            pathKeys[i] = foldedPathHash(paths[i]);
         }))
         return {};
-    // The movers' keys alone. A counting predicate would count wrong where
-    // an algorithm copies it, as the standard allows.
-    qsizetype kept = 0;
+    // The movers' keys alone, sorted. A counting predicate would count wrong
+    // where an algorithm copies it, as the standard allows.
+    std::vector<size_t> targetKeys;
+    targetKeys.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (moves[i])
-            targetKeys[kept++] = targetKeys[i];
+            targetKeys.push_back(pathKeys[i]);
     }
-    targetKeys.resize(kept);
+    std::vector<size_t> sortedPlaceKeys;
     {
-        std::jthread sorting([&] { std::sort(placeKeys.begin(), placeKeys.end()); });
+        std::jthread sorting([&] {
+            sortedPlaceKeys = placeKeys;
+            std::sort(sortedPlaceKeys.begin(), sortedPlaceKeys.end());
+        });
         std::sort(targetKeys.begin(), targetKeys.end());
     }
-    const bool mayMeet = std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend()
-        || sharesAnElement(targetKeys, placeKeys);
-    for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(files, paths, moves, mayMeet)) {
+    // Only a new path that is some file's place can make a file wait for
+    // another; new paths that meet each other are a clash, which waits for no one.
+    const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
+    const bool mayMeet = mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend();
+    for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(files, paths, moves, mayChain)) {
         files[refusal.position].validation.insertError(refusal.reason);
         errorsFromTheList += moves[refusal.position];
         moves[refusal.position] = false;
@@ -706,18 +697,16 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
     if (!anyFound && !mayMeet)
         return counts();
 
-    QSet<QString> takenTexts;
-    TakenPaths taken(takenTexts, &folding);
+    TakenPaths taken(folding);
     taken.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (!moves[i])
-            taken.insert(first[i].source.fileInfo->fullPath);
+            taken.insert(first[i].source.fileInfo->fullPath, placeKeys[i]);
     }
 
     const bool autoResolveDuplicates = Preference::boolFor(PreferenceKey::autoResolveDuplicates);
-    // The searches by wanted path, shared by the files that want it: the
-    // length of the extension tells "a.b" + "c" from "a" + "b.c".
-    QHash<std::pair<QString, qsizetype>, CounterSearch> searches;
+    // The searches by wanted path, shared by the files that want it.
+    QHash<WantedPath, CounterSearch> searches;
     FreePaths::Probe candidateProbe;
     // Which mover claimed a path; kept once a file has stayed, whose place a
     // mover may have claimed while it was still leaving.
@@ -743,7 +732,7 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
         const QString& place = first[i].source.fileInfo->fullPath;
         if (leavingPaths)
             leavingPaths->remove(place);
-        taken.insert(place);
+        taken.insert(place, placeKeys[i]);
         stayed.push_back(i);
     };
     // Gives a mover whose path is taken a counter, or makes it stay with the
@@ -757,7 +746,7 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
                 [&](const QString& candidate) {
                     return !freePaths.isSurelyFree(candidate, candidateProbe) && isHeldOnDisk(file, candidate, leaving(), folding);
                 },
-                searches[{ paths[i], file.isDirectory() ? -1 : file.transformed.transformedExt.value().size() }]);
+                searches[{ paths[i], file.isDirectory() ? -1 : file.transformed.transformedExt.value().size(), pathKeys[i] }]);
         }
         if (!suffix) {
             file.validation.insertError(listed ? Message::notUnique : Message::alreadyExists);
@@ -768,7 +757,7 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
         file.transformed.uniqueSuffix = *suffix;
         claimed(i);
         // The counter is part of the name on disk and counts towards its length.
-        if (isTooLong(file.transformed.targetFileName())) {
+        if (mayBeTooLong(file) && isTooLong(file.transformed.targetFileName())) {
             file.validation.insertError(Message::tooLong);
             stay(i);
         }
@@ -778,7 +767,7 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
         while (!stayed.empty()) {
             const qsizetype s = stayed.back();
             stayed.pop_back();
-            for (const QString& path : taken.entriesOf(first[s].source.fileInfo->fullPath)) {
+            for (const QString& path : taken.entriesOf(first[s].source.fileInfo->fullPath, placeKeys[s])) {
                 const qsizetype c = claimedBy->value(path, -1);
                 if (c < 0 || c == s || !moves[c])
                     continue;
@@ -794,11 +783,11 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
             return {};
         if (!moves[i])
             continue;
-        if (!heldOnDisk[i] && taken.claim(paths[i])) {
+        if (!heldOnDisk[i] && taken.claim(paths[i], pathKeys[i])) {
             claimed(i);
             continue;
         }
-        resolve(i, !heldOnDisk[i] || taken.contains(paths[i]));
+        resolve(i, !heldOnDisk[i] || taken.contains(paths[i], pathKeys[i]));
         settle();
     }
     // A counted file says so: its own message, its own set, made on all cores.

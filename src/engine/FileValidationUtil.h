@@ -67,9 +67,6 @@ QSet<QString> unchangedFilenames(const QList<File>& files);
 enum class EachFile { checkedAlready, checkedHere };
 FileValidationResult validateUniquenessInterruptable(
     QList<File>& files, std::stop_token stop = {}, EachFile eachFile = EachFile::checkedAlready);
-// `isTakenOnDisk` tells which candidates are held on disk.
-std::optional<QString> findUniqueSuffixForFile(const File& file, QSet<QString>& taken, std::stop_token stop = {},
-    const std::function<bool(const QString&)>& isTakenOnDisk = {});
 
 // The counts of a list.
 FileValidationResult countFiles(const QList<File>& files);

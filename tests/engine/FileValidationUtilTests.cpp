@@ -286,15 +286,29 @@ TEST_F(FileValidationUtilTest, SwapsAndCaseVariantsAreNoDuplicates)
     }
 }
 
+// The limit is in bytes: a name of few characters that take three bytes each
+// is too long with its counter as surely as a long plain one.
 TEST_F(FileValidationUtilTest, ACounterThatMakesTheNameTooLongIsAnError)
 {
-    const QString longName = QString(254, QLatin1Char('n')); // with " 2": 256
-    QList<File> files = moves({ { "1.txt", longName }, { "2.txt", longName } });
-    validateFiles(files);
-    EXPECT_TRUE(files[1].validation.errors.isEmpty());
-    validateUniquenessInterruptable(files);
-    EXPECT_EQ(files[1].transformed.uniqueSuffix, QStringLiteral(" 2"));
-    EXPECT_TRUE(files[1].validation.errors.contains(Message::tooLong));
+    const struct {
+        const char* label;
+        QString name;
+        bool tooLong;
+    } cases[] = {
+        { "254 plain characters, 256 bytes with the counter", QString(254, QLatin1Char('n')), true },
+        { "253 plain characters, 255 bytes with the counter", QString(253, QLatin1Char('n')), false },
+        { "85 three-byte characters, 257 bytes with the counter", QString(85, QChar(0x4E2D)), true },
+        { "84 three-byte characters, 254 bytes with the counter", QString(84, QChar(0x4E2D)), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QList<File> files = moves({ { "1.txt", c.name }, { "2.txt", c.name } });
+        validateFiles(files);
+        EXPECT_TRUE(files[1].validation.errors.isEmpty());
+        validateUniquenessInterruptable(files);
+        EXPECT_EQ(files[1].transformed.uniqueSuffix, QStringLiteral(" 2"));
+        EXPECT_EQ(files[1].validation.errors.contains(Message::tooLong), c.tooLong);
+    }
 }
 
 TEST_F(FileValidationUtilTest, AFolderWithACounterIsLengthCheckedToo)
@@ -410,6 +424,29 @@ TEST_F(FileValidationUtilTest, TheFileItselfUnderAnotherSpellingAndOtherItemsOnD
             EXPECT_EQ(files[i].transformed.transformedFullPath(), path(QStringLiteral("dir/") + c.expected[i])) << i;
             EXPECT_TRUE(files[i].validation.errors.isEmpty());
         }
+        QDir(path(QStringLiteral("dir"))).removeRecursively();
+    }
+}
+
+// A file that stays keeps its place under every spelling where the folder
+// folds case: a mover that took another spelling of it gives way.
+TEST_F(FileValidationUtilTest, AFileThatStaysKeepsEverySpellingOfItsPlaceWhereTheFolderFolds)
+{
+    const CaseFolding::Lookups folding { [](const QString&, const QString&) { return true; },
+        [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); } };
+    setPreference(PreferenceKey::autoResolveDuplicates, false);
+    for (const bool folds : { true, false }) {
+        SCOPED_TRACE(folds ? "folding folder" : "folder that does not fold");
+        touch(QStringLiteral("dir/c.txt"), "unlisted");
+        // The second file cannot go to "c.txt" and stays at "b.txt", which the first took as "B.txt".
+        QList<File> files = moves({ { "p.txt", "B.txt" }, { "b.txt", "c.txt" } });
+        std::optional<CaseFolding::ScopedLookups> staged;
+        if (folds)
+            staged.emplace(folding);
+        validateFiles(files);
+        validateUniquenessInterruptable(files);
+        EXPECT_EQ(files[1].validation.errors, QSet<QString> { Message::alreadyExists });
+        EXPECT_EQ(files[0].validation.errors, folds ? QSet<QString> { Message::notUnique } : QSet<QString>());
         QDir(path(QStringLiteral("dir"))).removeRecursively();
     }
 }
