@@ -89,9 +89,10 @@ public:
                 __builtin_prefetch(record + offset);
         }
         if (position + 2 < m_files.size()) {
+            // All of it: the identity checked before the move lies at its end.
             const char* info = reinterpret_cast<const char*>(&*m_files.at(position + 2).source.fileInfo);
-            __builtin_prefetch(info);
-            __builtin_prefetch(info + CACHE_LINE);
+            for (std::size_t offset = 0; offset < sizeof(ExtendedFileInfo); offset += CACHE_LINE)
+                __builtin_prefetch(info + offset);
         }
         if (position + 1 < m_files.size()) {
             __builtin_prefetch(sourcePath(m_files.at(position + 1)).constData());
