@@ -117,6 +117,36 @@ bool isTooLong(const QString& component)
     return bytes > MAX_FILENAME_LENGTH;
 }
 
+// How many UTF-16 units a file's name on disk takes, its counter included.
+qsizetype nameUnits(const FileTransform& transformed)
+{
+    return transformed.transformedName.value().size() + transformed.uniqueSuffix.size() + transformed.extSeparator().size()
+        + transformed.transformedExt.value().size();
+}
+
+// No character takes more than three bytes a UTF-16 unit: a name of at most a
+// third of the limit in units is not too long, whatever its characters.
+bool mayBeTooLong(qsizetype units)
+{
+    return units * 3 > MAX_FILENAME_LENGTH;
+}
+
+// Whether a file's name on disk may be too long, or be "." or "..".
+bool mayBeTooLongOrDots(const FileTransform& transformed)
+{
+    const qsizetype units = nameUnits(transformed);
+    return units <= 2 || mayBeTooLong(units);
+}
+
+// Whether the file's name on disk, its counter included, may be too long. A
+// folder's name is the last part of its new path.
+bool mayBeTooLong(const File& file)
+{
+    const FileTransform& transformed = file.transformed;
+    return mayBeTooLong(file.isDirectory() ? transformed.transformedPath.value().size() + transformed.uniqueSuffix.size()
+                                           : nameUnits(transformed));
+}
+
 bool hasErrors(const File& file)
 {
     return !file.validation.errors.isEmpty();
@@ -178,7 +208,10 @@ bool validateFile(File& file, DirectoryValidator& directoryValidator)
             validation.insertError(Message::empty);
     }
 
-    const QString fileName = file.isDirectory() ? QString() : file.transformed.targetFileName();
+    // A folder's name is checked with its path. Most names are too short to
+    // be too long and too long to be "." or "..": they are not made whole.
+    const QString fileName
+        = file.isDirectory() || !mayBeTooLongOrDots(file.transformed) ? QString() : file.transformed.targetFileName();
     if (isTooLong(fileName))
         validation.insertError(Message::tooLong);
 
@@ -352,21 +385,6 @@ struct WantedPath {
 size_t qHash(const WantedPath& wanted, size_t seed)
 {
     return qHashMulti(seed, wanted.key, wanted.extLength);
-}
-
-// Whether the file's name on disk, its counter included, may be too long: a
-// name of at most a third of the limit in UTF-16 units is not, whatever its
-// characters (none takes more than three bytes a unit). Most names are told
-// so without being made.
-bool mayBeTooLong(const File& file)
-{
-    const FileTransform& transformed = file.transformed;
-    // A folder's name is the last part of its new path.
-    const qsizetype units = (file.isDirectory()
-                                    ? transformed.transformedPath.value().size()
-                                    : transformed.transformedName.value().size() + 1 + transformed.transformedExt.value().size())
-        + transformed.uniqueSuffix.size();
-    return units * 3 > MAX_FILENAME_LENGTH;
 }
 
 // Where the search for a free counter of one wanted path stands. Every counter
