@@ -3,6 +3,7 @@
 
 #include "core/AppNotification+Typed.h"
 #include "core/CanonicalText.h"
+#include "core/HashSort.h"
 #include "core/Preference.h"
 #include "core/RegularExpression.h"
 #include "core/String+path.h"
@@ -663,9 +664,9 @@ FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::st
     {
         std::jthread sorting([&] {
             sortedPlaceKeys = placeKeys;
-            std::sort(sortedPlaceKeys.begin(), sortedPlaceKeys.end());
+            sortHashes(sortedPlaceKeys);
         });
-        std::sort(targetKeys.begin(), targetKeys.end());
+        sortHashes(targetKeys);
     }
     // Only a new path that is some file's place can make a file wait for
     // another; new paths that meet each other are a clash, which waits for no one.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FreePaths.h"
 
+#include "core/HashSort.h"
+
 #include <QFile>
 #include <QVarLengthArray>
 
@@ -76,7 +78,7 @@ std::optional<std::vector<size_t>> readNames(const QString& folder, qsizetype pa
     ::closedir(directory);
     if (!complete)
         return std::nullopt;
-    std::sort(names.begin(), names.end());
+    sortHashes(names);
     return names;
 }
 

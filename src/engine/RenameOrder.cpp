@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/RenameOrder.h"
 
+#include "core/HashSort.h"
 #include "core/String+path.h"
 #include "engine/DiskMove.h"
 #include "platform/ConcurrentChunks.h"
@@ -81,7 +82,7 @@ bool mayWait(const QList<File>& files, const QList<QString>& targets)
             places[kept++] = places[i];
     }
     places.resize(kept);
-    std::sort(places.begin(), places.end());
+    sortHashes(places);
     const auto isPlace = [&](QStringView path) { return std::binary_search(places.cbegin(), places.cend(), qHash(path)); };
     std::atomic<bool> met = false;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
