@@ -9,6 +9,7 @@
 #include "engine/LatestProgress.h"
 #include "engine/TransformationUtil.h"
 #include "files/FileDataSource.h"
+#include "platform/BackgroundPool.h"
 #include "platform/ConcurrentChunks.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -347,9 +348,9 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     postProgress(ProgressData { 0, toRename }, QStringLiteral("Renaming"));
     const QHash<QUuid, PreviewDifference> differences = previewDifferences(selected, full.previewTransforms);
     full.previewTransforms = {};
-    // The transformation's lists are gone: their pages go back before the
-    // renaming makes new records.
-    FileComponents::returnFreedMemory();
+    // The transformation's lists are gone: their pages go back while the
+    // renaming starts making new records, on a thread of our own pool.
+    BackgroundPool::start([] { FileComponents::returnFreedMemory(); });
     // Moved, not shared: the loop reorders the list in place.
     RenameContext context = RenameContext::make(std::move(selected));
     // A long run reports every file: the overlay is given the latest count.
