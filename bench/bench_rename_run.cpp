@@ -26,6 +26,7 @@
 #include "filetable/TableViewController.h"
 #include "files/FileDataSource.h"
 #include "files/FilesAndDirectories.h"
+#include "platform/BackgroundPool.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GlobalActors.h"
 #include "platform/MainThread.h"
@@ -44,10 +45,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -186,9 +189,28 @@ struct Phase {
     double stall = 0;
 };
 
+// Waits, with the main loop turning, until what earlier phases left to our
+// background pool (freeing the lists they replaced) is done: a person's next
+// action comes later than that, and a phase timed while it runs measures the
+// leftovers of the one before.
+void settleBackground()
+{
+    // Waited for on a thread of its own: a job of the pool would wait for itself.
+    std::atomic<bool> done = false;
+    std::jthread waiting([&] {
+        BackgroundPool::waitForDone();
+        done = true;
+    });
+    QTimer wake;
+    wake.start(2);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Runs `work` on `executor` (or detached) with the main loop turning.
 Phase runOnWorker(SerialExecutor* executor, TaskHandle::Work work)
 {
+    settleBackground();
     QCoreApplication::processEvents();
     timedApp()->takeLongestStall();
     QElapsedTimer timer;
@@ -201,6 +223,7 @@ Phase runOnWorker(SerialExecutor* executor, TaskHandle::Work work)
 // Runs `work` as one posted event of the main thread, as the window's hand-overs do.
 Phase runOnMain(std::function<void()> work)
 {
+    settleBackground();
     QCoreApplication::processEvents();
     timedApp()->takeLongestStall();
     QElapsedTimer timer;
