@@ -242,16 +242,6 @@ void validateFiles(QList<File>& files)
         validateFile(file, directoryValidator);
 }
 
-QSet<QString> unchangedFilenames(const QList<File>& files)
-{
-    QSet<QString> paths;
-    for (const File& file : files) {
-        if (hasErrors(file) || !isChanged(file))
-            paths.insert(file.source.fileInfo->fullPath);
-    }
-    return paths;
-}
-
 namespace {
 
 // The key of a path by its folder and its folded name: two paths that may

@@ -49,8 +49,6 @@ bool isChanged(const File& file);
 // already: such a file needs no move and is no rename, whatever its parts say.
 bool isInPlace(const File& file);
 
-// The full paths of the files that stay where they are (errors or unchanged).
-QSet<QString> unchangedFilenames(const QList<File>& files);
 // The duplicate check over the whole list, after the per-file rules: the first
 // file in list order keeps a path, later ones get a counter suffix. A path held
 // on disk by an item that is not leaving in this run is taken too. Where no
