@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -143,13 +144,20 @@ void resetPeakResident()
         clear.write("5");
 }
 
-// Turns the main loop until the task ends, as the window does while a worker runs.
-void waitWithLoopTurning(const TaskHandle& task)
+// Turns the main loop until `isDone` answers true, as the window does while a
+// worker runs; a timer wakes the loop to ask.
+void turnLoopUntil(const std::function<bool()>& isDone)
 {
     QTimer wake;
     wake.start(2);
-    while (!task.isFinished())
+    while (!isDone())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Turns the main loop until the task ends, and once more for what it posted.
+void waitWithLoopTurning(const TaskHandle& task)
+{
+    turnLoopUntil([&] { return task.isFinished(); });
     QCoreApplication::processEvents();
 }
 
@@ -201,10 +209,7 @@ void settleBackground()
         BackgroundPool::waitForDone();
         done = true;
     });
-    QTimer wake;
-    wake.start(2);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    turnLoopUntil([&] { return done.load(); });
 }
 
 // Runs `work` on `executor` (or detached) with the main loop turning.
