@@ -2,7 +2,6 @@
 #include "engine/FileValidationUtil.h"
 
 #include "core/AppNotification+Typed.h"
-#include "core/CanonicalText.h"
 #include "core/HashSort.h"
 #include "core/Preference.h"
 #include "core/RegularExpression.h"
@@ -157,18 +156,7 @@ bool hasErrors(const File& file)
 
 bool isChanged(const File& file)
 {
-    const ExtendedFileInfo& info = *file.source.fileInfo;
-    const FileTransform& transformed = file.transformed;
-    // A folder path the rules left alone is the stored one itself: the rule
-    // that makes a stored path comparable is needed only when they differ.
-    const QString& path = transformed.transformedPath.value();
-    if (!CanonicalText::equal(path, info.path) && !CanonicalText::equal(path, FileTransformRules::path(info.path)))
-        return true;
-    // A folder's new full path is its path; its name and extension are no part of it.
-    if (file.isDirectory())
-        return false;
-    return !CanonicalText::equal(transformed.transformedName.value(), info.name)
-        || !CanonicalText::equal(transformed.transformedExt.value(), info.ext);
+    return File::differsFromDisk(file.source, file.transformed);
 }
 
 bool isInPlace(const File& file)

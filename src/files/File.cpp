@@ -51,8 +51,11 @@ bool File::isToBeChanged() const
 
 bool File::isToBeChanged(const FileSource& source, const FileTransform& transformed, const FileValidation& validation)
 {
-    if (!validation.errors.isEmpty())
-        return false;
+    return validation.errors.isEmpty() && differsFromDisk(source, transformed);
+}
+
+bool File::differsFromDisk(const FileSource& source, const FileTransform& transformed)
+{
     // The source folder goes through the same rule as the new one, so that a file
     // in the root folder ("" against "/") is not taken for a move. A folder the
     // rules left alone is compared as it stands: the rule would copy it first,

@@ -49,6 +49,9 @@ struct File {
     bool isToBeChanged() const;
     // The same decision from the facets alone, for callers that hold them apart.
     static bool isToBeChanged(const FileSource& source, const FileTransform& transformed, const FileValidation& validation);
+    // Whether the new path, name or extension differs from the one on disk,
+    // compared canonically, whatever the errors.
+    static bool differsFromDisk(const FileSource& source, const FileTransform& transformed);
     QUrl targetUrl() const;
 
     // Re-reads the file after it was renamed to `url`; keeps id, alias information,
