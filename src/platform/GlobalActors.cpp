@@ -30,16 +30,20 @@ void watchApplicationLocked()
 {
     if (!watchesApplication) {
         if (auto* app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { beginShutdown(); });
+            // At quit, while the application object is whole: a job that ends
+            // later, during its destruction, would still send Qt's events
+            // through it (a network reply deleted on a worker does).
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { shutdown(); });
+            // Where the application never runs its loop (tests), or quits without it.
             QObject::connect(app, &QObject::destroyed, [] { shutdown(); });
             watchesApplication = true;
         }
     }
 }
 
-// The executors stop when the application object is gone and before any static
-// object is destroyed: a job still running at exit could otherwise use what the
-// exit handlers have already destroyed.
+// The executors stop as the application quits, and at the latest when the
+// application object is gone, before any static object is destroyed: a job
+// still running at exit could otherwise use what has already been destroyed.
 SerialExecutor* make(const char* name)
 {
     auto* executor = new SerialExecutor(QString::fromLatin1(name));

@@ -11,9 +11,9 @@ SerialExecutor& validation();       // validation jobs
 SerialExecutor& transformationQueue(); // the single-file queue
 SerialExecutor& fileAttributes();   // attribute preloading
 
-// Cancels every task, ends every HTTP request and the executors' threads;
-// runs by itself when the application object is destroyed. The executors then
-// ignore new work.
+// Cancels every task, ends every HTTP request and the executors' threads, and
+// waits for the background pool; runs by itself when the application quits and
+// when its object is destroyed. The executors then ignore new work.
 void shutdown();
 // True once the application quits: waits and lookups give up at once.
 bool isShuttingDown();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MainThread.h"
 
+#include "platform/GlobalActors.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -32,12 +34,13 @@ bool runBlocking(const std::function<void()>& work)
         return true;
     }
     auto* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || GlobalActors::isShuttingDown())
         return false;
-    // Not a blocking queued call: while the application object is being destroyed
-    // the main thread waits for pooled workers, and a worker waiting for the main
-    // thread would never return. The waiter gives up then, and a hop that was given
-    // up never runs its work (which may refer to the waiter's stack).
+    // Not a blocking queued call: once the application quits the main thread
+    // waits for the workers and runs no more posted work, and a worker waiting
+    // for the main thread would never return. The waiter gives up then, and a
+    // hop that was given up never runs its work (which may refer to the
+    // waiter's stack).
     struct State {
         std::mutex mutex;
         std::condition_variable finished;
@@ -55,7 +58,7 @@ bool runBlocking(const std::function<void()>& work)
     }, Qt::QueuedConnection);
     std::unique_lock lock(state->mutex);
     while (!state->finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return state->done; })) {
-        if (QCoreApplication::closingDown() || !QCoreApplication::instance()) {
+        if (GlobalActors::isShuttingDown() || QCoreApplication::closingDown() || !QCoreApplication::instance()) {
             state->abandoned = true;
             return false;
         }

@@ -4,6 +4,7 @@
 #include "app/VersionCheck.h"
 #include "core/Preference.h"
 #include "platform/GlobalActors.h"
+#include "platform/MainThread.h"
 #include "platform/Task.h"
 #include "tokens/FileAttribute+add.h"
 #include "tokens/GPSAddressResolver.h"
@@ -101,8 +102,10 @@ private:
 
 // The child's part of the quit test, run in a process of its own: an address
 // lookup, the version check and an update download wait for a server that
-// never answers; then the application quits. Does nothing unless the quit
-// test started it.
+// never answers, a job winds down slowly and another asks the main thread for
+// something as the quit begins; then the application quits. All of them have
+// ended before the application object goes. Does nothing unless the quit test
+// started it.
 TEST(QuitTest, QuitChild)
 {
     const QString server = qEnvironmentVariable(SERVER_VARIABLE);
@@ -135,10 +138,29 @@ TEST(QuitTest, QuitChild)
         UpdateUtil::download(QUrl(server + "/download/brackenfold_9.0.deb"), QStringLiteral("00"),
             { updates.path(), QStringLiteral("00"), [](const QString&) { }, [] { } });
     });
+    // Both jobs are running before the quit: one still queued would be dropped.
+    static std::atomic<int> started = 0;
+    const auto untilQuit = [] {
+        ++started;
+        while (!GlobalActors::isShuttingDown())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    const TaskHandle slowToEnd = TaskHandle::detached([untilQuit](std::stop_token) {
+        untilQuit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    static std::atomic<bool> mainThreadAnswered = false;
+    const TaskHandle asksTheMainThread = TaskHandle::start(GlobalActors::fileAttributes(), [untilQuit](std::stop_token) {
+        untilQuit();
+        mainThreadAnswered = MainThread::runBlocking([] { });
+    });
     // The parent says when its server holds all three requests.
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return QFile::exists(go); }, std::chrono::minutes(10)));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return QFile::exists(go) && started == 2; }, std::chrono::minutes(10)));
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+    EXPECT_TRUE(slowToEnd.isFinished()) << "a job still runs as the application object goes";
+    EXPECT_TRUE(asksTheMainThread.isFinished()) << "a job still waits for the main thread";
+    EXPECT_FALSE(mainThreadAnswered) << "the main thread ran work after the quit";
 }
 
 // Quit while requests hang: the process ends, it does not wait for answers
@@ -153,8 +175,7 @@ TEST(QuitTest, QuitEndsTheProcessWhileRequestsHang)
     environment.insert(QString::fromLatin1(SERVER_VARIABLE), server.baseUrl());
     environment.insert(QString::fromLatin1(GO_VARIABLE), go);
     child.setProcessEnvironment(environment);
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
+    child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=QuitTest.QuitChild") });
     ASSERT_TRUE(child.waitForStarted());
     const bool allAsked = TestEnvironment::processEventsUntil([&] { return server.requests() >= 3; }, std::chrono::minutes(2));
@@ -168,5 +189,5 @@ TEST(QuitTest, QuitEndsTheProcessWhileRequestsHang)
         return;
     }
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
