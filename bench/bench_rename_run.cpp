@@ -11,7 +11,13 @@
 // the main thread handled, the file table reloading and painting included).
 //
 //   bench_rename_run                      10,000 and 100,000 files, each in a process of its own
-//   bench_rename_run --files N [--per-folder M]   one size (default: all in one folder)
+//   bench_rename_run --files N [--per-folder M] [--rounds R]   one size (default: all in one folder)
+//
+// The time a rename takes in the kernel varies from one tree to the next by a
+// third and more on the same machine, so one run against one raw loop says
+// little: with --rounds R (3 by default) the run and the raw loop are timed
+// again on fresh trees, in turn first, and each round's ratio and their median
+// are reported.
 //
 // To profile one phase alone: BENCH_PROFILE_PHASE=open|preview|run|full|validation|renaming
 // and BENCH_PERF_CTL=<fifo> with `perf record --control fifo:<fifo> -D -1 ...`: the
@@ -45,6 +51,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +105,7 @@ TimedApplication* timedApp() { return static_cast<TimedApplication*>(QCoreApplic
 struct Layout {
     int fileCount = 0;
     int perFolder = 0;
+    int rounds = 3;
 
     int folderCount() const { return (fileCount + perFolder - 1) / perFolder; }
     QString folder(const QString& root, int i) const
@@ -385,6 +393,27 @@ std::pair<Phase, Phase> openTree(const QString& root, FileDataSource& store)
     return { walk, handOver };
 }
 
+// The window's rename run over `root`, opened and previewed first as the
+// window does; answers the run alone.
+Phase renameRunOver(const QString& root, FileDataSource& store)
+{
+    openTree(root, store);
+    runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
+        TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("bench"));
+    });
+    ProfiledPhase profiled("run");
+    return runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
+        TransformationService::shared().applyTransformationsAndRename(true, stop);
+    });
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
 void printPhase(const char* name, const Phase& phase, const char* note = "")
 {
     std::printf("  %-34s %9.1f ms   longest main-thread stall %6.1f ms%s\n", name, phase.milliseconds, phase.stall, note);
@@ -566,11 +595,50 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     std::printf("  %-34s %9.1f ms against %.1f ms (the rest in the kernel)\n", "  of which in user space", renamingUserMs, rawUserMs);
     std::fflush(stdout);
 
+    // More rounds of the run against the raw loop, each on two fresh trees,
+    // the raw loop first in every second one.
+    QList<double> runRatios { rawMs > 0 ? run.milliseconds / rawMs : 0.0 };
+    bool roundsComplete = true;
+    for (int round = 2; round <= layout.rounds; ++round) {
+        const QString roundRun = home.filePath(QStringLiteral("run-%1").arg(round));
+        const QString roundRaw = home.filePath(QStringLiteral("raw-%1").arg(round));
+        if (!generate(roundRun, layout) || !generate(roundRaw, layout)) {
+            std::fprintf(stderr, "could not generate the trees of round %d\n", round);
+            return 1;
+        }
+        ::sync();
+        double roundRawMs = 0;
+        int roundRawRenamed = 0;
+        double unusedCpu = 0;
+        double unusedUser = 0;
+        const bool rawFirst = round % 2 == 0;
+        if (rawFirst)
+            roundRawMs = rawRenameLoop(roundRaw, layout, &roundRawRenamed, &unusedCpu, &unusedUser);
+        const Phase roundRunPhase = renameRunOver(roundRun, *store);
+        if (!rawFirst)
+            roundRawMs = rawRenameLoop(roundRaw, layout, &roundRawRenamed, &unusedCpu, &unusedUser);
+        roundsComplete = roundsComplete && countRenamed(roundRun, layout) == layout.fileCount
+            && roundRawRenamed == layout.fileCount;
+        runRatios << (roundRawMs > 0 ? roundRunPhase.milliseconds / roundRawMs : 0.0);
+        std::printf("  %-34s %9.1f ms against %.1f ms%s\n", qPrintable(QStringLiteral("  round %1: rename run, raw loop").arg(round)),
+            roundRunPhase.milliseconds, roundRawMs, rawFirst ? " (the raw loop first)" : "");
+        std::fflush(stdout);
+        QDir(roundRun).removeRecursively();
+        QDir(roundRaw).removeRecursively();
+    }
+    if (layout.rounds > 1) {
+        QStringList each;
+        for (const double ratio : std::as_const(runRatios))
+            each << QString::number(ratio, 'f', 2);
+        std::printf("  %-34s %9.2f x   (%s)\n", "rename run / raw loop, median", median(runRatios), qPrintable(each.join(QStringLiteral(", "))));
+        std::fflush(stdout);
+    }
+
     // The view has no parent window here: it must go while the application still exists.
     delete table->view();
     table.reset();
     const bool complete = listed == layout.fileCount && runRenamed == layout.fileCount
-        && phaseRenamed == layout.fileCount && rawRenamed == layout.fileCount;
+        && phaseRenamed == layout.fileCount && rawRenamed == layout.fileCount && roundsComplete;
     return complete ? 0 : 1;
 }
 
@@ -583,6 +651,8 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--files") == 0)
             layout.fileCount = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            layout.rounds = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--per-folder") == 0) {
             layout.perFolder = std::atoi(argv[i + 1]);
             perFolderGiven = true;
@@ -591,8 +661,8 @@ int main(int argc, char** argv)
     if (layout.fileCount > 0) {
         if (!perFolderGiven)
             layout.perFolder = layout.fileCount;
-        if (layout.perFolder < 1) {
-            std::fprintf(stderr, "usage: %s [--files N [--per-folder M]]\n", argv[0]);
+        if (layout.perFolder < 1 || layout.rounds < 1) {
+            std::fprintf(stderr, "usage: %s [--files N [--per-folder M] [--rounds R]]\n", argv[0]);
             return 2;
         }
         return runOneSize(argc, argv, layout);
