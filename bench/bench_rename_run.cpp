@@ -393,18 +393,30 @@ std::pair<Phase, Phase> openTree(const QString& root, FileDataSource& store)
     return { walk, handOver };
 }
 
-// The window's rename run over `root`, opened and previewed first as the
-// window does; answers the run alone.
-Phase renameRunOver(const QString& root, FileDataSource& store)
+// The validated preview of the open list with the current rules, as the window makes it.
+Phase preview()
 {
-    openTree(root, store);
-    runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
+    return runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
         TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("bench"));
     });
+}
+
+// The window's rename run of the open list.
+Phase renameRun()
+{
     ProfiledPhase profiled("run");
     return runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
         TransformationService::shared().applyTransformationsAndRename(true, stop);
     });
+}
+
+// The rename run over `root`, opened and previewed first as the window does;
+// answers the run alone.
+Phase renameRunOver(const QString& root, FileDataSource& store)
+{
+    openTree(root, store);
+    preview();
+    return renameRun();
 }
 
 double median(QList<double> values)
@@ -492,31 +504,19 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     const auto [walk, handOver] = openTree(runTree, *store);
     const qint64 listed = store->count();
     const long residentAfterOpen = statusKilobytes("VmRSS:");
-    Phase preview;
+    Phase previewThree;
     {
         ProfiledPhase profiled("preview");
-        preview = runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
-            TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("bench"));
-        });
+        previewThree = preview();
     }
     // The same preview with every kind of rule, then back to the three.
     transformers->replaceTransformers(sixRules());
-    const Phase previewSix = runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
-        TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("bench"));
-    });
+    const Phase previewSix = preview();
     // The run follows the preview of its own rules, as in the window: a run
     // whose names differ from the preview takes another road (a warning each).
     transformers->replaceTransformers(rules());
-    runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
-        TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("bench"));
-    });
-    Phase run;
-    {
-        ProfiledPhase profiled("run");
-        run = runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
-            TransformationService::shared().applyTransformationsAndRename(true, stop);
-        });
-    }
+    preview();
+    const Phase run = renameRun();
     QCoreApplication::processEvents();
     const long peak = statusKilobytes("VmHWM:");
     const int runRenamed = countRenamed(runTree, layout);
@@ -529,9 +529,7 @@ int runOneSize(int argc, char** argv, const Layout& layout)
 
     // The run's phases one by one, on the second tree.
     openTree(phaseTree, *store);
-    runOnWorker(&GlobalActors::transformation(), [](std::stop_token stop) {
-        TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("bench"));
-    });
+    preview();
     TransformationService::FullTransformation full;
     std::optional<ProfiledPhase> profiled;
     profiled.emplace("full");
@@ -574,7 +572,7 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     printPhase("  walk and sort on a worker", walk);
     printPhase("  hand-over on the main thread", handOver);
     printTool("find -printf '%p %s %T@'", findMs, QStringLiteral("   (%1 lines)").arg(found).toUtf8().constData());
-    printPhase("preview, three rules, validated", preview);
+    printPhase("preview, three rules, validated", previewThree);
     printPhase("preview, six rules of every kind", previewSix);
     printTool("rename -n, one rule (perl)", renameNMs, QStringLiteral("   (%1 planned)").arg(planned).toUtf8().constData());
     printPhase("rename run", run, QStringLiteral("   (%1 renamed)").arg(runRenamed).toUtf8().constData());
@@ -587,7 +585,7 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     std::printf("    %-32s %9.2f KiB per file\n", "resident after opening",
         double(residentAfterOpen - baseline) / layout.fileCount);
     printRatio("open / find", open.milliseconds, findMs);
-    printRatio("preview / rename -n", preview.milliseconds, renameNMs);
+    printRatio("preview / rename -n", previewThree.milliseconds, renameNMs);
     printRatio("rename run / raw loop", run.milliseconds, rawMs);
     printRatio("renaming / raw loop", renaming.milliseconds, rawMs);
     std::printf("  %-34s %9.2f x   (processor time of the thread: %.1f ms against %.1f ms)\n", "renaming / raw loop, processor",
