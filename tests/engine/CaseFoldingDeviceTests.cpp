@@ -3,6 +3,7 @@
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
+#include "engine/FileValidationUtil.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -331,6 +332,43 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnARealExfatImageKeepsTheName)
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     setPreference(PreferenceKey::autoResolveDuplicates, true);
     expectCaseOnlyRenamesInPlace(QStringLiteral("card"));
+    // The list lets go of the files before the image is unmounted.
+    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// A file that stays keeps its place under every spelling on the card: the
+// file that wanted another spelling of it is refused in the preview, and the
+// run leaves both where they are. The card answers for "B.txt" with an inode
+// of its own, so the preview already takes it for another item there.
+TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    setPreference(PreferenceKey::autoResolveDuplicates, false);
+    touch(QStringLiteral("card/p.txt"), "p");
+    touch(QStringLiteral("card/b.txt"), "b");
+    touch(QStringLiteral("card/c.txt"), "unlisted");
+    // b.txt wants c.txt, which is taken, and stays; p.txt wants B.txt, b.txt's other spelling.
+    listFiles({ QStringLiteral("card/p.txt"), QStringLiteral("card/b.txt") });
+    setRules({ replaceRule(QStringLiteral("b"), QStringLiteral("c")), replaceRule(QStringLiteral("p"), QStringLiteral("B")) });
+    TestEnvironment::drainEvents();
+    runPreview();
+    const QList<File> previewed = fileDataSource->getAllFiles();
+    ASSERT_EQ(previewed.size(), 2);
+    EXPECT_EQ(String::lastPathComponent(previewed[0].transformed.transformedFullPath()), QStringLiteral("B.txt"));
+    EXPECT_TRUE(previewed[0].validation.errors.contains(FileValidationUtil::Message::notUnique)
+        || previewed[0].validation.errors.contains(FileValidationUtil::Message::alreadyExists))
+        << "p.txt is promised B.txt";
+    EXPECT_EQ(previewed[1].validation.errors, QSet<QString> { FileValidationUtil::Message::alreadyExists });
+    runRename();
+
+    EXPECT_EQ(QDir(path(QStringLiteral("card"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+        "b.txt c.txt p.txt");
+    EXPECT_EQ(content(QStringLiteral("card/b.txt")), QByteArray("b"));
+    EXPECT_EQ(content(QStringLiteral("card/p.txt")), QByteArray("p"));
+    EXPECT_EQ(content(QStringLiteral("card/c.txt")), QByteArray("unlisted"));
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
     waitForExecutors();
