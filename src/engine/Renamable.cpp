@@ -216,7 +216,10 @@ int moveListedItem(const File& file, const QString& from, const QString& to, con
     return ENOENT;
 }
 
-QStringList finishMove(File& file, const QString& source, const QString& used, const Options& options)
+namespace {
+
+// What follows a move on disk: the links that led to the item, the folder it left.
+QStringList followMove(const File& file, const QString& source, const QString& used, const Options& options)
 {
     QStringList warnings;
     for (const ExtendedFileInfo& alias : std::as_const(file.source.aliasFileInfo)) {
@@ -239,14 +242,21 @@ QStringList finishMove(File& file, const QString& source, const QString& used, c
         if (const auto error = FileManager::removeDirectoryIfEmpty(oldFolder, options.roots, removal))
             warnings << QStringLiteral("Renamed, but the emptied folder could not be removed: %1").arg(error->message());
     }
+    return warnings;
+}
 
+} // namespace
+
+QStringList finishMove(File& file, const QString& source, const QString& used, const Options& options)
+{
+    QStringList warnings = followMove(file, source, used, options);
     file.applyRename(used);
     for (const QString& warning : std::as_const(warnings))
         file.validation.insertWarning(warning);
     return warnings;
 }
 
-std::optional<QStringList> renameIfFree(File& file, const QString& target, const Options& options)
+std::optional<QStringList> renameIfFree(File& file, const QString& target, const Options& options, RecordUpdate update)
 {
     const QString& source = sourcePathOf(file);
     // The source's own folder exists: only another one may have to be made.
@@ -276,6 +286,8 @@ std::optional<QStringList> renameIfFree(File& file, const QString& target, const
     if (folders)
         folders->keep();
     // The item is moved: what fails from here on is a warning, not a failure.
+    if (update == RecordUpdate::byCaller)
+        return followMove(file, source, target, options);
     // `source` belongs to the record, which the move rewrites.
     return finishMove(file, QString(source), target, options);
 }

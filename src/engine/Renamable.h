@@ -56,9 +56,15 @@ QStringList rename(File& file, const QString& target, const Options& options = {
 // The same to the file's targetPath().
 QStringList rename(File& file, const Options& options = {});
 
+// Who rewrites the file's record after a move: the rename itself, or a caller
+// that rewrites many records at once later (File::applyRename() to the target,
+// then the answered warnings added to the validation).
+enum class RecordUpdate { now, byCaller };
+
 // The same as far as the target is free: answers none, with nothing moved, when
 // something is at the target, so that the caller may clear it and rename().
-std::optional<QStringList> renameIfFree(File& file, const QString& target, const Options& options = {});
+std::optional<QStringList> renameIfFree(
+    File& file, const QString& target, const Options& options = {}, RecordUpdate update = RecordUpdate::now);
 
 // Swaps two files whose targets are each other's places in one step, so that
 // no instant has one of them under a third name. Answers the warnings, or none

@@ -214,6 +214,34 @@ public:
         m_cycleMoves.clear();
     }
 
+    // The file at `position` moved to its target by a plain move, with the
+    // `warnings` of that move: its record is rewritten later, with the others,
+    // on all cores, so that the loop itself only moves.
+    void recordLater(qsizetype position, QStringList warnings)
+    {
+        m_recordsLater.push_back({ position, m_targets[position], std::move(warnings) });
+    }
+
+    // Rewrites the records left for later. Called before anything reads the
+    // records of files the loop has passed, and before the loop returns.
+    void writeRecordsLeft()
+    {
+        constexpr qsizetype CHUNK_SIZE = 2048;
+        forEachChunkConcurrently(qsizetype(m_recordsLater.size()), CHUNK_SIZE, [&] {
+            return [&](qsizetype begin, qsizetype end) {
+                for (qsizetype k = begin; k < end; ++k) {
+                    const LaterRecord& later = m_recordsLater[k];
+                    File& file = m_files[later.position];
+                    file.applyRename(later.target);
+                    for (const QString& warning : later.warnings)
+                        file.validation.insertWarning(warning);
+                }
+                return true;
+            };
+        });
+        m_recordsLater.clear();
+    }
+
     // The item at `position` went from `from` to `to` on disk by other means
     // than a rename: its record is read there.
     void moved(qsizetype position, const QString& from, const QString& to)
@@ -239,6 +267,13 @@ public:
     }
 
 private:
+    // A file moved to its target whose record is still to be rewritten.
+    struct LaterRecord {
+        qsizetype position;
+        QString target;
+        QStringList warnings;
+    };
+
     // A move of the loop made while a file was parked.
     struct CycleMove {
         qsizetype position;
@@ -357,6 +392,7 @@ private:
     // move costs what lies inside the folder, not a pass over the whole list.
     void rebase(qsizetype mover, const QString& from, const QString& to)
     {
+        writeRecordsLeft();
         if (!m_folderIndex)
             buildFolderIndex();
         const QString prefix = from + QLatin1Char('/');
@@ -467,6 +503,7 @@ private:
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.
     QHash<QString, CycleMove> m_cycleMoves;
+    std::vector<LaterRecord> m_recordsLater;
 };
 
 // The files from `first` on that were still to move say that the run
@@ -543,17 +580,27 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
         // Copies that share their text: the record changes with the move.
         const QString from = sourcePath(file);
         try {
+            // A file that moves while no other is parked is no part of a cycle
+            // and carries no listed items: no later step of the loop reads its
+            // record, which is rewritten after the loop with the others.
+            const bool recordedLater = !file.isDirectory() && context.parkedFiles.isEmpty();
+            const auto update = recordedLater ? Renamable::RecordUpdate::byCaller : Renamable::RecordUpdate::now;
             // The move itself tells whether the target is taken; only then is a
             // file of the run that sits there asked to make way.
-            if (!Renamable::renameIfFree(file, run.target(i), run.options()) && !run.exchangeWithPartner()) {
+            std::optional<QStringList> warnings = Renamable::renameIfFree(file, run.target(i), run.options(), update);
+            if (warnings && recordedLater) {
+                run.recordLater(i, std::move(*warnings));
+            } else if (!warnings && !run.exchangeWithPartner()) {
                 run.parkBlocker();
                 Renamable::rename(file, run.target(i), run.options());
             }
             ++context.totalSuccess;
             context.parkedFiles.remove(file.source.id);
             logSuccess(from, file);
-            run.recordMoved(i, from);
-            run.noteCycleMove(i, from);
+            if (!warnings || !recordedLater) {
+                run.recordMoved(i, from);
+                run.noteCycleMove(i, from);
+            }
             if (progress && clock.nowMilliseconds() - startTime >= ProgressData::progressInterval)
                 progress(ProgressData { i, count });
         } catch (...) {
@@ -570,6 +617,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
             // whether or not the run goes on.
             run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)));
             if (!isIgnoredErrorCode(error.errorCode(), context.ignoredErrorCodes)) {
+                run.writeRecordsLeft();
                 context.status = RenameContext::Status::error;
                 context.errorDetails = RenameContext::ErrorDetails { i, error };
                 return context;
@@ -580,6 +628,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
         // A cycle of renames is finished before the run stops.
         if (stop.stop_requested() && context.parkedFiles.isEmpty()) {
             Log::info(Log::Category::process, "🟥 Renaming Task aborted by user request");
+            run.writeRecordsLeft();
             context.status = RenameContext::Status::aborted;
             context.errorDetails.reset();
             noteNotTried(files, i + 1);
@@ -587,6 +636,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
         }
     }
     run.settleParked();
+    run.writeRecordsLeft();
     context.status = RenameContext::Status::done;
     context.errorDetails.reset();
     return context;

@@ -207,6 +207,8 @@ TEST_F(RenameLoopTest, AFailureStopsTheRunAndTheRunGoesOnAfterIt)
         QStringLiteral("The file \"2\" is no longer in %1.").arg(root.path()));
     EXPECT_EQ(context.files[1].validation.errors, QSet<QString> { context.errorDetails->error.message })
         << "the row shows why the file kept its name";
+    EXPECT_EQ(context.files[0].source.fileInfo->fullPath, path(QStringLiteral("one")))
+        << "the question after a failure sees the records of the files renamed before it";
     EXPECT_EQ(context.totalSuccess, 1);
     EXPECT_EQ(context.totalErrors, 1);
     EXPECT_FALSE(exists(QStringLiteral("three")));
@@ -219,6 +221,9 @@ TEST_F(RenameLoopTest, AFailureStopsTheRunAndTheRunGoesOnAfterIt)
     EXPECT_EQ(context.totalSuccess, 2);
     EXPECT_EQ(context.totalErrors, 1);
     EXPECT_TRUE(exists(QStringLiteral("three")));
+    EXPECT_EQ(context.files[0].source.fileInfo->fullPath, path(QStringLiteral("one")));
+    EXPECT_EQ(context.files[2].source.fileInfo->fullPath, path(QStringLiteral("three")));
+    EXPECT_TRUE(context.files[2].validation.errors.isEmpty());
     EXPECT_FALSE(log.contains(QStringLiteral("🟩 Start renaming 3 files"))) << "a resumed run logs no start";
 
     // Resuming after the last file renames nothing more.
