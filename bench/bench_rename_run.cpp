@@ -60,6 +60,7 @@
 #include <optional>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/resource.h>
@@ -338,9 +339,29 @@ double threadUserMilliseconds()
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
 }
 
+// Reads every folder of the tree and looks at each entry, as opening it in the
+// window does: the raw loop then starts, as the run does, from a tree just
+// read, not from one whose cached blocks the system reclaimed while it waited.
+void listTree(const QString& root, const Layout& layout)
+{
+    for (int f = 0; f < layout.folderCount(); ++f) {
+        const QByteArray folder = QFile::encodeName(layout.folder(root, f * layout.perFolder));
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            struct stat status {};
+            ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW);
+        }
+        ::closedir(dir);
+    }
+}
+
 // The careful raw loop: the source is looked at, then moved without replacing.
+// The tree is listed first, untimed.
 double rawRenameLoop(const QString& root, const Layout& layout, int* renamed, double* cpuMilliseconds, double* userMilliseconds)
 {
+    listTree(root, layout);
     const double cpuBefore = threadCpuMilliseconds();
     const double userBefore = threadUserMilliseconds();
     QElapsedTimer timer;
