@@ -5,6 +5,7 @@
 #include "core/String+path.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/MovedRecordWriter.h"
 #include "engine/Renamable.h"
 #include "engine/RenameOrder.h"
 #include "files/FileManagerError.h"
@@ -179,6 +180,9 @@ public:
     // ends it; the files that go back say so and are not tried again.
     void settleParked(const std::optional<QString>& failed = std::nullopt)
     {
+        // The parked files are found among all records.
+        if (!m_context.parkedFiles.isEmpty())
+            writeRecordsLeft();
         const auto parked = m_context.parkedFiles;
         for (auto it = parked.cbegin(); it != parked.cend(); ++it) {
             m_context.parkedFiles.remove(it.key());
@@ -215,32 +219,16 @@ public:
     }
 
     // The file at `position` moved to its target by a plain move, with the
-    // `warnings` of that move: its record is rewritten later, with the others,
-    // on all cores, so that the loop itself only moves.
+    // `warnings` of that move: its record is rewritten beside the loop, so
+    // that the loop itself only moves.
     void recordLater(qsizetype position, QStringList warnings)
     {
-        m_recordsLater.push_back({ position, m_targets[position], std::move(warnings) });
+        m_recordWriter.add(position, m_targets[position], std::move(warnings));
     }
 
-    // Rewrites the records left for later. Called before anything reads the
-    // records of files the loop has passed, and before the loop returns.
-    void writeRecordsLeft()
-    {
-        constexpr qsizetype CHUNK_SIZE = 2048;
-        forEachChunkConcurrently(qsizetype(m_recordsLater.size()), CHUNK_SIZE, [&] {
-            return [&](qsizetype begin, qsizetype end) {
-                for (qsizetype k = begin; k < end; ++k) {
-                    const LaterRecord& later = m_recordsLater[k];
-                    File& file = m_files[later.position];
-                    file.applyRename(later.target);
-                    for (const QString& warning : later.warnings)
-                        file.validation.insertWarning(warning);
-                }
-                return true;
-            };
-        });
-        m_recordsLater.clear();
-    }
+    // Waits until the records handed over are written. Called before anything
+    // reads the records of files the loop has passed, and before the loop returns.
+    void writeRecordsLeft() { m_recordWriter.finish(); }
 
     // The item at `position` went from `from` to `to` on disk by other means
     // than a rename: its record is read there.
@@ -267,13 +255,6 @@ public:
     }
 
 private:
-    // A file moved to its target whose record is still to be rewritten.
-    struct LaterRecord {
-        qsizetype position;
-        QString target;
-        QStringList warnings;
-    };
-
     // A move of the loop made while a file was parked.
     struct CycleMove {
         qsizetype position;
@@ -503,7 +484,8 @@ private:
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.
     QHash<QString, CycleMove> m_cycleMoves;
-    std::vector<LaterRecord> m_recordsLater;
+    // Last: what it still writes is written before the members above go.
+    MovedRecordWriter m_recordWriter { m_files };
 };
 
 // The files from `first` on that were still to move say that the run
@@ -588,21 +570,22 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
             // The move itself tells whether the target is taken; only then is a
             // file of the run that sits there asked to make way.
             std::optional<QStringList> warnings = Renamable::renameIfFree(file, run.target(i), run.options(), update);
-            if (warnings && recordedLater) {
-                run.recordLater(i, std::move(*warnings));
-            } else if (!warnings && !run.exchangeWithPartner()) {
+            if (!warnings && !run.exchangeWithPartner()) {
                 run.parkBlocker();
                 Renamable::rename(file, run.target(i), run.options());
             }
             ++context.totalSuccess;
             context.parkedFiles.remove(file.source.id);
             logSuccess(from, file);
-            if (!warnings || !recordedLater) {
+            if (progress && clock.nowMilliseconds() - startTime >= ProgressData::progressInterval)
+                progress(ProgressData { i, count });
+            // Handed over last: from here on the record is written beside the loop.
+            if (warnings && recordedLater) {
+                run.recordLater(i, std::move(*warnings));
+            } else {
                 run.recordMoved(i, from);
                 run.noteCycleMove(i, from);
             }
-            if (progress && clock.nowMilliseconds() - startTime >= ProgressData::progressInterval)
-                progress(ProgressData { i, count });
         } catch (...) {
             const RenameError error = RenameError::fromCurrentException();
             ++context.totalErrors;

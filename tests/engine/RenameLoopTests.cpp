@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
+#include "engine/MovedRecordWriter.h"
 #include "engine/RenameError.h"
 #include "engine/TransformationUtil.h"
 
@@ -372,4 +373,70 @@ TEST_F(RenameLoopTest, CancellationWaitsForACycleToClose)
     EXPECT_EQ(content(QStringLiteral("a")), QByteArray("b"));
     EXPECT_EQ(content(QStringLiteral("b")), QByteArray("a"));
     EXPECT_TRUE(exists(QStringLiteral("x")));
+}
+
+// Enough files for the records to be rewritten beside the loop, in several
+// batches; however the loop ends, each record says where its file is.
+TEST_F(RenameLoopTest, ManyMovedFilesHaveTheirRecordsWhereverTheLoopEnds)
+{
+    enum class End { done, failure, ignoredFailure, stop };
+    struct Case {
+        const char* label;
+        End end;
+    };
+    const Case cases[] = {
+        { "every file renamed, a folder moved after them", End::done },
+        { "a failure in the middle", End::failure },
+        { "an ignored failure in the middle", End::ignoredFailure },
+        { "stopped in the middle", End::stop },
+    };
+    const qsizetype count = 3 * qsizetype(MovedRecordWriter::BATCH) + 17;
+    const qsizetype middle = 2 * qsizetype(MovedRecordWriter::BATCH) + 5;
+    for (const Case& c : cases) {
+        QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+        const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+        QList<std::pair<QString, QString>> moves;
+        for (qsizetype i = 0; i < count; ++i)
+            moves << std::pair { base + QStringLiteral("a/f%1").arg(i), base + QStringLiteral("a/g%1").arg(i) };
+        // Then a folder moves, which waits for the records written so far.
+        moves << std::pair { base + QStringLiteral("b/inside"), base + QStringLiteral("c/moved") };
+        QList<File> files = listed(moves);
+        files << fileTo(base + QStringLiteral("b"), base + QStringLiteral("c"));
+        if (c.end == End::failure || c.end == End::ignoredFailure)
+            QFile::remove(path(moves[middle].first));
+
+        RenameContext context = RenameContext::make(files);
+        if (c.end == End::ignoredFailure)
+            context.ignoredErrorCodes = { { RenameError::renameDomain, ENOENT } };
+        std::stop_source stopping;
+        SteppingClock slow(std::chrono::seconds(2));
+        const auto progress = [&](const ProgressData& data) {
+            if (c.end == End::stop && data.progressCount == middle)
+                stopping.request_stop();
+        };
+        const RenameContext result = TransformationUtil::renameFiles(std::move(context), progress, stopping.get_token(), slow);
+
+        const bool stopsAtMiddle = c.end == End::failure || c.end == End::stop;
+        EXPECT_EQ(result.status, c.end == End::failure ? Status::error : c.end == End::stop ? Status::aborted : Status::done)
+            << c.label;
+        for (qsizetype i = 0; i < count; ++i) {
+            const File* file = fileFrom(result, files, int(i));
+            ASSERT_TRUE(file) << c.label;
+            const bool failed = (c.end == End::failure || c.end == End::ignoredFailure) && i == middle;
+            const bool untried = stopsAtMiddle && i > middle;
+            const QString& expected = failed || untried ? moves[i].first : moves[i].second;
+            EXPECT_EQ(file->source.fileInfo->fullPath, path(expected)) << c.label << " at " << i;
+            if (failed || untried)
+                continue;
+            // A renamed record is the file as it now is: nothing left to change.
+            EXPECT_TRUE(file->validation.errors.isEmpty()) << c.label << " at " << i;
+            EXPECT_FALSE(file->isToBeChanged()) << c.label << " at " << i;
+        }
+        if (stopsAtMiddle)
+            continue;
+        const File* inside = fileFrom(result, files, int(count));
+        ASSERT_TRUE(inside) << c.label;
+        EXPECT_EQ(inside->source.fileInfo->fullPath, path(base + QStringLiteral("c/moved"))) << c.label;
+        EXPECT_TRUE(exists(base + QStringLiteral("c/moved"))) << c.label;
+    }
 }
