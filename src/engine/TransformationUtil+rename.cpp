@@ -564,7 +564,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
         try {
             // A file that moves while no other is parked is no part of a cycle
             // and carries no listed items: no later step of the loop reads its
-            // record, which is rewritten after the loop with the others.
+            // record, which is rewritten beside the loop.
             const bool recordedLater = !file.isDirectory() && context.parkedFiles.isEmpty();
             const auto update = recordedLater ? Renamable::RecordUpdate::byCaller : Renamable::RecordUpdate::now;
             // The move itself tells whether the target is taken; only then is a
