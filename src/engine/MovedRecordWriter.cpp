@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/MovedRecordWriter.h"
 
+#include "engine/Renamable.h"
+
 #include <system_error>
 
 MovedRecordWriter::MovedRecordWriter(QList<File>& files)
@@ -49,12 +51,8 @@ void MovedRecordWriter::finish()
 
 void MovedRecordWriter::write(const std::vector<Moved>& batch) const
 {
-    for (const Moved& moved : batch) {
-        File& file = m_files[moved.position];
-        file.applyRename(moved.target);
-        for (const QString& warning : moved.warnings)
-            file.validation.insertWarning(warning);
-    }
+    for (const Moved& moved : batch)
+        Renamable::recordMove(m_files[moved.position], moved.target, moved.warnings);
 }
 
 void MovedRecordWriter::work(std::stop_token stop)

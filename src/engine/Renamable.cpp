@@ -250,10 +250,15 @@ QStringList followMove(const File& file, const QString& source, const QString& u
 QStringList finishMove(File& file, const QString& source, const QString& used, const Options& options)
 {
     QStringList warnings = followMove(file, source, used, options);
-    file.applyRename(used);
-    for (const QString& warning : std::as_const(warnings))
-        file.validation.insertWarning(warning);
+    recordMove(file, used, warnings);
     return warnings;
+}
+
+void recordMove(File& file, const QString& used, const QStringList& warnings)
+{
+    file.applyRename(used);
+    for (const QString& warning : warnings)
+        file.validation.insertWarning(warning);
 }
 
 std::optional<QStringList> renameIfFree(File& file, const QString& target, const Options& options, RecordUpdate update)

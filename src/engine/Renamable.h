@@ -57,8 +57,8 @@ QStringList rename(File& file, const QString& target, const Options& options = {
 QStringList rename(File& file, const Options& options = {});
 
 // Who rewrites the file's record after a move: the rename itself, or a caller
-// that rewrites many records at once later (File::applyRename() to the target,
-// then the answered warnings added to the validation).
+// that rewrites many records at once later, through recordMove() with the
+// target and the answered warnings.
 enum class RecordUpdate { now, byCaller };
 
 // The same as far as the target is free: answers none, with nothing moved, when
@@ -83,5 +83,8 @@ int moveListedItem(const File& file, const QString& from, const QString& to, con
 // The steps after the item of `file` went from `source` to `used` by other
 // means than rename(): links, the emptied folder, the record.
 QStringList finishMove(File& file, const QString& source, const QString& used, const Options& options = {});
+
+// The record of a file whose item is now at `used`, with the warnings its move answered.
+void recordMove(File& file, const QString& used, const QStringList& warnings);
 
 } // namespace Renamable

@@ -484,7 +484,7 @@ private:
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.
     QHash<QString, CycleMove> m_cycleMoves;
-    // Last: what it still writes is written before the members above go.
+    // Its destructor writes what is still handed over, however the loop ends.
     MovedRecordWriter m_recordWriter { m_files };
 };
 
