@@ -6,12 +6,14 @@
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
+#include <QSet>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -52,15 +54,25 @@ private:
 // The folder of this thread's last look or move, held open while a
 // FolderScope lives: a run goes through one folder after another, and a call
 // relative to the folder does not walk the whole path again for every file.
+// A call relative to a folder goes wherever that folder went: a held folder
+// is watched, with every folder above it, and let go as soon as any of them
+// moves, so that the paths decide again where the calls go.
 class HeldFolder {
 public:
-    ~HeldFolder() { forget(); }
+    ~HeldFolder()
+    {
+        forget();
+        if (m_watcher >= 0)
+            ::close(m_watcher);
+    }
 
-    // A descriptor of `folder`; -1 when it cannot be opened. Two folders are
-    // held, so that a run moving files from one folder into another does not
-    // reopen them for every file.
+    // A descriptor of `folder`; -1 when it cannot be opened or watched. Two
+    // folders are held, so that a run moving files from one folder into
+    // another does not reopen them for every file.
     int open(QStringView folder)
     {
+        if (hasMoved())
+            forget();
         if (m_slots[0].fd >= 0 && folder == m_slots[0].path)
             return m_slots[0].fd;
         std::swap(m_slots[0], m_slots[1]);
@@ -68,6 +80,9 @@ public:
             return m_slots[0].fd;
         m_slots[0].close();
         const QString path = folder.isEmpty() ? QStringLiteral("/") : folder.toString();
+        // Watched before it is opened: a move in between is seen at the next call.
+        if (!watch(path))
+            return -1;
         m_slots[0].fd = ::open(NativePath(path).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (m_slots[0].fd >= 0)
             m_slots[0].path = folder.toString();
@@ -107,7 +122,63 @@ private:
             path.clear();
         }
     };
+
+    // Whether a watched folder moved or went since the last call; the
+    // watches are then made anew, since a folder made at a watched path
+    // since is not watched.
+    bool hasMoved()
+    {
+        if (m_watcher < 0)
+            return false;
+        char events[4096];
+        bool any = false;
+        while (::read(m_watcher, events, sizeof events) > 0)
+            any = true;
+        if (any)
+            m_watched.clear();
+        return any;
+    }
+
+    // Watches `folder` for a move and the folders above it that are not
+    // watched yet. The folder itself is watched again each time, since
+    // another folder may have been made at its path since it was watched.
+    bool watch(const QString& folder)
+    {
+        constexpr uint32_t MASK = IN_MOVE_SELF | IN_DELETE_SELF;
+        // Watches are never removed one by one: when the system allows no
+        // more, all of them go with their instance, and a new one starts.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (m_watcher < 0)
+                m_watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_watcher < 0)
+                return false;
+            bool watched = ::inotify_add_watch(m_watcher, NativePath(folder).get(), MASK) >= 0;
+            for (QStringView above = folder; watched && above.size() > 1;) {
+                above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1));
+                const QString path = above.toString();
+                if (m_watched.contains(path))
+                    break;
+                watched = ::inotify_add_watch(m_watcher, NativePath(path).get(), MASK) >= 0;
+                if (watched)
+                    m_watched.insert(path);
+            }
+            if (watched)
+                return true;
+            if (errno != ENOSPC)
+                return false;
+            forget();
+            m_watched.clear();
+            ::close(m_watcher);
+            m_watcher = -1;
+        }
+        return false;
+    }
+
     Slot m_slots[2];
+    // Tells when a held folder or one above it moves.
+    int m_watcher = -1;
+    // The folders above held ones that are watched.
+    QSet<QString> m_watched;
 };
 
 namespace {

@@ -379,7 +379,9 @@ TEST_F(RenamableTest, AReadOnlyFolderRefusesTheMoveAsUser)
 }
 
 // While a run holds its folder open, the looks and moves still go where the
-// paths lead when that folder was moved away or removed and made again.
+// paths lead when another program moved that folder away, or removed it and
+// made it again: the first call after that is a move, with no look before it
+// that could let the folder go.
 TEST_F(RenamableTest, AHeldFolderFollowsThePathWhenMovedOrMadeAgain)
 {
     for (const bool moved : { true, false }) {
@@ -388,18 +390,20 @@ TEST_F(RenamableTest, AHeldFolderFollowsThePathWhenMovedOrMadeAgain)
         const DiskMove::FolderScope held;
         ASSERT_TRUE(DiskMove::exists(path(QStringLiteral("P/old.txt"))));
         if (moved) {
-            // Into another folder: the move itself holds no folder.
             mkdir(QStringLiteral("elsewhere"));
-            ASSERT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("P")), path(QStringLiteral("elsewhere/Q"))), 0);
+            ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("P"))).constData(),
+                          QFile::encodeName(path(QStringLiteral("elsewhere/Q"))).constData()),
+                0);
         } else {
             QFile::remove(path(QStringLiteral("P/old.txt")));
             ASSERT_EQ(::rmdir(QFile::encodeName(path(QStringLiteral("P"))).constData()), 0);
         }
         touch(QStringLiteral("P/new.txt"), "new");
-        EXPECT_FALSE(DiskMove::exists(path(QStringLiteral("P/old.txt"))));
-        EXPECT_TRUE(DiskMove::exists(path(QStringLiteral("P/new.txt"))));
         EXPECT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("P/new.txt")), path(QStringLiteral("P/renamed.txt"))), 0);
         EXPECT_EQ(content(QStringLiteral("P/renamed.txt")), QByteArray("new"));
+        EXPECT_FALSE(DiskMove::exists(path(QStringLiteral("P/old.txt"))));
+        if (moved)
+            EXPECT_EQ(content(QStringLiteral("elsewhere/Q/old.txt")), QByteArray("x")) << "the moved folder keeps its file";
         QDir(path(QStringLiteral("P"))).removeRecursively();
         QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
     }
