@@ -17,6 +17,12 @@
 struct RenameContext {
     enum class Status { start, done, error, aborted };
 
+    // A folder the run moved, from where to where.
+    struct FolderMove {
+        QString from;
+        QString to;
+    };
+
     struct ErrorDetails {
         qsizetype fileIndex = 0; // position in `files` of the file that failed
         RenameError error;
@@ -35,6 +41,9 @@ struct RenameContext {
     QHash<QUuid, QString> parkedFiles;
     // Folders the run created for targets; never removed as emptied.
     QSet<QString> createdFolders;
+    // The folders the run moved, in the order of the moves: what lay inside
+    // them and was not renamed went along.
+    QList<FolderMove> folderMoves;
     // Parked files that could neither reach their target nor go back, each a
     // sentence naming where the file is now.
     QStringList strandedReports;

@@ -38,13 +38,14 @@ const QString RUN_FUNCTION = QStringLiteral("applyTransformationsAndRename(force
 // (the loop passes over those, so they are neither counted nor reported as
 // failures). Filtered in place: the run holds one list of its files, not two.
 // `errorCount` gets the number of files with errors, told in the same pass.
-QList<File> selectFilesToRename(QList<File>&& files, qint64& errorCount)
+// The files left out go to `left` when given.
+QList<File> selectFilesToRename(QList<File>&& files, qint64& errorCount, QList<File>* left = nullptr)
 {
     const bool renameFolders = Preference::boolFor(PreferenceKey::renameEmptyFolders);
     // Told on all cores: each file's names are compared as canonical texts.
     constexpr qsizetype CHUNK_SIZE = 4096;
     const qsizetype count = files.size();
-    std::vector<char> left(count);
+    std::vector<char> isLeft(count);
     std::atomic<qint64> errors = 0;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
         return [&](qsizetype begin, qsizetype end) {
@@ -53,7 +54,7 @@ QList<File> selectFilesToRename(QList<File>&& files, qint64& errorCount)
                 const File& file = files.at(i);
                 const bool hasErrors = !file.validation.errors.isEmpty();
                 chunkErrors += hasErrors;
-                left[i] = hasErrors || !FileValidationUtil::isChanged(file) || FileValidationUtil::isInPlace(file)
+                isLeft[i] = hasErrors || !FileValidationUtil::isChanged(file) || FileValidationUtil::isInPlace(file)
                     || (file.isDirectory() && !renameFolders);
             }
             errors += chunkErrors;
@@ -63,12 +64,15 @@ QList<File> selectFilesToRename(QList<File>&& files, qint64& errorCount)
     errorCount = errors;
     // In place, in list order: no second list of files, and no copy of a
     // shared one when every file is renamed.
-    if (std::any_of(left.cbegin(), left.cend(), [](char isLeft) { return isLeft; })) {
+    if (std::any_of(isLeft.cbegin(), isLeft.cend(), [](char leftOut) { return leftOut; })) {
         File* const data = files.data();
         qsizetype kept = 0;
         for (qsizetype i = 0; i < count; ++i) {
-            if (left[i])
+            if (isLeft[i]) {
+                if (left)
+                    *left << std::move(data[i]);
                 continue;
+            }
             if (kept != i)
                 data[kept] = std::move(data[i]);
             ++kept;
@@ -302,7 +306,11 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     // The files as this run's own transformation left them; later writes to
     // the store do not change what is renamed.
     qint64 errorCount = 0;
-    QList<File> selected = selectFilesToRename(std::move(full.files), errorCount);
+    // Rows left out go along where the run moves the folder they are in.
+    QList<File> notRenamed;
+    QList<File> selected = selectFilesToRename(std::move(full.files), errorCount, &notRenamed);
+    if (std::none_of(selected.cbegin(), selected.cend(), [](const File& file) { return file.isDirectory(); }))
+        clearInBackground(notRenamed);
     const qint64 toRename = selected.size();
     if (toRename < 1) {
         // Every file to be renamed was refused (a folder gone read-only since
@@ -373,6 +381,7 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     }
 
     noteDifferencesFromThePreview(context.files, differences);
+    context.files << TransformationUtil::filesCarriedByFolders(std::move(notRenamed), context.folderMoves);
     // The validation goes too: a failed file shows its error, a renamed one
     // what differed from the preview.
     const FileComponentMutations components = FileComponentMutations(FileComponentMutation::source)

@@ -250,8 +250,10 @@ public:
             forgetPending(from);
             notePending(to, position);
         }
-        if (file.isDirectory() && from != to)
+        if (file.isDirectory() && from != to) {
             rebase(position, from, to);
+            m_context.folderMoves << RenameContext::FolderMove { from, to };
+        }
     }
 
 private:
@@ -506,6 +508,48 @@ void noteFilesNotTried(RenameContext& context)
 {
     if (context.errorDetails)
         noteNotTried(context.files, context.errorDetails->fileIndex + 1);
+}
+
+namespace {
+
+// Where the moves, one after the other, took what was at `path`.
+QString carried(QString path, const QList<RenameContext::FolderMove>& moves)
+{
+    for (const RenameContext::FolderMove& move : moves) {
+        if (path.startsWith(move.from) && (path.size() == move.from.size() || path.at(move.from.size()) == QLatin1Char('/')))
+            path = move.to + path.mid(move.from.size());
+    }
+    return path;
+}
+
+} // namespace
+
+QList<File> filesCarriedByFolders(QList<File> files, const QList<RenameContext::FolderMove>& moves)
+{
+    if (moves.isEmpty())
+        return {};
+    QHash<QString, QString> folders;
+    const auto carriedFolder = [&](const QString& folder) {
+        auto found = folders.constFind(folder);
+        if (found == folders.cend())
+            found = folders.insert(folder, carried(folder, moves));
+        return *found;
+    };
+    QList<File> moved;
+    for (File& file : files) {
+        const QString& from = file.source.fileInfo->fullPath;
+        const qsizetype slash = from.lastIndexOf(QLatin1Char('/'));
+        const QString folder = carriedFolder(from.left(std::max<qsizetype>(slash, 0)));
+        const QString to = folder + from.mid(std::max<qsizetype>(slash, 0));
+        if (to == from)
+            continue;
+        file.source.fileInfo.edit().moveTo(to);
+        // A new name inside a moved folder goes along with it, so that a row
+        // that kept its name still shows none.
+        file.transformed.transformedPath = carried(file.transformed.transformedPath.value(), moves);
+        moved << std::move(file);
+    }
+    return moved;
 }
 
 bool isIgnoredErrorCode(const RenameErrorCode& errorCode, const RenameErrorCodes& ignoredErrorCodes)

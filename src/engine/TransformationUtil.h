@@ -78,6 +78,11 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
 // that were still to move say that they were not tried.
 void noteFilesNotTried(RenameContext& context);
 
+// The rows of the list the run did not rename whose items lay inside a folder
+// it moved (`moves` in their order), each with its record moved along; the
+// other rows are dropped. Asked once per folder, not once per row.
+QList<File> filesCarriedByFolders(QList<File> files, const QList<RenameContext::FolderMove>& moves);
+
 // Whether the loop goes on after a failure with this code.
 bool isIgnoredErrorCode(const RenameErrorCode& errorCode, const RenameErrorCodes& ignoredErrorCodes);
 

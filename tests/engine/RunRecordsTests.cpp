@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RunTestSupport.h"
+
+#include <sys/stat.h>
+
+// After a run every row names the place of its own item (found by its inode),
+// whatever moved it: the run, its folder's move, or another program.
+class RunRecordsTest : public EngineRunTest {
+protected:
+    void SetUp() override
+    {
+        EngineRunTest::SetUp();
+        setPreference(PreferenceKey::autoResolveDuplicates, false);
+    }
+
+    // The inode of each listed row's item, by row.
+    QHash<QUuid, quint64> listedInodes() const
+    {
+        QHash<QUuid, quint64> inodes;
+        for (const File& file : fileDataSource->getAllFiles())
+            inodes.insert(file.source.id, inodeAt(file.source.fileInfo->fullPath));
+        return inodes;
+    }
+    static quint64 inodeAt(const QString& fullPath)
+    {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(fullPath).constData(), &status) == 0 ? status.st_ino : 0;
+    }
+    // The rows whose path does not hold their listed item, relative to the root.
+    std::string rowsNotWhereTheirItemIs(const QHash<QUuid, quint64>& listed) const
+    {
+        QStringList rows;
+        for (const File& file : fileDataSource->getAllFiles()) {
+            const QString& at = file.source.fileInfo->fullPath;
+            if (inodeAt(at) != listed.value(file.source.id))
+                rows << at.mid(root.path().size() + 1);
+        }
+        return rows.join(QLatin1Char(' ')).toStdString();
+    }
+    // The row whose path ends with `name`.
+    std::optional<File> row(const QString& name) const
+    {
+        for (const File& file : fileDataSource->getAllFiles()) {
+            if (file.source.fileInfo->fullPath.endsWith(QLatin1Char('/') + name))
+                return file;
+        }
+        return std::nullopt;
+    }
+    void listPaths(const QStringList& names)
+    {
+        QList<File> files;
+        for (const QString& name : names)
+            files << File(QUrl::fromLocalFile(path(name)), false);
+        fileDataSource->replaceFilesNoUndo(files, FileAction::replace, false);
+        TestEnvironment::drainEvents();
+    }
+};
+
+// The run moves a folder; rows inside it that the run does not rename (one
+// that keeps its name, one whose new name is refused) follow it all the same.
+TEST_F(RunRecordsTest, RowsInsideAMovedFolderThatAreNotRenamedFollowIt)
+{
+    touch(QStringLiteral("trip/a.txt"));
+    touch(QStringLiteral("trip/b.txt"));
+    listPaths({ QStringLiteral("trip"), QStringLiteral("trip/a.txt"), QStringLiteral("trip/b.txt") });
+    Transformer folder = replaceRule(QStringLiteral("trip"), QStringLiteral("trip-2020"));
+    folder.transformScope = TransformScope::fullPath;
+    Transformer select = selectMatchingRule(QStringLiteral("/(trip|b[.]txt)$"));
+    select.transformScope = TransformScope::fullPath;
+    setRules({ select, folder, replaceRule(QStringLiteral("b"), QString()) });
+    TestEnvironment::drainEvents();
+    const QHash<QUuid, quint64> listed = listedInodes();
+
+    runRename();
+
+    ASSERT_TRUE(exists(QStringLiteral("trip-2020/a.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("trip")));
+    EXPECT_EQ(rowsNotWhereTheirItemIs(listed), "");
+    const std::optional<File> refused = row(QStringLiteral("b.txt"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->source.fileInfo->fullPath, path(QStringLiteral("trip-2020/b.txt")));
+    EXPECT_EQ(refused->validation.errors, QSet<QString> { QStringLiteral("Filename is empty") }) << "the row still says why it kept its name";
+    const std::optional<File> kept = row(QStringLiteral("a.txt"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->transformed.transformedFullPath(), path(QStringLiteral("trip-2020/a.txt"))) << "it shows no new name";
+    EXPECT_FALSE(kept->isToBeChanged());
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(delegate->completions, std::vector<QString> { QStringLiteral("Renamed 1 file.") });
+}
