@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
+#include "engine/DiskMove.h"
 
 #include <sys/stat.h>
 
@@ -86,4 +87,57 @@ TEST_F(RunRecordsTest, RowsInsideAMovedFolderThatAreNotRenamedFollowIt)
     EXPECT_FALSE(kept->isToBeChanged());
     TestEnvironment::drainEvents();
     EXPECT_EQ(delegate->completions, std::vector<QString> { QStringLiteral("Renamed 1 file.") });
+}
+
+// Another program moves the folder away while the run renames in it: the run
+// renames nothing more in that folder, wherever it went. The files it had not
+// reached keep their names there, their rows say why, and the run says how
+// many it renamed.
+TEST_F(RunRecordsTest, AFolderMovedAwayMidRunByAnotherProgramTakesNoMoreRenames)
+{
+    const QStringList names { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" };
+    QStringList listedNames;
+    for (const QString& name : names)
+        listedNames << QStringLiteral("P/") + name;
+    for (const QString& name : listedNames)
+        touch(name);
+    mkdir(QStringLiteral("elsewhere"));
+    listPaths(listedNames);
+    setRules({ prefixRule(QStringLiteral("A_")) });
+    TestEnvironment::drainEvents();
+    const QHash<QUuid, quint64> listed = listedInodes();
+
+    const DiskMove::Calls system = DiskMove::systemCalls();
+    DiskMove::Calls moving;
+    int moves = 0;
+    moving.rename = [&](const QString& from, const QString& to, unsigned int flags) {
+        if (++moves == 3) {
+            EXPECT_EQ(::rename(QFile::encodeName(path(QStringLiteral("P"))).constData(),
+                          QFile::encodeName(path(QStringLiteral("elsewhere/Q"))).constData()),
+                0);
+        }
+        return system.rename(from, to, flags);
+    };
+    const DiskMove::ScopedCalls scoped(moving);
+    delegate->answers = { RenameRunDelegate::AbortResponse::continueRenaming(true) };
+    runRename();
+
+    EXPECT_EQ(entries(QStringLiteral("elsewhere/Q")),
+        QStringList({ QStringLiteral("A_a.txt"), QStringLiteral("A_b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt"),
+            QStringLiteral("e.txt") }));
+    EXPECT_FALSE(exists(QStringLiteral("P")));
+    EXPECT_EQ(delegate->questions.size(), 1u);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(delegate->completions, std::vector<QString>());
+    ASSERT_EQ(delegate->partialCompletions.size(), 1u);
+    EXPECT_EQ(delegate->partialCompletions.front().second, QStringLiteral("Successfully renamed 2 files.\n3 files could not be renamed."));
+    // Each row not renamed says why; the renamed ones name where the run put
+    // their files, which the folder took along afterwards.
+    EXPECT_EQ(rowsNotWhereTheirItemIs(listed), "P/A_a.txt P/A_b.txt P/c.txt P/d.txt P/e.txt");
+    for (const QString& name : { QStringLiteral("c.txt"), QStringLiteral("d.txt"), QStringLiteral("e.txt") }) {
+        const std::optional<File> left = row(name);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->validation.errors.size(), 1) << name.toStdString();
+        EXPECT_TRUE(left->validation.errors.begin()->contains(QStringLiteral("no longer"))) << left->validation.errors.begin()->toStdString();
+    }
 }
