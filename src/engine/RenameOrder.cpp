@@ -177,26 +177,48 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
         cache.last = *known;
         return cache.last;
     };
+    // The files that go where a folder of the run was: the loop can move a
+    // file off another's target for a while, but not a folder off the way of
+    // a file that goes into its old place.
+    QList<qsizetype> intoLeftFolders;
     for (qsizetype i = 0; i < count; ++i) {
         if (targets[i].isNull())
             continue;
         // The target, or a folder above it, is still held by a file that leaves,
         // or a folder is still to arrive where this file goes.
         require(i, find(bySource, targets[i]));
-        for (const qsizetype other : requiredAbove(aboveTarget, folderOf(targets[i]), true))
+        bool intoLeftFolder = false;
+        for (const qsizetype other : requiredAbove(aboveTarget, folderOf(targets[i]), true)) {
             require(i, other);
+            const QString& left = files[other].source.fileInfo->fullPath;
+            intoLeftFolder = intoLeftFolder
+                || (other != i && targets[i].size() > left.size() && targets[i].startsWith(left)
+                    && targets[i].at(left.size()) == QLatin1Char('/'));
+        }
+        if (intoLeftFolder)
+            intoLeftFolders << i;
         // A folder above the source moves first; the source is then rebased.
         for (const qsizetype other : requiredAbove(aboveSource, sourceFolderOf(*files[i].source.fileInfo), false))
             require(i, other);
     }
 
-    // Depth first, roots in list order; an edge back into the path is a cycle and is left out.
+    // Depth first, roots in list order; an edge back into the path is a cycle
+    // and is left out. The files that go where a folder was are the first
+    // roots: the edge left out of a cycle is then one into such a file, which
+    // the loop keeps by moving that file aside, never the one to its folder.
     enum class State { unvisited, visiting, done };
     QList<State> state(count, State::unvisited);
     QList<qsizetype> order;
     order.reserve(count);
     std::stack<std::pair<qsizetype, qsizetype>> stack;
-    for (qsizetype root = 0; root < count; ++root) {
+    QList<qsizetype> roots = intoLeftFolders;
+    if (!roots.isEmpty()) {
+        roots.reserve(count + roots.size());
+        for (qsizetype i = 0; i < count; ++i)
+            roots << i;
+    }
+    for (qsizetype k = 0; k < (roots.isEmpty() ? count : roots.size()); ++k) {
+        const qsizetype root = roots.isEmpty() ? k : roots[k];
         if (state[root] != State::unvisited)
             continue;
         state[root] = State::visiting;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
 #include "engine/DiskMove.h"
+#include "engine/TransformationUtil.h"
 
 #include <sys/stat.h>
 
@@ -139,5 +140,39 @@ TEST_F(RunRecordsTest, AFolderMovedAwayMidRunByAnotherProgramTakesNoMoreRenames)
         ASSERT_TRUE(left);
         EXPECT_EQ(left->validation.errors.size(), 1) << name.toStdString();
         EXPECT_TRUE(left->validation.errors.begin()->contains(QStringLiteral("no longer"))) << left->validation.errors.begin()->toStdString();
+    }
+}
+
+// A folder A becomes B while the file B goes into A as x: whichever comes
+// first in the list, the disk ends as the preview showed, the file in a new
+// folder A and the folder's own file in B, and each record names its item.
+TEST_F(RunRecordsTest, AFolderAndAFileThatTakeEachOthersPlaceEndAsPreviewedInEitherOrder)
+{
+    for (const bool folderFirst : { true, false }) {
+        SCOPED_TRACE(folderFirst ? "folder listed first" : "file listed first");
+        QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+        const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+        touch(base + QStringLiteral("keep"));
+        touch(base + QStringLiteral("A/inside"), "inside");
+        touch(base + QStringLiteral("B"), "file B");
+        QList<File> files { fileTo(base + QStringLiteral("A"), base + QStringLiteral("B")),
+            fileTo(base + QStringLiteral("B"), base + QStringLiteral("A/x")) };
+        const quint64 folderInode = inodeAt(path(base + QStringLiteral("A")));
+        const quint64 fileInode = inodeAt(path(base + QStringLiteral("B")));
+        if (!folderFirst)
+            std::swap(files[0], files[1]);
+
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(content(base + QStringLiteral("A/x")), QByteArray("file B"));
+        EXPECT_EQ(content(base + QStringLiteral("B/inside")), QByteArray("inside"));
+        EXPECT_EQ(entries(base), QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("keep") }));
+        for (const File& file : result.files) {
+            const QString& at = file.source.fileInfo->fullPath;
+            EXPECT_EQ(inodeAt(at), file.isDirectory() ? folderInode : fileInode) << at.toStdString();
+            EXPECT_EQ(at, path(base + (file.isDirectory() ? QStringLiteral("B") : QStringLiteral("A/x"))));
+        }
     }
 }
