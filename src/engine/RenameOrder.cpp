@@ -17,7 +17,6 @@
 #include <sys/sysmacros.h>
 
 #include <numeric>
-#include <stack>
 #include <utility>
 #include <vector>
 
@@ -177,65 +176,77 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
         cache.last = *known;
         return cache.last;
     };
-    // The files that go where a folder of the run was: the loop can move a
-    // file off another's target for a while, but not a folder off the way of
-    // a file that goes into its old place.
-    QList<qsizetype> intoLeftFolders;
+    // heldTarget[i]: the first of before[i] is the file that holds i's target.
+    std::vector<char> heldTarget(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (targets[i].isNull())
             continue;
         // The target, or a folder above it, is still held by a file that leaves,
         // or a folder is still to arrive where this file goes.
         require(i, find(bySource, targets[i]));
-        bool intoLeftFolder = false;
-        for (const qsizetype other : requiredAbove(aboveTarget, folderOf(targets[i]), true)) {
+        heldTarget[i] = !before[i].isEmpty();
+        for (const qsizetype other : requiredAbove(aboveTarget, folderOf(targets[i]), true))
             require(i, other);
-            const QString& left = files[other].source.fileInfo->fullPath;
-            intoLeftFolder = intoLeftFolder
-                || (other != i && targets[i].size() > left.size() && targets[i].startsWith(left)
-                    && targets[i].at(left.size()) == QLatin1Char('/'));
-        }
-        if (intoLeftFolder)
-            intoLeftFolders << i;
         // A folder above the source moves first; the source is then rebased.
         for (const qsizetype other : requiredAbove(aboveSource, sourceFolderOf(*files[i].source.fileInfo), false))
             require(i, other);
     }
 
-    // Depth first, roots in list order; an edge back into the path is a cycle
-    // and is left out. The files that go where a folder was are the first
-    // roots: the edge left out of a cycle is then one into such a file, which
-    // the loop keeps by moving that file aside, never the one to its folder.
+    // Depth first, roots in list order; an edge back into the path closes a
+    // cycle. The loop can break a cycle only where a file waits for another
+    // to leave its target: it moves that one aside for a while. Where the
+    // edge back is of another kind, such a wait of the cycle is left out
+    // instead and the order made again; a cycle without one leaves out the
+    // edge back.
     enum class State { unvisited, visiting, done };
-    QList<State> state(count, State::unvisited);
     QList<qsizetype> order;
-    order.reserve(count);
-    std::stack<std::pair<qsizetype, qsizetype>> stack;
-    QList<qsizetype> roots = intoLeftFolders;
-    if (!roots.isEmpty()) {
-        roots.reserve(count + roots.size());
-        for (qsizetype i = 0; i < count; ++i)
-            roots << i;
-    }
-    for (qsizetype k = 0; k < (roots.isEmpty() ? count : roots.size()); ++k) {
-        const qsizetype root = roots.isEmpty() ? k : roots[k];
-        if (state[root] != State::unvisited)
-            continue;
-        state[root] = State::visiting;
-        stack.push({ root, 0 });
-        while (!stack.empty()) {
-            auto& [node, next] = stack.top();
-            if (next < before[node].size()) {
-                const qsizetype dependency = before[node][next++];
-                if (state[dependency] == State::unvisited) {
-                    state[dependency] = State::visiting;
-                    stack.push({ dependency, 0 });
-                }
-                continue;
+    std::vector<std::pair<qsizetype, qsizetype>> stack;
+    const auto waitLeftOut = [&]() -> bool {
+        for (qsizetype k = qsizetype(stack.size()) - 2; k >= 0; --k) {
+            const auto& [node, next] = stack[k];
+            if (next == 1 && heldTarget[node]) {
+                before[node].removeFirst();
+                heldTarget[node] = false;
+                return true;
             }
-            state[node] = State::done;
-            order << node;
-            stack.pop();
+            if (stack[k].first == stack.back().first)
+                break;
+        }
+        return false;
+    };
+    bool again = true;
+    while (again) {
+        again = false;
+        QList<State> state(count, State::unvisited);
+        order.clear();
+        order.reserve(count);
+        stack.clear();
+        for (qsizetype root = 0; root < count && !again; ++root) {
+            if (state[root] != State::unvisited)
+                continue;
+            state[root] = State::visiting;
+            stack.push_back({ root, 0 });
+            while (!stack.empty()) {
+                auto& [node, next] = stack.back();
+                if (next < before[node].size()) {
+                    const qsizetype dependency = before[node][next++];
+                    if (state[dependency] == State::unvisited) {
+                        state[dependency] = State::visiting;
+                        stack.push_back({ dependency, 0 });
+                    } else if (state[dependency] == State::visiting && !(next == 1 && heldTarget[node])) {
+                        // The path from `dependency` up to here is the cycle.
+                        stack.push_back({ dependency, 0 });
+                        again = waitLeftOut();
+                        stack.pop_back();
+                        if (again)
+                            break;
+                    }
+                    continue;
+                }
+                state[node] = State::done;
+                order << node;
+                stack.pop_back();
+            }
         }
     }
     return order;

@@ -3,6 +3,7 @@
 #include "engine/DiskMove.h"
 #include "engine/TransformationUtil.h"
 
+#include <numeric>
 #include <sys/stat.h>
 
 // After a run every row names the place of its own item (found by its inode),
@@ -143,36 +144,52 @@ TEST_F(RunRecordsTest, AFolderMovedAwayMidRunByAnotherProgramTakesNoMoreRenames)
     }
 }
 
-// A folder A becomes B while the file B goes into A as x: whichever comes
-// first in the list, the disk ends as the preview showed, the file in a new
-// folder A and the folder's own file in B, and each record names its item.
-TEST_F(RunRecordsTest, AFolderAndAFileThatTakeEachOthersPlaceEndAsPreviewedInEitherOrder)
+// A folder A becomes B while a file B goes into A: whatever the list order,
+// the disk ends as the preview showed, the file in a new folder A and the
+// folder's own files in B, and each record names its item.
+TEST_F(RunRecordsTest, FilesThatGoWhereAFolderWasEndAsPreviewedInEveryOrder)
 {
-    for (const bool folderFirst : { true, false }) {
-        SCOPED_TRACE(folderFirst ? "folder listed first" : "file listed first");
-        QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
-        const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
-        touch(base + QStringLiteral("keep"));
-        touch(base + QStringLiteral("A/inside"), "inside");
-        touch(base + QStringLiteral("B"), "file B");
-        QList<File> files { fileTo(base + QStringLiteral("A"), base + QStringLiteral("B")),
-            fileTo(base + QStringLiteral("B"), base + QStringLiteral("A/x")) };
-        const quint64 folderInode = inodeAt(path(base + QStringLiteral("A")));
-        const quint64 fileInode = inodeAt(path(base + QStringLiteral("B")));
-        if (!folderFirst)
-            std::swap(files[0], files[1]);
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<std::pair<QString, QString>> moves;
+    };
+    const Case cases[] = {
+        { "a folder and a file take each other's place", { "A/inside", "B" }, { { "A", "B" }, { "B", "A/x" } } },
+        { "more files go into the folder's old place, one of them from inside it", { "A/f", "B", "C" },
+            { { "C", "A/h" }, { "A", "B" }, { "B", "A/f" }, { "A/f", "A/g" } } },
+    };
+    for (const Case& c : cases) {
+        QList<int> order(c.moves.size());
+        std::iota(order.begin(), order.end(), 0);
+        do {
+            QStringList orderText;
+            for (const int k : order)
+                orderText << c.moves[k].first;
+            SCOPED_TRACE(std::string(c.label) + ", listed as " + orderText.join(QLatin1Char(' ')).toStdString());
+            QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+            const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+            touch(base + QStringLiteral("keep"));
+            for (const QString& name : c.existing)
+                touch(base + name, name.toUtf8());
+            QHash<QUuid, std::pair<QString, quint64>> previewed; // by row: the target and the item for it
+            QList<File> files;
+            for (const int k : order) {
+                const auto& [from, to] = c.moves[k];
+                files << fileTo(base + from, base + to);
+                previewed.insert(files.last().source.id, { path(base + to), inodeAt(path(base + from)) });
+            }
 
-        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
 
-        EXPECT_EQ(result.status, RenameContext::Status::done);
-        EXPECT_EQ(result.totalSuccess, 2);
-        EXPECT_EQ(content(base + QStringLiteral("A/x")), QByteArray("file B"));
-        EXPECT_EQ(content(base + QStringLiteral("B/inside")), QByteArray("inside"));
-        EXPECT_EQ(entries(base), QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("keep") }));
-        for (const File& file : result.files) {
-            const QString& at = file.source.fileInfo->fullPath;
-            EXPECT_EQ(inodeAt(at), file.isDirectory() ? folderInode : fileInode) << at.toStdString();
-            EXPECT_EQ(at, path(base + (file.isDirectory() ? QStringLiteral("B") : QStringLiteral("A/x"))));
-        }
+            EXPECT_EQ(result.status, RenameContext::Status::done);
+            EXPECT_EQ(result.totalSuccess, c.moves.size());
+            for (const File& file : result.files) {
+                const auto& [target, inode] = previewed.value(file.source.id);
+                EXPECT_EQ(inodeAt(target), inode) << "on disk: " << target.toStdString();
+                EXPECT_EQ(file.source.fileInfo->fullPath, target);
+            }
+            EXPECT_FALSE(exists(base + QStringLiteral("B (renaming)")));
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
