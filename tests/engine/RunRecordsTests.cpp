@@ -193,3 +193,37 @@ TEST_F(RunRecordsTest, FilesThatGoWhereAFolderWasEndAsPreviewedInEveryOrder)
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }
+
+// A folder A goes into B as z while the file B goes into A as x: each waits
+// for the other, and whichever the loop moves first, the records after the
+// run name where each item is, also where a move carried a file the loop had
+// just moved.
+TEST_F(RunRecordsTest, AFolderAndAFileThatGoInsideEachOthersPlaceAreRecordedWhereTheyAre)
+{
+    for (const bool folderFirst : { true, false }) {
+        SCOPED_TRACE(folderFirst ? "folder listed first" : "file listed first");
+        QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+        const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+        touch(base + QStringLiteral("keep"));
+        touch(base + QStringLiteral("A/inside"));
+        touch(base + QStringLiteral("B"));
+        QList<File> files { fileTo(base + QStringLiteral("A"), base + QStringLiteral("B/z")),
+            fileTo(base + QStringLiteral("B"), base + QStringLiteral("A/x")) };
+        if (!folderFirst)
+            std::swap(files[0], files[1]);
+        QHash<QUuid, quint64> inodes;
+        for (const File& file : files)
+            inodes.insert(file.source.id, inodeAt(file.source.fileInfo->fullPath));
+
+        // The run goes on after a failure, as the user's Continue has it.
+        RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        while (result.status == RenameContext::Status::error)
+            result = TransformationUtil::renameFiles(std::move(result));
+
+        EXPECT_GE(result.totalSuccess, 1);
+        for (const File& file : result.files) {
+            const QString& at = file.source.fileInfo->fullPath;
+            EXPECT_EQ(inodeAt(at), inodes.value(file.source.id)) << at.toStdString();
+        }
+    }
+}
