@@ -59,12 +59,7 @@ private:
 // moves, so that the paths decide again where the calls go.
 class HeldFolder {
 public:
-    ~HeldFolder()
-    {
-        forget();
-        if (m_watcher >= 0)
-            ::close(m_watcher);
-    }
+    ~HeldFolder() { forget(); }
 
     // A descriptor of `folder`; -1 when it cannot be opened or watched. Two
     // folders are held, so that a run moving files from one folder into
@@ -78,20 +73,30 @@ public:
         std::swap(m_slots[0], m_slots[1]);
         if (m_slots[0].fd >= 0 && folder == m_slots[0].path)
             return m_slots[0].fd;
-        m_slots[0].close();
+        release(m_slots[0]);
         const QString path = folder.isEmpty() ? QStringLiteral("/") : folder.toString();
         // Watched before it is opened: a move in between is seen at the next call.
-        if (!watch(path))
+        m_slots[0].watch = watch(path);
+        if (m_slots[0].watch < 0)
             return -1;
         m_slots[0].fd = ::open(NativePath(path).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (m_slots[0].fd >= 0)
-            m_slots[0].path = folder.toString();
+        m_slots[0].path = folder.toString();
+        if (m_slots[0].fd < 0)
+            release(m_slots[0]);
         return m_slots[0].fd;
     }
+    // Lets go of the held folders and of every watch.
     void forget()
     {
-        for (Slot& slot : m_slots)
-            slot.close();
+        for (Slot& slot : m_slots) {
+            if (slot.fd >= 0)
+                ::close(slot.fd);
+            slot = {};
+        }
+        if (m_watcher >= 0)
+            ::close(m_watcher);
+        m_watcher = -1;
+        m_watched.clear();
     }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
@@ -114,45 +119,55 @@ private:
     struct Slot {
         int fd = -1;
         QString path;
-        void close()
-        {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-            path.clear();
-        }
+        int watch = -1; // the watch of the folder itself
     };
 
-    // Whether a watched folder moved or went since the last call; the
-    // watches are then made anew, since a folder made at a watched path
-    // since is not watched.
+    // Closes the slot's folder and ends its watch, unless a folder held or
+    // watched still needs it: a watch keeps its folder in the system's memory.
+    void release(Slot& slot)
+    {
+        if (slot.fd >= 0)
+            ::close(slot.fd);
+        const Slot& other = &slot == &m_slots[0] ? m_slots[1] : m_slots[0];
+        if (slot.watch >= 0 && slot.watch != other.watch && !m_watched.contains(slot.path))
+            ::inotify_rm_watch(m_watcher, slot.watch);
+        slot = {};
+    }
+
+    // Whether a watched folder moved or went (or the system lost count)
+    // since the last call; the end of a watch of our own says nothing.
     bool hasMoved()
     {
         if (m_watcher < 0)
             return false;
-        char events[4096];
-        bool any = false;
-        while (::read(m_watcher, events, sizeof events) > 0)
-            any = true;
-        if (any)
-            m_watched.clear();
-        return any;
+        alignas(struct inotify_event) char events[4096];
+        bool moved = false;
+        for (ssize_t size; (size = ::read(m_watcher, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+                moved = moved || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_Q_OVERFLOW));
+                at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            }
+        }
+        return moved;
     }
 
-    // Watches `folder` for a move and the folders above it that are not
-    // watched yet. The folder itself is watched again each time, since
-    // another folder may have been made at its path since it was watched.
-    bool watch(const QString& folder)
+    // Watches `folder` for a move, and the folders above it that are not
+    // watched yet, and answers the folder's watch (-1 when it cannot be
+    // watched). The folder itself is watched anew each time: another folder
+    // may have been made at its path since it was watched.
+    int watch(const QString& folder)
     {
         constexpr uint32_t MASK = IN_MOVE_SELF | IN_DELETE_SELF;
-        // Watches are never removed one by one: when the system allows no
-        // more, all of them go with their instance, and a new one starts.
+        // When the system allows no more watches, all of ours go and a new
+        // set starts.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (m_watcher < 0)
                 m_watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             if (m_watcher < 0)
-                return false;
-            bool watched = ::inotify_add_watch(m_watcher, NativePath(folder).get(), MASK) >= 0;
+                return -1;
+            const int own = ::inotify_add_watch(m_watcher, NativePath(folder).get(), MASK);
+            bool watched = own >= 0;
             for (QStringView above = folder; watched && above.size() > 1;) {
                 above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1));
                 const QString path = above.toString();
@@ -163,15 +178,12 @@ private:
                     m_watched.insert(path);
             }
             if (watched)
-                return true;
+                return own;
             if (errno != ENOSPC)
-                return false;
+                return -1;
             forget();
-            m_watched.clear();
-            ::close(m_watcher);
-            m_watcher = -1;
         }
-        return false;
+        return -1;
     }
 
     Slot m_slots[2];
