@@ -379,32 +379,39 @@ TEST_F(RenamableTest, AReadOnlyFolderRefusesTheMoveAsUser)
 }
 
 // While a run holds its folder open, the looks and moves still go where the
-// paths lead when another program moved that folder away, or removed it and
-// made it again: the first call after that is a move, with no look before it
-// that could let the folder go.
+// paths lead when another program moved that folder or one above it away, or
+// removed it and made it again: the first call after that is a move, with no
+// look before it that could let the folder go.
 TEST_F(RenamableTest, AHeldFolderFollowsThePathWhenMovedOrMadeAgain)
 {
-    for (const bool moved : { true, false }) {
-        SCOPED_TRACE(moved ? "moved away" : "removed");
-        touch(QStringLiteral("P/old.txt"));
+    enum class Change { moved, movedAbove, removed };
+    for (const Change change : { Change::moved, Change::movedAbove, Change::removed }) {
+        SCOPED_TRACE(change == Change::moved ? "moved away" : change == Change::movedAbove ? "folder above moved away" : "removed");
+        touch(QStringLiteral("up/P/old.txt"));
+        mkdir(QStringLiteral("elsewhere"));
         const DiskMove::FolderScope held;
-        ASSERT_TRUE(DiskMove::exists(path(QStringLiteral("P/old.txt"))));
-        if (moved) {
-            mkdir(QStringLiteral("elsewhere"));
-            ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("P"))).constData(),
-                          QFile::encodeName(path(QStringLiteral("elsewhere/Q"))).constData()),
-                0);
+        ASSERT_TRUE(DiskMove::exists(path(QStringLiteral("up/P/old.txt"))));
+        const auto moveAway = [&](const QString& from, const QString& to) {
+            ASSERT_EQ(::rename(QFile::encodeName(path(from)).constData(), QFile::encodeName(path(to)).constData()), 0);
+        };
+        QString movedFile;
+        if (change == Change::moved) {
+            moveAway(QStringLiteral("up/P"), QStringLiteral("elsewhere/Q"));
+            movedFile = QStringLiteral("elsewhere/Q/old.txt");
+        } else if (change == Change::movedAbove) {
+            moveAway(QStringLiteral("up"), QStringLiteral("elsewhere/up"));
+            movedFile = QStringLiteral("elsewhere/up/P/old.txt");
         } else {
-            QFile::remove(path(QStringLiteral("P/old.txt")));
-            ASSERT_EQ(::rmdir(QFile::encodeName(path(QStringLiteral("P"))).constData()), 0);
+            QFile::remove(path(QStringLiteral("up/P/old.txt")));
+            ASSERT_EQ(::rmdir(QFile::encodeName(path(QStringLiteral("up/P"))).constData()), 0);
         }
-        touch(QStringLiteral("P/new.txt"), "new");
-        EXPECT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("P/new.txt")), path(QStringLiteral("P/renamed.txt"))), 0);
-        EXPECT_EQ(content(QStringLiteral("P/renamed.txt")), QByteArray("new"));
-        EXPECT_FALSE(DiskMove::exists(path(QStringLiteral("P/old.txt"))));
-        if (moved)
-            EXPECT_EQ(content(QStringLiteral("elsewhere/Q/old.txt")), QByteArray("x")) << "the moved folder keeps its file";
-        QDir(path(QStringLiteral("P"))).removeRecursively();
+        touch(QStringLiteral("up/P/new.txt"), "new");
+        EXPECT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("up/P/new.txt")), path(QStringLiteral("up/P/renamed.txt"))), 0);
+        EXPECT_EQ(content(QStringLiteral("up/P/renamed.txt")), QByteArray("new"));
+        EXPECT_FALSE(DiskMove::exists(path(QStringLiteral("up/P/old.txt"))));
+        if (!movedFile.isEmpty())
+            EXPECT_EQ(content(movedFile), QByteArray("x")) << "the moved folder keeps its file";
+        QDir(path(QStringLiteral("up"))).removeRecursively();
         QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
     }
 }
