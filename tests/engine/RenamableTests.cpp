@@ -378,6 +378,27 @@ TEST_F(RenamableTest, AReadOnlyFolderRefusesTheMoveAsUser)
     EXPECT_TRUE(exists(QStringLiteral("locked/a.txt")));
 }
 
+// A folder that may be written but not read cannot be watched: it is not
+// held, and its moves go by path, also after another program moved it away.
+TEST_F(RenamableTest, AFolderThatCannotBeReadIsNotHeldAsUser)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    touch(QStringLiteral("drop/a.txt"));
+    mkdir(QStringLiteral("elsewhere"));
+    const QByteArray drop = QFile::encodeName(path(QStringLiteral("drop")));
+    ASSERT_EQ(::chmod(drop.constData(), 0300), 0);
+    {
+        const DiskMove::FolderScope held;
+        EXPECT_TRUE(DiskMove::exists(path(QStringLiteral("drop/a.txt"))));
+        EXPECT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("drop/a.txt")), path(QStringLiteral("drop/b.txt"))), 0);
+        ASSERT_EQ(::rename(drop.constData(), QFile::encodeName(path(QStringLiteral("elsewhere/drop"))).constData()), 0);
+        EXPECT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("drop/b.txt")), path(QStringLiteral("drop/c.txt"))), ENOENT);
+    }
+    ::chmod(QFile::encodeName(path(QStringLiteral("elsewhere/drop"))).constData(), 0755);
+    EXPECT_EQ(entries(QStringLiteral("elsewhere/drop")), QStringList { QStringLiteral("b.txt") });
+}
+
 // While a run holds its folder open, the looks and moves still go where the
 // paths lead when another program moved that folder or one above it away, or
 // removed it and made it again: the first call after that is a move, with no
