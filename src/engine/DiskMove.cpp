@@ -55,8 +55,8 @@ private:
 // FolderScope lives: a run goes through one folder after another, and a call
 // relative to the folder does not walk the whole path again for every file.
 // A call relative to a folder goes wherever that folder went: a held folder
-// is watched, with every folder above it, and let go as soon as any of them
-// moves, so that the paths decide again where the calls go.
+// is watched, with every folder above it, and let go at the first move after
+// any of them moved, so that the paths decide again where the moves go.
 class HeldFolder {
 public:
     ~HeldFolder() { forget(); }
@@ -66,8 +66,6 @@ public:
     // another does not reopen them for every file.
     int open(QStringView folder)
     {
-        if (hasMoved())
-            forget();
         if (m_slots[0].fd >= 0 && folder == m_slots[0].path)
             return m_slots[0].fd;
         std::swap(m_slots[0], m_slots[1]);
@@ -84,6 +82,14 @@ public:
         if (m_slots[0].fd < 0)
             release(m_slots[0]);
         return m_slots[0].fd;
+    }
+    // Lets go of the held folders when one of them or a folder above them
+    // moved since the last call. Asked before each move: a look through a
+    // folder moved away changes nothing, and the move after it is asked.
+    void forgetIfMoved()
+    {
+        if (hasMoved())
+            forget();
     }
     // Lets go of the held folders and of every watch.
     void forget()
@@ -337,6 +343,7 @@ Calls systemCalls()
     system.rename = [](const QString& from, const QString& to, unsigned int flags) {
         int result = -1;
         if (heldFolder && from.startsWith(QLatin1Char('/'))) {
+            heldFolder->forgetIfMoved();
             const auto [fromFolder, fromName] = splitPath(from);
             const auto [toFolder, toName] = splitPath(to);
             if (fromFolder == toFolder) {

@@ -67,7 +67,8 @@ class HeldFolder;
 
 // While it lives, the system's looks and moves on this thread go relative to
 // the folder they last used, held open (one folder at a time, let go when a
-// move takes that folder or one above it elsewhere, or when it is gone).
+// move takes that folder or one above it elsewhere, whoever made that move,
+// or when it is gone; a folder that cannot be watched is not held).
 // Only for a run: a folder held open keeps its file system from unmounting.
 class FolderScope {
 public:
