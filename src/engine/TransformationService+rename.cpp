@@ -309,7 +309,8 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     // Rows left out go along where the run moves the folder they are in.
     QList<File> notRenamed;
     QList<File> selected = selectFilesToRename(std::move(full.files), errorCount, &notRenamed);
-    if (std::none_of(selected.cbegin(), selected.cend(), [](const File& file) { return file.isDirectory(); }))
+    if (!notRenamed.isEmpty()
+        && std::none_of(selected.cbegin(), selected.cend(), [](const File& file) { return file.isDirectory(); }))
         clearInBackground(notRenamed);
     const qint64 toRename = selected.size();
     if (toRename < 1) {
