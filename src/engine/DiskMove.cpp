@@ -161,10 +161,12 @@ private:
     // Watches `folder` for a move, and the folders above it that are not
     // watched yet, and answers the folder's watch (-1 when it cannot be
     // watched). The folder itself is watched anew each time: another folder
-    // may have been made at its path since it was watched.
+    // may have been made at its path since it was watched. A path through a
+    // symbolic link is not watched: the folders above the link's target,
+    // which may move, are not on the path.
     int watch(const QString& folder)
     {
-        constexpr uint32_t MASK = IN_MOVE_SELF | IN_DELETE_SELF;
+        constexpr uint32_t MASK = IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR;
         // When the system allows no more watches, all of ours go and a new
         // set starts.
         for (int attempt = 0; attempt < 2; ++attempt) {

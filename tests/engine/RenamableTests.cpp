@@ -399,6 +399,26 @@ TEST_F(RenamableTest, AFolderThatCannotBeReadIsNotHeldAsUser)
     EXPECT_EQ(entries(QStringLiteral("elsewhere/drop")), QStringList { QStringLiteral("b.txt") });
 }
 
+// A folder listed through a symbolic link is not held: the folders above the
+// link's target are not on its path, and one of them may move away.
+TEST_F(RenamableTest, AFolderListedThroughALinkIsNotHeld)
+{
+    touch(QStringLiteral("real/P/old.txt"));
+    mkdir(QStringLiteral("elsewhere"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("real/P"))).constData(),
+                  QFile::encodeName(path(QStringLiteral("L"))).constData()),
+        0);
+    const DiskMove::FolderScope held;
+    ASSERT_TRUE(DiskMove::exists(path(QStringLiteral("L/old.txt"))));
+    ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("real"))).constData(),
+                  QFile::encodeName(path(QStringLiteral("elsewhere/real"))).constData()),
+        0);
+    touch(QStringLiteral("real/P/new.txt"), "new");
+    EXPECT_EQ(DiskMove::moveNoReplace(path(QStringLiteral("L/new.txt")), path(QStringLiteral("L/renamed.txt"))), 0);
+    EXPECT_EQ(content(QStringLiteral("real/P/renamed.txt")), QByteArray("new"));
+    EXPECT_EQ(entries(QStringLiteral("elsewhere/real/P")), QStringList { QStringLiteral("old.txt") });
+}
+
 // While a run holds its folder open, the looks and moves still go where the
 // paths lead when another program moved that folder or one above it away, or
 // removed it and made it again: the first call after that is a move, with no
