@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -78,6 +80,22 @@ public:
         for (Slot& slot : m_slots)
             slot.close();
     }
+    // Whether `folder` is on an overlay, asked of its file system once while
+    // it is held; none when it cannot be opened.
+    std::optional<bool> isOverlay(QStringView folder)
+    {
+        const int fd = open(folder);
+        if (fd < 0)
+            return std::nullopt;
+        if (!m_slots[0].isOverlay)
+            m_slots[0].isOverlay = isOverlayAt(fd);
+        return m_slots[0].isOverlay;
+    }
+    static bool isOverlayAt(int fd)
+    {
+        struct statfs status {};
+        return ::fstatfs(fd, &status) == 0 && status.f_type == OVERLAYFS_SUPER_MAGIC;
+    }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
     {
@@ -99,12 +117,14 @@ private:
     struct Slot {
         int fd = -1;
         QString path;
+        std::optional<bool> isOverlay;
         void close()
         {
             if (fd >= 0)
                 ::close(fd);
             fd = -1;
             path.clear();
+            isOverlay.reset();
         }
     };
     Slot m_slots[2];
@@ -359,6 +379,39 @@ int moveNoReplace(const QString& from, const QString& to)
         return moveWithoutFlag(from, to);
     }
     return result;
+}
+
+bool mayCopyUp(QStringView folder)
+{
+    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<bool> held = heldFolder->isOverlay(folder))
+            return *held;
+    }
+    const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool overlay = HeldFolder::isOverlayAt(fd);
+    ::close(fd);
+    return overlay;
+}
+
+HeldItem::HeldItem(const QString& path)
+    : m_fd(::open(NativePath(path).get(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+{
+}
+
+HeldItem::~HeldItem()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<Identity> HeldItem::identity() const
+{
+    struct statx status {};
+    if (m_fd < 0)
+        return std::nullopt;
+    return identityAt(m_fd, "", AT_EMPTY_PATH, status);
 }
 
 int exchange(const QString& a, const QString& b)
