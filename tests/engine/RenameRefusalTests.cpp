@@ -147,6 +147,52 @@ TEST_F(RenameRefusalTest, AFolderMadeReadOnlyAfterThePreviewRenamesNothingAndSay
     EXPECT_EQ(partialCompletionTexts(), "No Files Renamed|None of the 3 files could be renamed; their rows in the list say why.");
 }
 
+// A run that renames nothing counts the files it was to rename: those the
+// preview showed with a new name and no error, which the run then refused (a
+// name taken on disk since). A row the preview showed with an error was never
+// one of them; with only such rows there is nothing to report.
+TEST_F(RenameRefusalTest, NoFilesRenamedCountsTheFilesThatWereToBeRenamed)
+{
+    setPreference(PreferenceKey::autoResolveDuplicates, false);
+    struct Case {
+        const char* what;
+        QStringList listed;
+        QStringList takenAfterThePreview;
+        std::string alert;
+    };
+    const Case cases[] = {
+        { "one refused beside one with an error from the start", { "p.txt", "q1.txt" }, { "r1.txt" },
+            "No Files Renamed|The file could not be renamed; its row in the list says why." },
+        { "two refused beside one with an error from the start", { "p.txt", "q1.txt", "q2.txt" }, { "r1.txt", "r2.txt" },
+            "No Files Renamed|None of the 2 files could be renamed; their rows in the list say why." },
+        { "only an error from the start", { "p.txt" }, {}, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : entries())
+            QFile::remove(path(name));
+        delegate->partialCompletions.clear();
+        delegate->completions.clear();
+        listFiles(c.listed);
+        // p.txt's new name is empty; q<n>.txt becomes r<n>.txt.
+        setRules({ replaceRule(QStringLiteral("p"), QString()), replaceRule(QStringLiteral("q"), QStringLiteral("r")) });
+        runPreview();
+        const QList<File> previewed = fileDataSource->getAllFiles();
+        ASSERT_EQ(previewed.size(), c.listed.size());
+        EXPECT_EQ(errorsOf(previewed.first()), "Filename is empty");
+        for (qsizetype i = 1; i < previewed.size(); ++i)
+            EXPECT_EQ(errorsOf(previewed.at(i)), "") << i;
+        for (const QString& name : c.takenAfterThePreview)
+            touch(name, "taken");
+        runRename();
+
+        for (const QString& name : c.listed)
+            EXPECT_TRUE(exists(name)) << name.toStdString();
+        EXPECT_EQ(partialCompletionTexts(), c.alert);
+        EXPECT_TRUE(delegate->completions.empty());
+    }
+}
+
 // The user stops the run at the first failure: the files never tried say so.
 TEST_F(RenameRefusalTest, FilesNotTriedAfterAnAbortSaySo)
 {
