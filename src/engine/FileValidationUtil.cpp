@@ -167,7 +167,9 @@ bool validateFile(File& file, DirectoryValidator& directoryValidator)
     // A name of printable ASCII holds no line break, and its only white space
     // is the space: the patterns need not be asked. Asked for every file.
     const bool printableAscii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
-    if (!file.isDirectory()) {
+    // A name the disk holds already (a rule changed only the path or the
+    // extension) is not empty, however it splits: "..two_dots" is "." and "two_dots".
+    if (!file.isDirectory() && name != file.source.fileInfo->name) {
         const auto onlyDots = printableAscii
             ? std::optional<bool>(std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); }))
             : matches(emptyPattern(), name);

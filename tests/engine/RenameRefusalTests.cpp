@@ -193,6 +193,38 @@ TEST_F(RenameRefusalTest, NoFilesRenamedCountsTheFilesThatWereToBeRenamed)
     }
 }
 
+// A rule on the path moves every file to another folder. The names no rule
+// changed are the ones the disk holds, however they split into name and
+// extension ("..two_dots" is "." and "two_dots"): none of them is empty, so
+// each file moves. A name a rule did make of dots alone still is.
+TEST_F(RenameRefusalTest, ARuleOnThePathMovesFilesWhoseNamesAreDotsBeforeTheirExtension)
+{
+    const QStringList names { QStringLiteral("..two_dots"), QStringLiteral(". .x"), QStringLiteral("plain.txt") };
+    QStringList listed;
+    for (const QString& name : names)
+        listed << QStringLiteral("from/") + name;
+    listFiles(listed);
+    Transformer toOtherFolder = replaceRule(QStringLiteral("/from"), QStringLiteral("/to"));
+    toOtherFolder.transformScope = TransformScope::path;
+    setRules({ toOtherFolder });
+    runPreview();
+    for (const File& file : fileDataSource->getAllFiles())
+        EXPECT_EQ(errorsOf(file), "") << file.source.fileInfo->fullPath.toStdString();
+    runRename();
+    for (const File& file : fileDataSource->getAllFiles())
+        EXPECT_EQ(errorsOf(file), "") << file.source.fileInfo->fullPath.toStdString();
+    EXPECT_EQ(entries(QStringLiteral("to")), QStringList({ QStringLiteral(". .x"), QStringLiteral("..two_dots"), QStringLiteral("plain.txt") }));
+
+    // The same shape of name made by a rule: "." is all the rule left of it.
+    setRules({ replaceRule(QStringLiteral("plain"), QStringLiteral(".")) });
+    runPreview();
+    const QList<File> after = fileDataSource->getAllFiles();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(errorsOf(after.at(0)), "");
+    EXPECT_EQ(errorsOf(after.at(1)), "");
+    EXPECT_EQ(errorsOf(after.at(2)), "Filename is empty");
+}
+
 // The user stops the run at the first failure: the files never tried say so.
 TEST_F(RenameRefusalTest, FilesNotTriedAfterAnAbortSaySo)
 {
