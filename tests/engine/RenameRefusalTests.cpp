@@ -147,6 +147,30 @@ TEST_F(RenameRefusalTest, AFolderMadeReadOnlyAfterThePreviewRenamesNothingAndSay
     EXPECT_EQ(partialCompletionTexts(), "No Files Renamed|None of the 3 files could be renamed; their rows in the list say why.");
 }
 
+// A folder bound onto itself is another mount of the same file system, with
+// the same device: the kernel refuses a move into it all the same, and so
+// does the preview. A move within it passes.
+TEST_F(RenameRefusalTest, AMoveIntoAnotherMountOfTheSameFileSystemIsRefusedInThePreview)
+{
+    touch(QStringLiteral("here/a.txt"));
+    touch(QStringLiteral("card/b.txt"));
+    ReadOnlyBind bind(path(QStringLiteral("card")));
+    if (!bind.isBound())
+        GTEST_SKIP() << bind.why.toStdString();
+    ASSERT_EQ(ExtendedFileInfo::deviceKeyOf(path(QStringLiteral("card"))), ExtendedFileInfo::deviceKeyOf(path(QStringLiteral("here"))));
+    QList<File> files { fileTo(QStringLiteral("here/a.txt"), QStringLiteral("card/a.txt")),
+        fileTo(QStringLiteral("card/b.txt"), QStringLiteral("card/c.txt")) };
+    FileValidationUtil::validateFiles(files);
+    FileValidationUtil::validateUniquenessInterruptable(files);
+    EXPECT_EQ(errorsOf(files[0]), "Not renamed: the new place is on another file system, and renaming cannot move a file there.");
+    EXPECT_EQ(errorsOf(files[1]), "");
+    // What the kernel says of the same move.
+    EXPECT_NE(::rename(QFile::encodeName(path(QStringLiteral("here/a.txt"))).constData(),
+                  QFile::encodeName(path(QStringLiteral("card/a.txt"))).constData()),
+        0);
+    EXPECT_EQ(errno, EXDEV);
+}
+
 // A run that renames nothing counts the files it was to rename: those the
 // preview showed with a new name and no error, which the run then refused (a
 // name taken on disk since). A row the preview showed with an error was never
