@@ -152,7 +152,12 @@ public:
         if (!DiskMove::mayCopyUp(folderOf(from)))
             return;
         m_held.emplace(from);
-        m_heldIsListed = isListed(*file.source.fileInfo, m_held->identity());
+        const std::optional<DiskMove::Identity> held = m_held->identity();
+        // Nothing to hold (gone, or no descriptor to be had): the plain check decides.
+        if (!held)
+            m_held.reset();
+        else
+            m_heldIsListed = isListed(*file.source.fileInfo, held);
     }
 
     // Whether the listed item is at `path` now; the record takes the

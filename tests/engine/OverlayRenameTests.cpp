@@ -6,7 +6,9 @@
 // name, a new device and inode).
 #include "RunTestSupport.h"
 #include "engine/DiskMove.h"
+#include "engine/FileRenameError.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/Renamable.h"
 #include "engine/TransformationUtil.h"
 
 #include <QFile>
@@ -55,7 +57,8 @@ public:
         if (failure.isEmpty() && (!QDir().mkpath(upper + QStringLiteral("/upper")) || !QDir().mkpath(upper + QStringLiteral("/work"))))
             failure = QStringLiteral("cannot make the upper layer's folders");
         if (failure.isEmpty()) {
-            const QString options = QStringLiteral("lowerdir=%1,upperdir=%2/upper,workdir=%2/work").arg(path("lowerfs/lower"), upper);
+            // Without inode numbers mapped into one space (xino), each layer keeps its own device.
+            const QString options = QStringLiteral("lowerdir=%1,upperdir=%2/upper,workdir=%2/work,xino=off").arg(path("lowerfs/lower"), upper);
             mountFileSystem(QStringLiteral("overlay"), path("merged"), options);
         }
     }
@@ -166,7 +169,10 @@ TEST_F(OverlayRenameTest, FilesOfEveryLayerAreRenamedAndTheirRecordsKnowThemAfte
         made.write("u.txt");
     }
     // The situation the renames meet: items whose devices are not their folder's.
-    ASSERT_NE(DiskMove::identity(merged + QStringLiteral("/a.txt"))->device, DiskMove::identity(merged)->device);
+    const std::optional<DiskMove::Identity> lowerFile = DiskMove::identity(merged + QStringLiteral("/a.txt"));
+    const std::optional<DiskMove::Identity> folder = DiskMove::identity(merged);
+    ASSERT_TRUE(lowerFile && folder);
+    ASSERT_NE(lowerFile->device, folder->device);
 
     const QStringList names { QStringLiteral("live/merged/a.txt"), QStringLiteral("live/merged/h.txt"), QStringLiteral("live/merged/u.txt") };
     listFiles(names);
@@ -223,4 +229,67 @@ TEST_F(OverlayRenameTest, ASwapAndACycleOfLowerLayerFilesEndAsThePreviewShowed)
     EXPECT_EQ(entries(QStringLiteral("live/merged")).size(), 5) << entries(QStringLiteral("live/merged")).join(' ').toStdString();
     for (const File& file : context.files)
         expectRecordIsTheItem(file);
+}
+
+// What is held across a move is the item that was there when the move began:
+// another item put under the listed name just before the move, whether made
+// in the overlay or another file of the lower layer (copied up in its turn),
+// is never taken for the listed one, and goes back.
+TEST_F(OverlayRenameTest, AnotherItemPutInTheListedPlaceJustBeforeTheMoveGoesBack)
+{
+    LayeredFolder overlay(path(QStringLiteral("live")), { QStringLiteral("a.txt"), QStringLiteral("c.txt") });
+    if (!overlay.unavailable.isEmpty())
+        GTEST_SKIP() << overlay.unavailable.toStdString();
+    ASSERT_TRUE(overlay.isMounted()) << overlay.failure.toStdString();
+    const QString merged = overlay.merged();
+    const QString listed = merged + QStringLiteral("/a.txt");
+    const auto moveAside = [&](const QString& from, const QString& to) {
+        ASSERT_EQ(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0) << std::strerror(errno);
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> replace; // puts another item at `listed`
+        QByteArray other;
+    };
+    const Case cases[] = {
+        { "a file made in the overlay",
+            [&] {
+                moveAside(listed, merged + QStringLiteral("/a.aside"));
+                QFile made(listed);
+                ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+                made.write("made");
+            },
+            "made" },
+        { "another file of the lower layer",
+            [&] {
+                moveAside(listed, merged + QStringLiteral("/a.aside"));
+                moveAside(merged + QStringLiteral("/c.txt"), listed);
+            },
+            "c.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        File file(QUrl::fromLocalFile(listed), false);
+        file.transformed.setTransformedFullPath(merged + QStringLiteral("/b.txt"));
+        bool replaced = false;
+        DiskMove::Calls calls;
+        calls.rename = [&](const QString& from, const QString& to, unsigned int flags) {
+            if (!replaced && from == listed) {
+                replaced = true;
+                c.replace();
+            }
+            return DiskMove::systemCalls().rename(from, to, flags);
+        };
+        {
+            const DiskMove::ScopedCalls scoped(calls);
+            EXPECT_THROW(Renamable::rename(file), FileRenameError);
+        }
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(content(QStringLiteral("live/merged/a.txt")), c.other);
+        EXPECT_FALSE(exists(QStringLiteral("live/merged/b.txt")));
+        EXPECT_EQ(file.source.fileInfo->fullPath, listed);
+        // The next case starts from the listed file again.
+        QFile::remove(listed);
+        moveAside(merged + QStringLiteral("/a.aside"), listed);
+    }
 }
