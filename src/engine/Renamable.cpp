@@ -185,7 +185,7 @@ private:
         record.device = identity.device;
         record.inode = identity.inode;
         if (identity.birthMilliseconds)
-            record.creationDate = QDateTime::fromMSecsSinceEpoch(*identity.birthMilliseconds);
+            record.creationDate = QDateTime::fromMSecsSinceEpoch(*identity.birthMilliseconds, Qt::UTC);
         else
             record.creationDate = std::nullopt;
     }
