@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -104,6 +106,22 @@ public:
         m_watcher = -1;
         m_watched.clear();
     }
+    // Whether `folder` is on an overlay, asked of its file system once while
+    // it is held; none when it cannot be opened.
+    std::optional<bool> isOverlay(QStringView folder)
+    {
+        const int fd = open(folder);
+        if (fd < 0)
+            return std::nullopt;
+        if (!m_slots[0].isOverlay)
+            m_slots[0].isOverlay = isOverlayAt(fd);
+        return m_slots[0].isOverlay;
+    }
+    static bool isOverlayAt(int fd)
+    {
+        struct statfs status {};
+        return ::fstatfs(fd, &status) == 0 && status.f_type == OVERLAYFS_SUPER_MAGIC;
+    }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
     {
@@ -126,6 +144,7 @@ private:
         int fd = -1;
         QString path;
         int watch = -1; // the watch of the folder itself
+        std::optional<bool> isOverlay;
     };
 
     // Closes the slot's folder and ends its watch, unless a folder held or
@@ -451,6 +470,39 @@ int moveNoReplace(const QString& from, const QString& to)
         return moveWithoutFlag(from, to);
     }
     return result;
+}
+
+bool mayCopyUp(QStringView folder)
+{
+    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<bool> held = heldFolder->isOverlay(folder))
+            return *held;
+    }
+    const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool overlay = HeldFolder::isOverlayAt(fd);
+    ::close(fd);
+    return overlay;
+}
+
+HeldItem::HeldItem(const QString& path)
+    : m_fd(::open(NativePath(path).get(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+{
+}
+
+HeldItem::~HeldItem()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<Identity> HeldItem::identity() const
+{
+    struct statx status {};
+    if (m_fd < 0)
+        return std::nullopt;
+    return identityAt(m_fd, "", AT_EMPTY_PATH, status);
 }
 
 int exchange(const QString& a, const QString& b)

@@ -89,6 +89,29 @@ std::optional<Identity> identity(const QString& path);
 // 0 on success, else the errno of the move (EEXIST when the destination is taken).
 int moveNoReplace(const QString& from, const QString& to);
 
+// Whether an item moved within `folder` may come out of the move with another
+// identity: a file system of layers (an overlay) copies an item of a lower
+// layer up when it moves, with a new device, inode and birth time. Asked of
+// the held folder where one is held.
+bool mayCopyUp(QStringView folder);
+
+// An item held open across a move: the descriptor follows it wherever it
+// goes, and shows the identity a copy-up gave it.
+class HeldItem {
+public:
+    // Holds the item at the path (a final symbolic link is not followed).
+    explicit HeldItem(const QString& path);
+    ~HeldItem();
+    HeldItem(const HeldItem&) = delete;
+    HeldItem& operator=(const HeldItem&) = delete;
+
+    // What the item is now; none when nothing could be held.
+    std::optional<Identity> identity() const;
+
+private:
+    int m_fd = -1;
+};
+
 // Swaps two items in one step. 0 or the errno (EINVAL where the file system
 // cannot swap).
 int exchange(const QString& a, const QString& b);

@@ -21,6 +21,8 @@
 namespace FileValidationUtil {
 
 inline constexpr int MAX_FILENAME_LENGTH = 255;
+// Files one thread of a pass over the list takes at a time.
+inline constexpr qsizetype CHUNK_SIZE = 4096;
 
 namespace Message {
 inline const QString empty = QStringLiteral("Filename is empty");
@@ -48,6 +50,9 @@ bool isChanged(const File& file);
 // Whether the new full path, counter included, is exactly where the file is
 // already: such a file needs no move and is no rename, whatever its parts say.
 bool isInPlace(const File& file);
+// Whether the file's name on disk, its counter included, is longer than a
+// file system takes.
+bool isNameTooLong(const File& file);
 
 // The duplicate check over the whole list, after the per-file rules: the first
 // file in list order keeps a path, later ones get a counter suffix. A path held

@@ -57,20 +57,20 @@ void moveBack(File& file, const QString& away, const QString& source, const Opti
 // link); throws when the item could not be moved.
 bool renameInPlace(File& file, const QString& source, const QString& target, const Options& options)
 {
-    const std::optional<QString> parked = DiskMove::park(source, file.isDirectory());
-    if (!parked)
+    const ParkedItem parked = park(file, source);
+    if (!parked.at)
         throw FileManagerError::fromErrno(source, QStringLiteral("move"));
-    if (!isListedItemAt(file, *parked)) {
+    if (!parked.isListed) {
         // Another item took the listed one's place just before the park.
-        if (DiskMove::moveNoReplace(*parked, source) != 0)
-            reportStranded(options, source, *parked);
+        if (DiskMove::moveNoReplace(*parked.at, source) != 0)
+            reportStranded(options, source, *parked.at);
         checkSource(file);
         throw FileRenameError::sourceReplaced(file.source.fileInfo->url());
     }
     // Only the move can tell whether the new spelling is free now: a lookup
     // may still answer from before the park (FUSE keeps found names a while).
-    if (const int result = moveListedItem(file, *parked, target, options); result != 0) {
-        moveBack(file, *parked, source, options);
+    if (const int result = moveListedItem(file, *parked.at, target, options); result != 0) {
+        moveBack(file, *parked.at, source, options);
         if (result == EEXIST)
             return false;
         throw FileManagerError(result, target, QStringLiteral("move"));
@@ -79,7 +79,7 @@ bool renameInPlace(File& file, const QString& source, const QString& target, con
 }
 
 // Moves to `candidate` unless something is there; throws on any other failure.
-bool tryMove(const File& file, const QString& source, const QString& candidate, const Options& options)
+bool tryMove(File& file, const QString& source, const QString& candidate, const Options& options)
 {
     if (DiskMove::exists(candidate))
         return false;
@@ -139,6 +139,60 @@ bool isListed(const ExtendedFileInfo& info, const std::optional<DiskMove::Identi
     return !info.creationDate || !found->birthMilliseconds
         || info.creationDate->toMSecsSinceEpoch() == *found->birthMilliseconds;
 }
+
+// The listed item of a file through one move of it. Where the move may copy
+// it up to another layer (an overlay), the item is held open across the move
+// and known afterwards by what the descriptor shows: a copy-up gives it a new
+// device, inode and birth time, while another item put in its place is never
+// the one held.
+class ItemInMove {
+public:
+    ItemInMove(const File& file, const QString& from)
+    {
+        if (!DiskMove::mayCopyUp(folderOf(from)))
+            return;
+        m_held.emplace(from);
+        const std::optional<DiskMove::Identity> held = m_held->identity();
+        // Nothing to hold (gone, or no descriptor to be had): the plain check decides.
+        if (!held)
+            m_held.reset();
+        else
+            m_heldIsListed = isListed(*file.source.fileInfo, held);
+    }
+
+    // Whether the listed item is at `path` now; the record takes the
+    // identity a copy-up gave it.
+    bool isAt(File& file, const QString& path) const
+    {
+        if (!m_held)
+            return isListedItemAt(file, path);
+        const std::optional<DiskMove::Identity> now = m_held->identity();
+        if (!m_heldIsListed || !now || DiskMove::identity(path) != now)
+            return false;
+        takeIdentity(file, *now);
+        return true;
+    }
+
+private:
+    static void takeIdentity(File& file, const DiskMove::Identity& identity)
+    {
+        const ExtendedFileInfo& info = *file.source.fileInfo;
+        const bool sameBirth = info.creationDate && identity.birthMilliseconds
+            && info.creationDate->toMSecsSinceEpoch() == *identity.birthMilliseconds;
+        if (info.device == identity.device && info.inode == identity.inode && sameBirth)
+            return;
+        ExtendedFileInfo& record = file.source.fileInfo.edit();
+        record.device = identity.device;
+        record.inode = identity.inode;
+        if (identity.birthMilliseconds)
+            record.creationDate = QDateTime::fromMSecsSinceEpoch(*identity.birthMilliseconds, Qt::UTC);
+        else
+            record.creationDate = std::nullopt;
+    }
+
+    std::optional<DiskMove::HeldItem> m_held;
+    bool m_heldIsListed = false;
+};
 
 // The folders made for a target. Unless kept, they are removed again when
 // the item did not get there: innermost first, each only while empty.
@@ -202,11 +256,20 @@ bool isListedItemAt(const File& file, const QString& path)
     return isListed(*file.source.fileInfo, DiskMove::identity(path));
 }
 
-int moveListedItem(const File& file, const QString& from, const QString& to, const Options& options)
+ParkedItem park(File& file, const QString& from)
 {
+    const ItemInMove item(file, from);
+    ParkedItem parked { DiskMove::park(from, file.isDirectory()), false };
+    parked.isListed = parked.at && item.isAt(file, *parked.at);
+    return parked;
+}
+
+int moveListedItem(File& file, const QString& from, const QString& to, const Options& options)
+{
+    const ItemInMove item(file, from);
     if (const int result = DiskMove::moveNoReplace(from, to); result != 0)
         return result;
-    if (isListedItemAt(file, to))
+    if (item.isAt(file, to))
         return 0;
     // Another item had taken the listed one's place. One that cannot go back
     // is reported where it is; either way the listed item did not move, and
@@ -326,14 +389,16 @@ std::optional<QStringList> exchange(File& first, File& second, const Options& op
     // Copies: the records follow the swap.
     const QString firstSource = sourcePathOf(first);
     const QString secondSource = sourcePathOf(second);
+    const ItemInMove firstItem(first, firstSource);
+    const ItemInMove secondItem(second, secondSource);
     if (const int result = DiskMove::exchange(firstSource, secondSource); result == EINVAL)
         return std::nullopt;
     else if (result != 0)
         throw FileManagerError(result, firstSource, QStringLiteral("swap with \"%1\"").arg(secondSource));
     // Another item may have taken either place just before the swap: then
     // the swap is undone.
-    const bool firstSwapped = isListedItemAt(first, secondSource);
-    if (!firstSwapped || !isListedItemAt(second, firstSource)) {
+    const bool firstSwapped = firstItem.isAt(first, secondSource);
+    if (!firstSwapped || !secondItem.isAt(second, firstSource)) {
         if (const int back = DiskMove::exchange(firstSource, secondSource); back != 0) {
             reportStranded(options, firstSource, secondSource);
             reportStranded(options, secondSource, firstSource);

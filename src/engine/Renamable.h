@@ -77,8 +77,17 @@ std::optional<QStringList> exchange(File& first, File& second, const Options& op
 // that what moved is the file's listed item: another item at `from` goes
 // back. Answers 0 when the listed item moved, else the errno of the move, or
 // ENOENT when another item moved; one that cannot go back is reported
-// through `options`.
-int moveListedItem(const File& file, const QString& from, const QString& to, const Options& options = {});
+// through `options`. An item a file system of layers copied up in the move
+// is the listed one, and the record takes its new identity.
+int moveListedItem(File& file, const QString& from, const QString& to, const Options& options = {});
+
+// Where the item at `from` waits under a parking name (DiskMove::park), and
+// whether it is the file's listed item; `at` is none when it could not move.
+struct ParkedItem {
+    std::optional<QString> at;
+    bool isListed;
+};
+ParkedItem park(File& file, const QString& from);
 
 // The steps after the item of `file` went from `source` to `used` by other
 // means than rename(): links, the emptied folder, the record.

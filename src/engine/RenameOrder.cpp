@@ -254,30 +254,43 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
 
 namespace {
 
-// The device of a folder, or of the nearest folder above it that is there
-// (where the run would create it), asked once per folder.
-class FolderDevices {
+// Which mount a folder is reached through, or the nearest folder above it
+// that is there (where the run would create it), asked once per folder. The
+// kernel moves an item only within one mount; an item's own device says
+// nothing of that, since an overlay gives the items of each layer the device
+// of that layer and its folders its own.
+class FolderMounts {
 public:
-    std::optional<quint64> of(QStringView folder)
+    // The mount's id where the kernel tells it, else the folder's device.
+    struct Key {
+        bool isMountId = false;
+        quint64 value = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    std::optional<Key> of(QStringView folder)
     {
         if (!m_last.isNull() && folder == m_last)
-            return m_lastDevice;
+            return m_lastKey;
         m_last = folder.isEmpty() ? QStringLiteral("/") : folder.toString();
         auto known = m_known.constFind(m_last);
         if (known == m_known.cend())
             known = m_known.insert(m_last, lookUp(m_last));
-        m_lastDevice = *known;
-        return m_lastDevice;
+        m_lastKey = *known;
+        return m_lastKey;
     }
 
 private:
-    static std::optional<quint64> lookUp(QString at)
+    static std::optional<Key> lookUp(QString at)
     {
         for (;;) {
-            // As the listing keys an item's device; links to folders are followed.
+            // Links to folders are followed, as a move through the path would.
             struct statx status {};
-            if (::statx(AT_FDCWD, QFile::encodeName(at).constData(), 0, 0, &status) == 0)
-                return static_cast<quint64>(makedev(status.stx_dev_major, status.stx_dev_minor));
+            if (::statx(AT_FDCWD, QFile::encodeName(at).constData(), 0, STATX_MNT_ID, &status) == 0) {
+                if (status.stx_mask & STATX_MNT_ID)
+                    return Key { true, status.stx_mnt_id };
+                return Key { false, static_cast<quint64>(makedev(status.stx_dev_major, status.stx_dev_minor)) };
+            }
             if (errno != ENOENT)
                 return std::nullopt;
             const QString parent = String::stringByDeletingLastPathComponent(at);
@@ -287,9 +300,9 @@ private:
         }
     }
 
-    QHash<QString, std::optional<quint64>> m_known;
+    QHash<QString, std::optional<Key>> m_known;
     QString m_last;
-    std::optional<quint64> m_lastDevice;
+    std::optional<Key> m_lastKey;
 };
 
 QString nameOf(const File& file)
@@ -306,17 +319,17 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
     QList<Refusal> found;
     std::vector<char> refused(count);
 
-    // A rename never crosses file systems. Told on all cores, each thread
-    // asking once per folder; found in list order.
+    // A rename never leaves its mount. Told on all cores, each thread asking
+    // once per folder; found in list order.
     constexpr qsizetype CHUNK_SIZE = 4096;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&, devices = FolderDevices()](qsizetype begin, qsizetype end) mutable {
+        return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts()](qsizetype begin, qsizetype end) mutable {
             for (qsizetype i = begin; i < end; ++i) {
-                const ExtendedFileInfo& source = *files[i].source.fileInfo;
-                if (!moves[i] || !source.device)
+                if (!moves[i])
                     continue;
-                const std::optional<quint64> device = devices.of(folderOf(targets[i]));
-                refused[i] = device && *device != *source.device;
+                const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
+                const auto target = targetMounts.of(folderOf(targets[i]));
+                refused[i] = source && target && *source != *target;
             }
             return true;
         };

@@ -32,63 +32,6 @@ constexpr auto PROCESS = Log::Category::process;
 const QString CALLER = QStringLiteral("Brackenfold/TransformationService+rename.cpp");
 const QString RUN_FUNCTION = QStringLiteral("applyTransformationsAndRename(force:)");
 
-// The files the rename loop will move: no validation errors, a new name, path
-// or extension that is not where the file is already (a counter can bring a
-// new name back to the old one), and no folder while folders are not renamed
-// (the loop passes over those, so they are neither counted nor reported as
-// failures). Filtered in place: the run holds one list of its files, not two.
-// `errorCount` gets the number of files with errors, told in the same pass.
-// The files left out go to `left` when given.
-QList<File> selectFilesToRename(QList<File>&& files, qint64& errorCount, QList<File>* left = nullptr)
-{
-    const bool renameFolders = Preference::boolFor(PreferenceKey::renameEmptyFolders);
-    // Told on all cores: each file's names are compared as canonical texts.
-    constexpr qsizetype CHUNK_SIZE = 4096;
-    const qsizetype count = files.size();
-    std::vector<char> isLeft(count);
-    std::atomic<qint64> errors = 0;
-    forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&](qsizetype begin, qsizetype end) {
-            qint64 chunkErrors = 0;
-            for (qsizetype i = begin; i < end; ++i) {
-                const File& file = files.at(i);
-                const bool hasErrors = !file.validation.errors.isEmpty();
-                chunkErrors += hasErrors;
-                isLeft[i] = hasErrors || !FileValidationUtil::isChanged(file) || FileValidationUtil::isInPlace(file)
-                    || (file.isDirectory() && !renameFolders);
-            }
-            errors += chunkErrors;
-            return true;
-        };
-    });
-    errorCount = errors;
-    // In place, in list order: no second list of files, and no copy of a
-    // shared one when every file is renamed.
-    if (std::any_of(isLeft.cbegin(), isLeft.cend(), [](char leftOut) { return leftOut; })) {
-        File* const data = files.data();
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (isLeft[i]) {
-                if (left)
-                    *left << std::move(data[i]);
-                continue;
-            }
-            if (kept != i)
-                data[kept] = std::move(data[i]);
-            ++kept;
-        }
-        files.resize(kept);
-    }
-    return std::move(files);
-}
-
-// A file the preview showed at one place and the run's own validation gave a
-// counted name, because the previewed name was taken meanwhile.
-struct PreviewDifference {
-    QString listed;    // where the file was before the run
-    QString previewed; // where the preview showed it
-};
-
 // The preview's transform of a file, at its storage index, if the preview
 // holds that file there.
 const FileTransform* previewOf(const File& file, const QList<FileTransform>& previewTransforms)
@@ -98,6 +41,83 @@ const FileTransform* previewOf(const File& file, const QList<FileTransform>& pre
         return nullptr;
     return &previewTransforms.at(index);
 }
+
+// What the run picks from the full transformation's files.
+struct Selection {
+    QList<File> files;      // to rename, in list order
+    QList<File> left;       // the rest, in list order
+    qint64 errorCount = 0;  // files with errors
+    // Files with errors that the preview showed without: they were to be
+    // renamed, and the run refused them.
+    qint64 refusedSincePreview = 0;
+};
+
+// The files the rename loop will move: no validation errors, a new name, path
+// or extension that is not where the file is already (a counter can bring a
+// new name back to the old one), and no folder while folders are not renamed
+// (the loop passes over those, so they are neither counted nor reported as
+// failures). Filtered in place: the run holds one list of its files, not two.
+// The files with errors are counted in the same pass; the files left out go
+// to the selection's `left`.
+Selection selectFilesToRename(
+    QList<File>&& files, const QList<FileTransform>& previewTransforms, const std::vector<char>& previewErrors)
+{
+    const bool renameFolders = Preference::boolFor(PreferenceKey::renameEmptyFolders);
+    // Told on all cores: each file's names are compared as canonical texts.
+    constexpr qsizetype CHUNK_SIZE = 4096;
+    const qsizetype count = files.size();
+    std::vector<char> isLeft(count);
+    std::atomic<qint64> errors = 0;
+    std::atomic<qint64> refused = 0;
+    // A file the preview does not hold was shown nothing else: it counts as one to rename.
+    const auto previewShowedAnError = [&](const File& file) {
+        const qint64 index = file.index.value_or(-1);
+        return previewOf(file, previewTransforms) && index < qint64(previewErrors.size()) && previewErrors[index];
+    };
+    forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            qint64 chunkErrors = 0;
+            qint64 chunkRefused = 0;
+            for (qsizetype i = begin; i < end; ++i) {
+                const File& file = files.at(i);
+                const bool hasErrors = !file.validation.errors.isEmpty();
+                const bool isRename = FileValidationUtil::isChanged(file) && !FileValidationUtil::isInPlace(file)
+                    && (!file.isDirectory() || renameFolders);
+                chunkErrors += hasErrors;
+                chunkRefused += hasErrors && isRename && !previewShowedAnError(file);
+                isLeft[i] = hasErrors || !isRename;
+            }
+            errors += chunkErrors;
+            refused += chunkRefused;
+            return true;
+        };
+    });
+    // In place, in list order: no second list of files, and no copy of a
+    // shared one when every file is renamed.
+    QList<File> left;
+    if (std::any_of(isLeft.cbegin(), isLeft.cend(), [](char leftOut) { return leftOut; })) {
+        File* const data = files.data();
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (isLeft[i]) {
+                left << std::move(data[i]);
+                continue;
+            }
+            if (kept != i)
+                data[kept] = std::move(data[i]);
+            ++kept;
+        }
+        files.resize(kept);
+    }
+    return Selection { std::move(files), std::move(left), errors, refused };
+}
+
+// A file the preview showed at one place and the run's own validation gave a
+// counted name, because the previewed name was taken meanwhile.
+struct PreviewDifference {
+    QString listed;    // where the file was before the run
+    QString previewed; // where the preview showed it
+};
 
 // Only files with a counter the preview did not show can land elsewhere than
 // previewed because a name was taken; a preview made for other rules says
@@ -305,19 +325,21 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
 
     // The files as this run's own transformation left them; later writes to
     // the store do not change what is renamed.
-    qint64 errorCount = 0;
+    Selection selection = selectFilesToRename(std::move(full.files), full.previewTransforms, full.previewErrors);
+    QList<File>& selected = selection.files;
+    const qint64 errorCount = selection.errorCount;
     // Rows left out go along where the run moves the folder they are in.
-    QList<File> notRenamed;
-    QList<File> selected = selectFilesToRename(std::move(full.files), errorCount, &notRenamed);
+    QList<File>& notRenamed = selection.left;
     if (!notRenamed.isEmpty()
         && std::none_of(selected.cbegin(), selected.cend(), [](const File& file) { return file.isDirectory(); }))
         clearInBackground(notRenamed);
     const qint64 toRename = selected.size();
     if (toRename < 1) {
         // Every file to be renamed was refused (a folder gone read-only since
-        // the preview): their rows say why, and the run says it renamed none.
-        if (errorCount >= 1)
-            showFileRenamePartiallyCompletedAlert(0, errorCount, {});
+        // the preview): their rows say why, and the run says it renamed none
+        // of them. Rows the preview showed with an error were never to be renamed.
+        if (selection.refusedSincePreview >= 1)
+            showFileRenamePartiallyCompletedAlert(0, selection.refusedSincePreview, {});
         endLongRunningProcess();
         return;
     }

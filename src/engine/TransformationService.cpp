@@ -187,6 +187,9 @@ TransformationService::FullTransformation TransformationService::transformAllFil
         showGPSAddressFailure(GPSFailureMoment::renaming);
     };
     TransformationUtil::TransformResult pass = TransformationUtil::transformFiles(std::move(files), snapshot.rules, snapshot.shown, progress, Clock::system(), stop);
+    full.previewErrors.reserve(snapshot.shown.validations.size());
+    for (const FileValidation& shown : std::as_const(snapshot.shown.validations))
+        full.previewErrors.push_back(!shown.errors.isEmpty());
     // The verdicts shown before are rewritten by the validation below: not kept alive beside them.
     snapshot.shown.validations = {};
     if (stop.stop_requested()) {

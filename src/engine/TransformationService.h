@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 // The engine's runs over the whole file list: the live preview, the full
 // transformation before a rename, the rename run, and the transformation of
@@ -48,6 +49,9 @@ public:
         // What the preview before the pass showed, by storage index: the store's
         // own list, shared, so keeping it costs nothing per file.
         QList<FileTransform> previewTransforms;
+        // Whether the preview showed the file at each storage index with an
+        // error: such a file was never to be renamed.
+        std::vector<char> previewErrors;
     };
     FullTransformation transformAllFiles(std::stop_token stop = {});
 

@@ -144,25 +144,25 @@ public:
         const std::optional<qsizetype> position = blockerPosition();
         if (!position)
             return;
-        const File& blocker = m_files[*position];
+        File& blocker = m_files[*position];
         // What sits there now is not the listed file: it is no file of the run.
         if (!Renamable::isListedItemInPlace(blocker))
             return;
         const QString from = sourcePath(blocker);
-        const std::optional<QString> parked = DiskMove::park(from, blocker.isDirectory());
-        if (!parked)
+        const Renamable::ParkedItem parked = Renamable::park(blocker, from);
+        if (!parked.at)
             return;
         // Another item took the listed one's place just before the park: it
         // goes back, and the current file meets a taken target.
-        if (!Renamable::isListedItemAt(blocker, *parked)) {
-            if (DiskMove::moveNoReplace(*parked, from) != 0)
-                reportStranded(String::lastPathComponent(from), *parked, QStringLiteral("could not go back"));
+        if (!parked.isListed) {
+            if (DiskMove::moveNoReplace(*parked.at, from) != 0)
+                reportStranded(String::lastPathComponent(from), *parked.at, QStringLiteral("could not go back"));
             return;
         }
-        Log::debug(Log::Category::process, "rename: park %{public}s at %{public}s", from, *parked);
+        Log::debug(Log::Category::process, "rename: park %{public}s at %{public}s", from, *parked.at);
         if (!m_context.parkedFiles.contains(blocker.source.id))
             m_context.parkedFiles.insert(blocker.source.id, from);
-        moved(*position, from, *parked);
+        moved(*position, from, *parked.at);
     }
 
     // The file at `position` moved from `from` in the loop: while a file is

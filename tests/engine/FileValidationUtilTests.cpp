@@ -534,14 +534,17 @@ TEST_F(FileValidationUtilTest, CountsOfAList)
     EXPECT_EQ(result.totalCount, 3);
 }
 
-// The counts the check answers as it goes are those of a count of the checked
-// list, whichever way the files end: moved, counted, refused or in place.
+// The counts the check answers as it goes are those of the list as it leaves
+// it, whichever way the files end: moved, counted, refused or in place. A file
+// with an error is no rename; a file whose new path is its place is neither.
 TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
 {
     struct Case {
         const char* label;
         bool autoResolve;
         std::function<QList<File>()> files;
+        qint64 errors;
+        qint64 renames;
     };
     const Case cases[] = {
         { "plain moves and one unchanged", true,
@@ -550,20 +553,25 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
                 QList<File> files = moves({ { "1.txt", "one.txt" }, { "2.txt", "two.txt" } });
                 files << fileTo(QStringLiteral("dir/same.txt"), QStringLiteral("dir/same.txt"));
                 return files;
-            } },
+            },
+            0, 2 },
         { "an error of the file's own", true,
             [&] {
                 QList<File> files = moves({ { "1.txt", "one.txt" }, { "2.txt", "two.txt" } });
                 files[1].transformed.transformedName = QStringLiteral("a\tb");
                 return files;
-            } },
-        { "a clash given counters", true, [&] { return moves({ { "1.txt", "x.txt" }, { "2.txt", "x.txt" }, { "3.txt", "x.txt" } }); } },
-        { "a clash without counters", false, [&] { return moves({ { "1.txt", "x.txt" }, { "2.txt", "x.txt" }, { "3.txt", "x.txt" } }); } },
+            },
+            1, 1 },
+        { "a clash given counters", true, [&] { return moves({ { "1.txt", "x.txt" }, { "2.txt", "x.txt" }, { "3.txt", "x.txt" } }); },
+            0, 3 },
+        { "a clash without counters", false, [&] { return moves({ { "1.txt", "x.txt" }, { "2.txt", "x.txt" }, { "3.txt", "x.txt" } }); },
+            2, 1 },
         { "a target held on disk", false,
             [&] {
                 touch(QStringLiteral("dir/held.txt"));
                 return moves({ { "1.txt", "held.txt" }, { "2.txt", "free.txt" } });
-            } },
+            },
+            1, 1 },
         { "a name split otherwise, in place", true,
             [&] {
                 touch(QStringLiteral("dir/a.b"));
@@ -571,36 +579,39 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
                 file.transformed.transformedName = QStringLiteral("a.b");
                 file.transformed.transformedExt = QString();
                 return QList<File> { file };
-            } },
+            },
+            0, 0 },
         { "a counter that brings the name back", true,
             [&] {
                 touch(QStringLiteral("dir/x.txt"));
                 touch(QStringLiteral("dir/x 2.txt"));
                 return QList<File> { fileTo(QStringLiteral("dir/x 2.txt"), QStringLiteral("dir/x.txt")) };
-            } },
+            },
+            0, 0 },
         { "a cycle that cannot move: no parking name is free", true,
             [&] {
                 for (int attempt = 1; attempt <= 100; ++attempt)
                     touch(QStringLiteral("dir/1 (renaming%1).txt").arg(attempt == 1 ? QString() : QStringLiteral(" %1").arg(attempt)));
                 return moves({ { "1.txt", "2.txt" }, { "2.txt", "3.txt" }, { "3.txt", "1.txt" } });
-            } },
+            },
+            3, 0 },
         { "a counter that makes the name too long", true,
             [&] {
                 const QString longName = QString(251, QLatin1Char('n'));
                 return moves({ { "1.txt", longName + ".txt" }, { "2.txt", longName + ".txt" } });
-            } },
+            },
+            1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         setPreference(PreferenceKey::autoResolveDuplicates, c.autoResolve);
         QList<File> files = c.files();
         const FileValidationResult answered = validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
-        const FileValidationResult counted = countFiles(files);
-        EXPECT_EQ(answered.errorCount, counted.errorCount);
-        EXPECT_EQ(answered.renameCount, counted.renameCount);
-        EXPECT_EQ(answered.totalCount, counted.totalCount);
-        if (std::strcmp(c.label, "a cycle that cannot move: no parking name is free") == 0)
-            EXPECT_EQ(counted.errorCount, 3) << "the case stages what it says";
+        EXPECT_EQ(answered.errorCount, c.errors);
+        EXPECT_EQ(answered.renameCount, c.renames);
+        EXPECT_EQ(answered.totalCount, files.size());
+        // The rows say the same: each counted error is on a row of the list.
+        EXPECT_EQ(std::count_if(files.cbegin(), files.cend(), [](const File& f) { return !f.validation.errors.isEmpty(); }), c.errors);
         QDir(path(QStringLiteral("dir"))).removeRecursively();
     }
 }

@@ -147,6 +147,108 @@ TEST_F(RenameRefusalTest, AFolderMadeReadOnlyAfterThePreviewRenamesNothingAndSay
     EXPECT_EQ(partialCompletionTexts(), "No Files Renamed|None of the 3 files could be renamed; their rows in the list say why.");
 }
 
+// A folder bound onto itself is another mount of the same file system, with
+// the same device: the kernel refuses a move into it all the same, and so
+// does the preview. A move within it passes.
+TEST_F(RenameRefusalTest, AMoveIntoAnotherMountOfTheSameFileSystemIsRefusedInThePreview)
+{
+    touch(QStringLiteral("here/a.txt"));
+    touch(QStringLiteral("card/b.txt"));
+    ReadOnlyBind bind(path(QStringLiteral("card")));
+    if (!bind.isBound())
+        GTEST_SKIP() << bind.why.toStdString();
+    ASSERT_EQ(ExtendedFileInfo::deviceKeyOf(path(QStringLiteral("card"))), ExtendedFileInfo::deviceKeyOf(path(QStringLiteral("here"))));
+    QList<File> files { fileTo(QStringLiteral("here/a.txt"), QStringLiteral("card/a.txt")),
+        fileTo(QStringLiteral("card/b.txt"), QStringLiteral("card/c.txt")) };
+    FileValidationUtil::validateFiles(files);
+    FileValidationUtil::validateUniquenessInterruptable(files);
+    EXPECT_EQ(errorsOf(files[0]), "Not renamed: the new place is on another file system, and renaming cannot move a file there.");
+    EXPECT_EQ(errorsOf(files[1]), "");
+    // What the kernel says of the same move.
+    EXPECT_NE(::rename(QFile::encodeName(path(QStringLiteral("here/a.txt"))).constData(),
+                  QFile::encodeName(path(QStringLiteral("card/a.txt"))).constData()),
+        0);
+    EXPECT_EQ(errno, EXDEV);
+}
+
+// A run that renames nothing counts the files it was to rename: those the
+// preview showed with a new name and no error, which the run then refused (a
+// name taken on disk since). A row the preview showed with an error was never
+// one of them; with only such rows there is nothing to report.
+TEST_F(RenameRefusalTest, NoFilesRenamedCountsTheFilesThatWereToBeRenamed)
+{
+    setPreference(PreferenceKey::autoResolveDuplicates, false);
+    struct Case {
+        const char* what;
+        QStringList listed;
+        QStringList takenAfterThePreview;
+        std::string alert;
+    };
+    const Case cases[] = {
+        { "one refused beside one with an error from the start", { "p.txt", "q1.txt" }, { "r1.txt" },
+            "No Files Renamed|The file could not be renamed; its row in the list says why." },
+        { "two refused beside one with an error from the start", { "p.txt", "q1.txt", "q2.txt" }, { "r1.txt", "r2.txt" },
+            "No Files Renamed|None of the 2 files could be renamed; their rows in the list say why." },
+        { "only an error from the start", { "p.txt" }, {}, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : entries())
+            QFile::remove(path(name));
+        delegate->partialCompletions.clear();
+        delegate->completions.clear();
+        listFiles(c.listed);
+        // p.txt's new name is empty; q<n>.txt becomes r<n>.txt.
+        setRules({ replaceRule(QStringLiteral("p"), QString()), replaceRule(QStringLiteral("q"), QStringLiteral("r")) });
+        runPreview();
+        const QList<File> previewed = fileDataSource->getAllFiles();
+        ASSERT_EQ(previewed.size(), c.listed.size());
+        EXPECT_EQ(errorsOf(previewed.first()), "Filename is empty");
+        for (qsizetype i = 1; i < previewed.size(); ++i)
+            EXPECT_EQ(errorsOf(previewed.at(i)), "") << i;
+        for (const QString& name : c.takenAfterThePreview)
+            touch(name, "taken");
+        runRename();
+
+        for (const QString& name : c.listed)
+            EXPECT_TRUE(exists(name)) << name.toStdString();
+        EXPECT_EQ(partialCompletionTexts(), c.alert);
+        EXPECT_TRUE(delegate->completions.empty());
+    }
+}
+
+// A rule on the path moves every file to another folder. The names no rule
+// changed are the ones the disk holds, however they split into name and
+// extension ("..two_dots" is "." and "two_dots"): none of them is empty, so
+// each file moves. A name a rule did make of dots alone still is.
+TEST_F(RenameRefusalTest, ARuleOnThePathMovesFilesWhoseNamesAreDotsBeforeTheirExtension)
+{
+    const QStringList names { QStringLiteral("..two_dots"), QStringLiteral(". .x"), QStringLiteral("plain.txt") };
+    QStringList listed;
+    for (const QString& name : names)
+        listed << QStringLiteral("from/") + name;
+    listFiles(listed);
+    Transformer toOtherFolder = replaceRule(QStringLiteral("/from"), QStringLiteral("/to"));
+    toOtherFolder.transformScope = TransformScope::path;
+    setRules({ toOtherFolder });
+    runPreview();
+    for (const File& file : fileDataSource->getAllFiles())
+        EXPECT_EQ(errorsOf(file), "") << file.source.fileInfo->fullPath.toStdString();
+    runRename();
+    for (const File& file : fileDataSource->getAllFiles())
+        EXPECT_EQ(errorsOf(file), "") << file.source.fileInfo->fullPath.toStdString();
+    EXPECT_EQ(entries(QStringLiteral("to")), QStringList({ QStringLiteral(". .x"), QStringLiteral("..two_dots"), QStringLiteral("plain.txt") }));
+
+    // The same shape of name made by a rule: "." is all the rule left of it.
+    setRules({ replaceRule(QStringLiteral("plain"), QStringLiteral(".")) });
+    runPreview();
+    const QList<File> after = fileDataSource->getAllFiles();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(errorsOf(after.at(0)), "");
+    EXPECT_EQ(errorsOf(after.at(1)), "");
+    EXPECT_EQ(errorsOf(after.at(2)), "Filename is empty");
+}
+
 // The user stops the run at the first failure: the files never tried say so.
 TEST_F(RenameRefusalTest, FilesNotTriedAfterAnAbortSaySo)
 {

@@ -1,0 +1,478 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The duplicate check over the whole list, after each file's own rules.
+#include "engine/FileValidationUtil.h"
+
+#include "core/HashSort.h"
+#include "core/Preference.h"
+#include "engine/CaseFolding.h"
+#include "engine/CounterSearch.h"
+#include "engine/DiskMove.h"
+#include "engine/FolderWriteCheck.h"
+#include "engine/FreePaths.h"
+#include "engine/RenameOrder.h"
+#include "engine/TakenPaths.h"
+#include "files/DirectoryValidator.h"
+#include "files/FileTransform.h"
+#include "platform/ConcurrentChunks.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace FileValidationUtil {
+
+namespace {
+
+// Counted files whose warnings one thread writes at a time: a clash of a few
+// thousand files is spread over all cores.
+constexpr qsizetype WARNING_CHUNK_SIZE = 256;
+
+// A path files want, with the key the check made of it. The length of the
+// extension tells "a.b" + "c" from "a" + "b.c".
+struct WantedPath {
+    QString path;
+    qsizetype extLength;
+    size_t key;
+
+    bool operator==(const WantedPath& other) const { return extLength == other.extLength && path == other.path; }
+};
+
+size_t qHash(const WantedPath& wanted, size_t seed)
+{
+    return qHashMulti(seed, wanted.key, wanted.extLength);
+}
+
+// Whether two ascending lists have an element in common.
+bool sharesAnElement(const std::vector<size_t>& a, const std::vector<size_t>& b)
+{
+    auto i = a.cbegin();
+    auto j = b.cbegin();
+    while (i != a.cend() && j != b.cend()) {
+        if (*i == *j)
+            return true;
+        if (*i < *j)
+            ++i;
+        else
+            ++j;
+    }
+    return false;
+}
+
+// Whether an item other than the file itself holds `path` on disk, where no
+// file of the run is leaving. The file itself is its own entry under another
+// spelling in a folder that folds case; another entry of the same inode (a
+// hard link) is an item of its own, which the move would not replace.
+bool isHeldOnDisk(const File& file, const QString& path, const QSet<QString>& leaving, CaseFolding& folding)
+{
+    if (leaving.contains(path) || !DiskMove::exists(path))
+        return false;
+    return !folding.areOneEntry(file.source.fileInfo->fullPath, path);
+}
+
+// How many files go into each folder, told from their new folders alone: which
+// of them move is worked out meanwhile, and the count only tells which folders
+// are worth reading whole.
+QHash<QString, qsizetype> filesPerNewFolder(const File* files, qsizetype count)
+{
+    QHash<QString, qsizetype> counts;
+    // Files of one folder come one after another, mostly sharing its text.
+    const QString* runFolder = nullptr;
+    qsizetype runLength = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const FileTransform& transformed = files[i].transformed;
+        const QString& path = transformed.transformedPath.value();
+        if (transformed.isDirectory()) {
+            // A folder's new path is its own: it goes into the folder above.
+            if (const QStringView folder = FreePaths::folderOf(path); !folder.isNull())
+                ++counts[folder.toString()];
+            continue;
+        }
+        if (runLength > 0 && (path.isSharedWith(*runFolder) || path == *runFolder)) {
+            ++runLength;
+            continue;
+        }
+        if (runLength > 0)
+            counts[*runFolder] += runLength;
+        runFolder = &path;
+        runLength = 1;
+    }
+    if (runLength > 0)
+        counts[*runFolder] += runLength;
+    return counts;
+}
+
+// One duplicate check of a list. A file that moves ("a mover") claims its new
+// path; the first in list order keeps it, and a later one gets a counter or
+// stays where it is. The steps, in the order run() takes them:
+//  1. each file is read: its own rules, whether it moves, its new path, and
+//     whether the run may write into its new folder;
+//  2. the moves the run would refuse for their order (a cycle that cannot
+//     close, another file system) stay;
+//  3. the disk is asked which new paths an item not leaving holds;
+//  4. the paths are claimed in list order; a file that must stay makes the
+//     mover that counted on its place look again;
+//  5. every counted file gets its warning.
+// Where nothing meets, neither on disk nor in the list, step 4 and 5 are left out.
+class UniquenessCheck {
+public:
+    UniquenessCheck(QList<File>& files, std::stop_token stop, EachFile eachFile)
+        : m_count(files.size())
+        // Detached once here (a list the caller still shares), never inside the passes below.
+        , m_first(files.data())
+        , m_files(files)
+        , m_stop(std::move(stop))
+        , m_moves(m_count)
+        , m_paths(m_count)
+        , m_inPlace(m_count)
+        , m_pathKeys(m_count)
+        , m_placeKeys(m_count)
+        , m_heldOnDisk(m_count)
+        , m_taken(m_folding)
+    {
+        if (eachFile == EachFile::checkedHere)
+            m_roots = DirectoryRoots::fromMachine();
+    }
+
+    FileValidationResult run()
+    {
+        // The folders the files go to are read meanwhile: nothing below needs
+        // them before the disk is asked about the new paths.
+        std::jthread reading([&] { m_listing.emplace(filesPerNewFolder(m_first, m_count)); });
+        // Made on all cores, and freed so whichever way the check ends: one
+        // thread freeing them all is a stall of its own.
+        const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
+        if (!readFiles())
+            return {};
+        const Meetings meetings = howNewPathsMayMeet();
+        refuseWhatTheOrderForbids(meetings.mayChain);
+        reading.join();
+        if (!findPathsHeldOnDisk())
+            return {};
+        // Nothing in the way on disk either: the sets of taken paths are not needed.
+        if (!m_anyHeld && !meetings.mayMeet)
+            return counts();
+        if (!claimNewPaths())
+            return {};
+        addCounterWarnings();
+        return counts();
+    }
+
+private:
+    // What each thread of a pass asks the disk through: once per folder.
+    struct DiskAsker {
+        FreePaths::Probe probe;
+        FolderWriteCheck writeCheck;
+        std::optional<DirectoryValidator> directoryValidator;
+    };
+
+    // Whether new paths may meet a file's place (then a file may wait for
+    // another), or each other.
+    struct Meetings {
+        bool mayChain;
+        bool mayMeet;
+    };
+
+    // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
+    template <typename Work>
+    bool forEachFile(const Work& work)
+    {
+        return forEachChunkConcurrently(m_count, CHUNK_SIZE, [&] {
+            auto asker = std::make_shared<DiskAsker>();
+            if (m_roots)
+                asker->directoryValidator.emplace(*m_roots);
+            return [&, asker](qsizetype begin, qsizetype end) {
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (m_stop.stop_requested())
+                        return false;
+                    work(i, *asker);
+                }
+                return true;
+            };
+        });
+    }
+
+    // Step 1. Which files move, to begin with; a file that cannot go where it
+    // wants stays after all. A counter of an earlier check is looked for afresh.
+    bool readFiles()
+    {
+        return forEachFile([&](qsizetype i, DiskAsker& asker) { readFile(i, asker); });
+    }
+
+    void readFile(qsizetype i, DiskAsker& asker)
+    {
+        File& file = m_first[i];
+        // Each file's own rules tell whether its name changed on the way.
+        const std::optional<bool> changed
+            = asker.directoryValidator ? std::optional(validateFile(file, *asker.directoryValidator)) : std::nullopt;
+        const QString& place = file.source.fileInfo->fullPath;
+        m_placeKeys[i] = foldedPathHash(place);
+        const bool withErrors = !file.validation.errors.isEmpty();
+        if (withErrors)
+            ++m_errorsOfTheirOwn;
+        m_moves[i] = !withErrors && (changed ? *changed : isChanged(file));
+        if (!file.transformed.uniqueSuffix.isEmpty())
+            file.transformed.uniqueSuffix.clear();
+        if (!m_moves[i])
+            return;
+        m_paths[i] = file.transformed.transformedFullPath();
+        // A file the run would be refused to write where it goes stays: the
+        // preview says so in the run's words.
+        if (const auto refusal = asker.writeCheck.refusal(m_paths[i])) {
+            file.validation.insertError(*refusal);
+            ++m_errorsOfTheirOwn;
+            m_moves[i] = false;
+            return;
+        }
+        m_inPlace[i] = m_paths[i] == place;
+        m_pathKeys[i] = foldedPathHash(m_paths[i]);
+    }
+
+    // Mostly no new path may meet another or the place of any file of the
+    // list, told by sorted keys of folded paths: then no file waits for
+    // another to leave, and every mover keeps its path.
+    Meetings howNewPathsMayMeet() const
+    {
+        // The movers' keys alone, sorted. A counting predicate would count wrong
+        // where an algorithm copies it, as the standard allows.
+        std::vector<size_t> targetKeys;
+        targetKeys.reserve(m_count);
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i])
+                targetKeys.push_back(m_pathKeys[i]);
+        }
+        std::vector<size_t> sortedPlaceKeys;
+        {
+            std::jthread sorting([&] {
+                sortedPlaceKeys = m_placeKeys;
+                sortHashes(sortedPlaceKeys);
+            });
+            sortHashes(targetKeys);
+        }
+        // Only a new path that is some file's place can make a file wait for
+        // another; new paths that meet each other are a clash, which waits for no one.
+        const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
+        return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend() };
+    }
+
+    // Step 2.
+    void refuseWhatTheOrderForbids(bool mayChain)
+    {
+        for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, mayChain)) {
+            m_first[refusal.position].validation.insertError(refusal.reason);
+            m_errorsFromTheList += m_moves[refusal.position];
+            m_moves[refusal.position] = false;
+        }
+    }
+
+    // Step 3. The disk is asked for every new path at once, in parallel; only
+    // the numbered candidates of a clash are asked for one by one later.
+    bool findPathsHeldOnDisk()
+    {
+        const FreePaths& freePaths = *m_listing;
+        std::atomic<bool> anyFound = false;
+        bool probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
+            m_heldOnDisk[i] = m_moves[i] && !freePaths.isSurelyFree(m_paths[i], asker.probe);
+            if (m_heldOnDisk[i])
+                anyFound = true;
+        });
+        m_anyHeld = anyFound;
+        if (probed && m_anyHeld) {
+            const QSet<QString>& left = leaving();
+            probed = forEachFile([&](qsizetype i, DiskAsker&) {
+                m_heldOnDisk[i] = m_heldOnDisk[i] && isHeldOnDisk(m_first[i], m_paths[i], left, m_folding);
+            });
+        }
+        return probed;
+    }
+
+    // The places the files that move leave: free for the others. Needed only
+    // where something is found on disk.
+    const QSet<QString>& leaving()
+    {
+        if (!m_leavingPaths) {
+            m_leavingPaths.emplace();
+            m_leavingPaths->reserve(m_count);
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (m_moves[i])
+                    m_leavingPaths->insert(m_first[i].source.fileInfo->fullPath);
+            }
+        }
+        return *m_leavingPaths;
+    }
+
+    // Step 4. The places of the files that stay are taken first; then each
+    // mover in list order claims its new path.
+    bool claimNewPaths()
+    {
+        m_taken.reserve(m_count);
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                m_taken.insert(m_first[i].source.fileInfo->fullPath, m_placeKeys[i]);
+        }
+        m_autoResolveDuplicates = Preference::boolFor(PreferenceKey::autoResolveDuplicates);
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_stop.stop_requested())
+                return false;
+            if (!m_moves[i])
+                continue;
+            if (!m_heldOnDisk[i] && m_taken.claim(m_paths[i], m_pathKeys[i])) {
+                noteClaim(i);
+                continue;
+            }
+            resolve(i, !m_heldOnDisk[i] || m_taken.contains(m_paths[i], m_pathKeys[i]));
+            settle();
+        }
+        return true;
+    }
+
+    // Which mover claimed a path; kept once a file has stayed, whose place a
+    // mover may have claimed while it was still leaving.
+    void noteClaim(qsizetype i)
+    {
+        if (m_claimedBy)
+            m_claimedBy->insert(m_first[i].transformed.transformedFullPath(), i);
+    }
+
+    // Gives a mover whose path is taken a counter, or makes it stay with the
+    // error the run would stop at: `listed` when a file of the list took the path.
+    void resolve(qsizetype i, bool listed)
+    {
+        File& file = m_first[i];
+        std::optional<QString> suffix;
+        if (m_autoResolveDuplicates) {
+            const WantedPath wanted { m_paths[i], file.isDirectory() ? -1 : file.transformed.transformedExt.value().size(), m_pathKeys[i] };
+            suffix = m_searches[wanted].findSuffix(file, m_taken, m_stop,
+                [&](const QString& candidate) { return isCandidateHeldOnDisk(file, candidate); });
+        }
+        if (!suffix) {
+            file.validation.insertError(listed ? Message::notUnique : Message::alreadyExists);
+            stay(i);
+            return;
+        }
+        // Its warning is written once all counters are settled, on all cores.
+        file.transformed.uniqueSuffix = *suffix;
+        noteClaim(i);
+        // The counter is part of the name on disk and counts towards its length.
+        if (isNameTooLong(file)) {
+            file.validation.insertError(Message::tooLong);
+            stay(i);
+        }
+    }
+
+    // A counted name is looked up in the folder's listing first, where it was read.
+    bool isCandidateHeldOnDisk(const File& file, const QString& candidate)
+    {
+        return !m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding);
+    }
+
+    // A file that cannot go where it wants stays where it is, and its place
+    // is taken: the run would refuse a mover that counts on it.
+    void stay(qsizetype i)
+    {
+        if (!m_claimedBy) {
+            m_claimedBy.emplace();
+            for (qsizetype j = 0; j < i; ++j) {
+                if (m_moves[j])
+                    noteClaim(j);
+            }
+        }
+        // Only a mover stays, with the error that made it stay.
+        ++m_errorsFromTheList;
+        m_moves[i] = false;
+        const QString& place = m_first[i].source.fileInfo->fullPath;
+        if (m_leavingPaths)
+            m_leavingPaths->remove(place);
+        m_taken.insert(place, m_placeKeys[i]);
+        m_stayed.push_back(i);
+    }
+
+    // A mover that claimed the place of a file that stays looks again.
+    void settle()
+    {
+        while (!m_stayed.empty()) {
+            const qsizetype s = m_stayed.back();
+            m_stayed.pop_back();
+            for (const QString& path : m_taken.entriesOf(m_first[s].source.fileInfo->fullPath, m_placeKeys[s])) {
+                const qsizetype c = m_claimedBy->value(path, -1);
+                if (c < 0 || c == s || !m_moves[c])
+                    continue;
+                m_claimedBy->remove(path);
+                m_first[c].transformed.uniqueSuffix.clear();
+                resolve(c, true);
+            }
+        }
+    }
+
+    // Step 5. A counted file says so: its own message, its own set, made on all cores.
+    void addCounterWarnings()
+    {
+        forEachChunkConcurrently(m_count, WARNING_CHUNK_SIZE, [&] {
+            return [&](qsizetype begin, qsizetype end) {
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (const QString& suffix = m_first[i].transformed.uniqueSuffix; !suffix.isEmpty()) {
+                        m_first[i].validation.insertWarning(Message::suffixAdded(suffix));
+                        // A counter can bring a new name back to the old one.
+                        m_inPlace[i] = isInPlace(m_first[i]);
+                    }
+                }
+                return true;
+            };
+        });
+    }
+
+    // Counted as the check goes, not in a pass of their own: the files with
+    // errors after each file's own rules, the movers that then stay with an
+    // error, and the movers already where their new path says.
+    FileValidationResult counts() const
+    {
+        FileValidationResult result;
+        result.totalCount = m_count;
+        result.errorCount = m_errorsOfTheirOwn + m_errorsFromTheList;
+        for (qsizetype i = 0; i < m_count; ++i)
+            result.renameCount += m_moves[i] && !m_inPlace[i];
+        return result;
+    }
+
+    const qsizetype m_count;
+    File* const m_first;
+    const QList<File>& m_files;
+    const std::stop_token m_stop;
+    std::optional<DirectoryRoots> m_roots;
+    // How many new paths each folder receives, read while the files are.
+    std::optional<FreePaths> m_listing;
+
+    // By position in the list.
+    std::vector<char> m_moves;
+    std::vector<QString> m_paths; // the new full path of a mover
+    std::vector<char> m_inPlace;
+    std::vector<size_t> m_pathKeys;
+    std::vector<size_t> m_placeKeys;
+    std::vector<char> m_heldOnDisk;
+
+    std::atomic<qint64> m_errorsOfTheirOwn = 0;
+    qint64 m_errorsFromTheList = 0;
+    bool m_anyHeld = false;
+
+    CaseFolding m_folding;
+    std::optional<QSet<QString>> m_leavingPaths;
+    TakenPaths m_taken;
+    bool m_autoResolveDuplicates = true;
+    // The searches by wanted path, shared by the files that want it.
+    QHash<WantedPath, CounterSearch> m_searches;
+    FreePaths::Probe m_candidateProbe;
+    std::optional<QHash<QString, qsizetype>> m_claimedBy;
+    std::vector<qsizetype> m_stayed;
+};
+
+} // namespace
+
+FileValidationResult validateUniquenessInterruptable(QList<File>& files, std::stop_token stop, EachFile eachFile)
+{
+    return UniquenessCheck(files, std::move(stop), eachFile).run();
+}
+
+} // namespace FileValidationUtil

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/FolderWriteCheck.h"
+
+#include "core/String+path.h"
+#include "engine/DiskMove.h"
+#include "files/FileManagerError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::optional<QString> FolderWriteCheck::refusal(const QString& target)
+{
+    // Files of one folder come one after another: their folder is made
+    // out and looked up once for all of them. A target ending in "/"
+    // loses that slash first, so it is always made out anew.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QStringView prefix = QStringView(target).first(std::max<qsizetype>(slash, 0));
+    if (!m_hasLast || prefix != m_lastPrefix || target.endsWith(QLatin1Char('/'))) {
+        const QString folder = String::stringByDeletingLastPathComponent(target);
+        auto known = m_refusals.constFind(folder);
+        if (known == m_refusals.cend())
+            known = m_refusals.insert(folder, refusalOf(folder));
+        m_last = *known;
+        m_lastPrefix = prefix.toString();
+        m_hasLast = true;
+    }
+    if (!m_last.code)
+        return std::nullopt;
+    // A folder still to be made fails where the run makes the first missing one.
+    return m_last.missingFolder.isEmpty() ? FileManagerError(m_last.code, target, QStringLiteral("move")).message()
+                                          : FileManagerError(m_last.code, m_last.missingFolder, QStringLiteral("create folder")).message();
+}
+
+FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
+{
+    QString missing;
+    QString at = folder;
+    while (!DiskMove::exists(at)) {
+        const QString parent = String::stringByDeletingLastPathComponent(at);
+        if (parent == at || parent.isEmpty())
+            return {};
+        missing = at;
+        at = parent;
+    }
+    if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) == 0)
+        return {};
+    return { errno, missing };
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TakenPaths.h"
+
+#include <QVarLengthArray>
+
+size_t foldedPathHash(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView folder = QStringView(path).first(slash + 1);
+    const QStringView name = QStringView(path).sliced(slash + 1);
+    // An ASCII name folds to its lower case, hashed here without making the folded text.
+    QVarLengthArray<char16_t, 256> lowered;
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return qHashMulti(0, folder, QStringView(CaseFolding::folded(name.toString())));
+        lowered.append(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+    }
+    return qHashMulti(0, folder, QStringView(lowered.constData(), lowered.size()));
+}
+
+QStringList TakenPaths::entriesOf(const QString& path, size_t key) const
+{
+    QStringList entries;
+    forEachWithKey(key, [&](const QString& other) {
+        if (other == path || m_folding.areOneEntry(other, path))
+            entries << other;
+        return false;
+    });
+    return entries;
+}

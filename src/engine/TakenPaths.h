@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/CaseFolding.h"
+
+#include <QHash>
+#include <QMultiHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+
+// The key of a path by its folder and its folded name: two paths that may
+// name one entry have the same.
+size_t foldedPathHash(const QString& path);
+
+// The paths taken so far, found by the key of their folded path: in a folder
+// that folds case "A.txt" takes "a.txt", and the folder is asked only when two
+// paths meet under one key. One key answers both whether the path itself and
+// whether another spelling of it is taken: a clash of thousands of files asks
+// for a path or more each.
+class TakenPaths {
+public:
+    explicit TakenPaths(CaseFolding& folding)
+        : m_folding(folding)
+    {
+    }
+
+    // Whether the path, or another spelling of its entry, is taken; `key` is its foldedPathHash.
+    bool contains(const QString& path, size_t key) const
+    {
+        return forEachWithKey(key, [&](const QString& other) { return other == path || m_folding.areOneEntry(other, path); });
+    }
+    void insert(const QString& path, size_t key)
+    {
+        if (!forEachWithKey(key, [&](const QString& other) { return other == path; }))
+            add(key, path);
+    }
+    // Takes the path unless it is taken or `isHeld(path)` says so (asked only
+    // for a path no file has taken); answers whether it took it, and `held`
+    // whether it was held.
+    template <typename Held>
+    bool claim(const QString& path, size_t key, Held isHeld, bool& held)
+    {
+        held = false;
+        if (contains(path, key) || (held = isHeld(path)))
+            return false;
+        add(key, path);
+        return true;
+    }
+    // Takes the path unless it is taken; answers whether it was free.
+    bool claim(const QString& path, size_t key)
+    {
+        bool held = false;
+        return claim(path, key, [](const QString&) { return false; }, held);
+    }
+    // The taken paths that name the same entry as `path`: itself, and in a
+    // folder that folds case its other spellings.
+    QStringList entriesOf(const QString& path, size_t key) const;
+    void reserve(qsizetype count) { m_first.reserve(count); }
+
+private:
+    // Most keys have one path: it is kept in the table itself, and only
+    // further paths of the same key take a node of their own.
+    void add(size_t key, const QString& path)
+    {
+        if (m_first.contains(key))
+            m_more.insert(key, path);
+        else
+            m_first.emplace(key, path);
+    }
+    // Calls `found` with each path of the key until it answers true; answers whether one did.
+    template <typename Found>
+    bool forEachWithKey(size_t key, Found found) const
+    {
+        const auto single = m_first.constFind(key);
+        if (single == m_first.cend())
+            return false;
+        if (found(*single))
+            return true;
+        for (auto it = m_more.constFind(key); it != m_more.cend() && it.key() == key; ++it) {
+            if (found(*it))
+                return true;
+        }
+        return false;
+    }
+
+    CaseFolding& m_folding;
+    QHash<size_t, QString> m_first;
+    QMultiHash<size_t, QString> m_more;
+};
