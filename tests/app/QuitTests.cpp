@@ -12,6 +12,7 @@
 #include "tokens/GPSCache.h"
 #include "tokens/ImageProperties.h"
 #include "tokens/MediaFixtures.h"
+#include "tokens/ReadableFile.h"
 #include "tokens/NominatimGeocoder.h"
 #include "tokens/TokenItem.h"
 
@@ -45,6 +46,7 @@ const char* const SERVER_VARIABLE = "BRACKENFOLD_QUIT_TEST_SERVER";
 const char* const GO_VARIABLE = "BRACKENFOLD_QUIT_TEST_GO";
 const char* const PHOTO_VARIABLE = "BRACKENFOLD_QUIT_TEST_PHOTO";
 const char* const PIPE_VARIABLE = "BRACKENFOLD_QUIT_TEST_PIPE";
+const char* const LONG_FILE_VARIABLE = "BRACKENFOLD_QUIT_TEST_LONG_FILE";
 
 // Runs this test program again with `test` alone and `environment` added;
 // whether it ended, in a bound far above what it needs, with success.
@@ -215,30 +217,47 @@ TEST(QuitTest, QuitEndsTheProcessWhileRequestsHang)
 
 // The child's part of the next test: the attribute thread reads a HEIF photo
 // as another program renames a named pipe over it, right after the reader
-// opened it; then the application quits. Does nothing unless that test started it.
+// opened it, then reads a file of terabytes with no limit but the quit; then
+// the application quits. Does nothing unless that test started it.
 TEST(QuitTest, QuitWhileReadingChild)
 {
     const QString photo = qEnvironmentVariable(PHOTO_VARIABLE);
     const QString pipe = qEnvironmentVariable(PIPE_VARIABLE);
-    if (photo.isEmpty() || pipe.isEmpty())
+    const QString longFile = qEnvironmentVariable(LONG_FILE_VARIABLE);
+    if (photo.isEmpty() || pipe.isEmpty() || longFile.isEmpty())
         GTEST_SKIP() << "the child process of QuitTest";
     OpenHook::afterNextOpen(photo, [=] { std::rename(QFile::encodeName(pipe).constData(), QFile::encodeName(photo).constData()); });
     GlobalActors::fileAttributes().submit([photo] { ImageProperties::read(photo); });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return OpenHook::hasRun(); }, std::chrono::minutes(10)));
+    static std::atomic<bool> reading = false;
+    GlobalActors::fileAttributes().submit([longFile] {
+        const auto file = ReadableFile::open(longFile, { std::chrono::hours(1), qint64(1) << 50 });
+        std::vector<char> buffer(1 << 20);
+        reading = true;
+        for (qint64 offset = 0, got = 0; file && (got = file->readAt(offset, buffer.data(), qint64(buffer.size()))) > 0;)
+            offset += got;
+    });
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return OpenHook::hasRun() && reading; }, std::chrono::minutes(10)));
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
 }
 
 // A pipe holds whoever opens it until a writer comes, which never happens
-// here: no reader opens the photo's name again after it checked what it opened.
-TEST(QuitTest, QuitEndsTheProcessWhileAPipeTookThePhotosName)
+// here: no reader opens the photo's name again after it checked what it
+// opened. A read of a file far larger than could be read in the bound ends at
+// the quit.
+TEST(QuitTest, QuitEndsTheProcessWhileAPipeTookThePhotosNameAndAReadIsLong)
 {
     QTemporaryDir folder;
     const QString photo = folder.filePath("photo.heic");
     const QString pipe = folder.filePath("pipe");
+    const QString longFile = folder.filePath("long.raw");
     ASSERT_TRUE(MediaFixtures::writeHeic(photo, 48, 48, &MediaFixtures::cameraExif));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    expectTheChildEnds(QStringLiteral("QuitTest.QuitWhileReadingChild"), { { PHOTO_VARIABLE, photo }, { PIPE_VARIABLE, pipe } });
+    QFile sparse(longFile);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 40)) << "4 TiB of nothing";
+    sparse.close();
+    expectTheChildEnds(QStringLiteral("QuitTest.QuitWhileReadingChild"),
+        { { PHOTO_VARIABLE, photo }, { PIPE_VARIABLE, pipe }, { LONG_FILE_VARIABLE, longFile } });
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(photo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was renamed over the photo";
