@@ -378,8 +378,8 @@ bool ReadableFile::readInto(heif_context* context)
         [](void* userdata) -> int64_t { return heifFile(userdata)->m_heifPosition; },
         [](void* data, size_t size, void* userdata) -> int {
             ReadableFile* file = heifFile(userdata);
-            const qint64 wanted = qint64(std::min<size_t>(size, size_t(file->size())));
-            if (wanted != qint64(size) || file->readAt(file->m_heifPosition, static_cast<char*>(data), wanted) != wanted)
+            const auto wanted = qint64(size);
+            if (wanted < 0 || file->readAt(file->m_heifPosition, static_cast<char*>(data), wanted) != wanted)
                 return 1;
             file->m_heifPosition += wanted;
             return 0;
