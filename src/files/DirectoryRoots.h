@@ -34,7 +34,9 @@ struct DirectoryRoots {
     static QStringList volumeParents();
 
     // The item's own facts: lstat, statvfs of the volume it lies on and
-    // faccessat(W_OK) without following a final symbolic link.
+    // faccessat(W_OK) without following a final symbolic link. A path that
+    // ends in "/" names a folder: a link there is asked about as the folder
+    // it leads to.
     static std::optional<Writability> writabilityOnDisk(const QString& path);
     // faccessat(W_OK) relative to the open folder.
     static bool entryIsWritableOnDisk(int folderFd, const QByteArray& name, const QString& path);

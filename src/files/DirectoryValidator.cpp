@@ -220,10 +220,11 @@ bool DirectoryValidator::recordWritability(const QString& path, const std::optio
     return !refusal;
 }
 
-bool DirectoryValidator::isWritableDirectory(const QUrl& url)
+bool DirectoryValidator::isWritableDirectory(const QUrl& url, bool throughLink)
 {
     const QString path = url.toLocalFile();
-    return recordWritability(path, m_roots.writability ? m_roots.writability(path) : std::nullopt);
+    const QString asked = throughLink ? withTrailingSlash(path) : path;
+    return recordWritability(path, m_roots.writability ? m_roots.writability(asked) : std::nullopt);
 }
 
 bool DirectoryValidator::entryMayBeWritten(int folderFd, const QByteArray& name, const QString& path) const
@@ -235,7 +236,8 @@ bool DirectoryValidator::isWritableEntry(const QString& folderPath, const QStrin
 {
     auto readOnly = m_readOnlyVolumes.constFind(folderPath);
     if (readOnly == m_readOnlyVolumes.constEnd()) {
-        const auto folder = m_roots.writability ? m_roots.writability(folderPath) : std::nullopt;
+        // The folder that holds the entries, also where its path is a link to it.
+        const auto folder = m_roots.writability ? m_roots.writability(withTrailingSlash(folderPath)) : std::nullopt;
         readOnly = m_readOnlyVolumes.insert(folderPath, folder ? std::optional<bool>(folder->volumeIsReadOnly) : std::nullopt);
     }
     if (!*readOnly) // the folder's facts could not be read: ask about the item itself

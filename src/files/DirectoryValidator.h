@@ -39,8 +39,10 @@ public:
     // On false, records (path + "/", restrictedPath).
     bool isSupportedDirectory(const QString& path);
     bool isSupportedDirectory(const QUrl& url);
-    // On false, records the URL's path with readonlyVolume, readonlyPath or error.
-    bool isWritableDirectory(const QUrl& url);
+    // On false, records the URL's path with readonlyVolume, readonlyPath or
+    // error. With `throughLink`, the URL names a link and the folder it leads
+    // to is asked about, under the link's path.
+    bool isWritableDirectory(const QUrl& url, bool throughLink = false);
     // Whether this user may write the entry `name` (at `path`) of the open
     // folder `folderFd`, asked relative to the folder. Records nothing, so
     // that the entries of a large folder can be asked on several threads.

@@ -302,6 +302,17 @@ std::optional<ExtendedFileInfo> ExtendedFileInfo::readLinkedFolder(const QUrl& u
     ExtendedFileInfo folder = readItem(url, true);
     if (!folder.isDirectory || folder.isAlias)
         return std::nullopt;
+    // Renamed, it is the link that moves: the record carries the link's
+    // identity, which a run checks before it moves the item at that path.
+    struct statx link {};
+    if (statx(AT_FDCWD, nativePath.constData(), AT_SYMLINK_NOFOLLOW, STATUS_FIELDS, &link) != 0 || !S_ISLNK(link.stx_mode))
+        return std::nullopt;
+    folder.inode = static_cast<quint64>(link.stx_ino);
+    folder.device = static_cast<quint64>(makedev(link.stx_dev_major, link.stx_dev_minor));
+    if (link.stx_mask & STATX_BTIME)
+        folder.creationDate = dateOf(link.stx_btime);
+    else
+        folder.creationDate.reset();
     return folder;
 }
 

@@ -110,13 +110,16 @@ QList<File> FilesAndDirectories::getFileItems(const QList<QUrl>& urls, std::stop
         if (stop.stop_requested())
             return {};
         // A link the user names is the folder meant, listed under the link's
-        // path; links met inside a walked folder follow the preference.
-        if (std::optional<ExtendedFileInfo> folder = ExtendedFileInfo::readLinkedFolder(url))
+        // path and asked about as that folder; links met inside a walked
+        // folder follow the preference.
+        std::optional<ExtendedFileInfo> folder = ExtendedFileInfo::readLinkedFolder(url);
+        const bool throughLink = folder.has_value();
+        if (folder)
             kept.emplaceBack(std::move(*folder));
         else
             kept.emplaceBack(url, renameAliases);
         const ExtendedFileInfo& info = *kept.constLast().source.fileInfo;
-        if (!isListable(info)) {
+        if (!isListable(info, throughLink)) {
             kept.removeLast();
         } else if (!isThere(info)) {
             // Gone meanwhile, or a name no text spells (raw bytes that are not UTF-8).
@@ -133,7 +136,7 @@ bool FilesAndDirectories::isThere(const ExtendedFileInfo& info)
     return ::lstat(QFile::encodeName(info.fullPath).constData(), &status) == 0;
 }
 
-bool FilesAndDirectories::isListable(const ExtendedFileInfo& info) const
+bool FilesAndDirectories::isListable(const ExtendedFileInfo& info, bool throughLink) const
 {
     // Ignored names are dropped before the rules run: nothing is reported
     // about an item that would not be listed anyway.
@@ -143,7 +146,7 @@ bool FilesAndDirectories::isListable(const ExtendedFileInfo& info) const
         return false;
     // The item's own, never its folder's: a normal user's home folder lies in
     // root's /home, a stick's root in root's /media/$USER.
-    return directoryValidator->isWritableDirectory(info.url());
+    return directoryValidator->isWritableDirectory(info.url(), throughLink);
 }
 
 struct FilesAndDirectories::FolderEntries {

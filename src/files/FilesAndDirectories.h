@@ -51,8 +51,10 @@ private:
     enum class EntryKind : quint8 { dropped, notUtf8, link, folder, plain, writablePlain };
 
     QList<File> getFileItems(const QList<QUrl>& urls, std::stop_token stop) const;
-    // Not an ignored name, in a supported place, in a writable folder.
-    bool isListable(const ExtendedFileInfo& info) const;
+    // Not an ignored name, in a supported place, in a writable folder. With
+    // `throughLink`, `info` is a folder read through a link the user named,
+    // asked about as that folder.
+    bool isListable(const ExtendedFileInfo& info, bool throughLink = false) const;
     // Whether an item is at the path (a dangling link counts).
     static bool isThere(const ExtendedFileInfo& info);
     struct FolderEntries;

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -23,6 +22,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,9 +44,13 @@ QString dateText(const QDateTime& date)
     return date.isValid() ? QLocale().toString(date.toLocalTime(), QLocale::LongFormat) : QStringLiteral("—");
 }
 
-bool readImage(const QString& path, PreviewWindow::Preview& preview)
+// Large raw photos fit; the reads end at the deadline or when the application quits.
+constexpr ReadableFile::Limits PREVIEW_LIMITS { std::chrono::seconds(5), 256 * 1024 * 1024 };
+
+bool readImage(ReadableFile& file, PreviewWindow::Preview& preview)
 {
-    QImageReader reader(path);
+    const std::unique_ptr<QIODevice> device = file.ioDevice();
+    QImageReader reader(device.get());
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return false;
@@ -62,15 +67,9 @@ bool readImage(const QString& path, PreviewWindow::Preview& preview)
     return true;
 }
 
-bool readText(const QString& path, const QMimeType& type, PreviewWindow::Preview& preview)
+bool readText(const QByteArray& head, bool truncated, const QMimeType& type, PreviewWindow::Preview& preview)
 {
-    if (!type.inherits(QStringLiteral("text/plain")))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(PreviewWindow::TEXT_LIMIT);
-    if (head.contains('\0'))
+    if (!type.inherits(QStringLiteral("text/plain")) || head.contains('\0'))
         return false;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(head);
@@ -78,7 +77,7 @@ bool readText(const QString& path, const QMimeType& type, PreviewWindow::Preview
     if (utf8.hasError())
         text = QString::fromLatin1(head);
     preview.text = std::move(text);
-    preview.textTruncated = !file.atEnd();
+    preview.textTruncated = truncated;
     preview.content = PreviewWindow::Content::text;
     return true;
 }
@@ -148,7 +147,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     connect(m_openButton, &QPushButton::clicked, this, [this] { openWithDefaultApplication(); });
 }
 
-PreviewWindow::Preview PreviewWindow::load(const QString& path)
+PreviewWindow::Preview PreviewWindow::load(const QString& path, std::optional<ReadableFile::Identity> listed)
 {
     Preview preview;
     preview.path = path;
@@ -160,19 +159,31 @@ PreviewWindow::Preview PreviewWindow::load(const QString& path)
         return preview;
     }
     preview.isDirectory = info.isDir();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    preview.kind = preview.isDirectory ? QStringLiteral("Folder") : type.comment();
     preview.size = info.size();
     preview.created = info.birthTime();
     preview.modified = info.lastModified();
-    if (preview.isDirectory || !info.isFile())
+    // The file is opened once, and only a regular file, the one listed: its
+    // type is told from the bytes read through that descriptor, never by
+    // opening the name again, which may lead to a pipe by now.
+    const std::unique_ptr<ReadableFile> file
+        = preview.isDirectory ? nullptr : ReadableFile::open(path, PREVIEW_LIMITS, listed);
+    if (!file) {
+        preview.kind = preview.isDirectory
+            ? QStringLiteral("Folder")
+            : QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
         return preview;
-    if (!readImage(path, preview))
-        readText(path, type, preview);
+    }
+    QByteArray head(qsizetype(std::min<qint64>(file->size(), TEXT_LIMIT)), Qt::Uninitialized);
+    head.truncate(qsizetype(std::max<qint64>(file->readAt(0, head.data(), head.size()), 0)));
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, head);
+    preview.kind = type.comment();
+    preview.size = file->size();
+    if (!readImage(*file, preview))
+        readText(head, file->size() > head.size(), type, preview);
     return preview;
 }
 
-void PreviewWindow::setPath(const QString& path)
+void PreviewWindow::setPath(const QString& path, std::optional<ReadableFile::Identity> listed)
 {
     m_path = path;
     const quint64 ticket = ++m_ticket;
@@ -184,8 +195,8 @@ void PreviewWindow::setPath(const QString& path)
     m_loading = true;
     setWindowTitle(QFileInfo(path).fileName());
     QPointer<PreviewWindow> self(this);
-    TaskHandle::detached([self, ticket, path](std::stop_token) {
-        Preview preview = load(path);
+    TaskHandle::detached([self, ticket, path, listed](std::stop_token) {
+        Preview preview = load(path, listed);
         MainThread::post([self, ticket, preview = std::move(preview)] {
             // Only the preview of the file asked for last is shown.
             if (!self || ticket != self->m_ticket)

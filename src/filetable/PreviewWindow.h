@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tokens/ReadableFile.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
@@ -45,12 +47,13 @@ public:
 
     explicit PreviewWindow(QWidget* parent = nullptr);
 
-    // Reads the file; safe on any thread. Images go through QImageReader and
-    // its allocation limit; a file that is neither image nor text gives a card.
-    static Preview load(const QString& path);
+    // Reads the file, the `listed` item only when it is given; safe on any
+    // thread. Images go through QImageReader and its allocation limit; a file
+    // that is neither image nor text gives a card.
+    static Preview load(const QString& path, std::optional<ReadableFile::Identity> listed = std::nullopt);
 
     // Shows the file (an empty path: nothing to preview).
-    void setPath(const QString& path);
+    void setPath(const QString& path, std::optional<ReadableFile::Identity> listed = std::nullopt);
     const QString& path() const { return m_path; }
     // Where the arrow keys go: the file table, so the preview follows its selection.
     void setResponder(QObject* responder) { m_responder = responder; }

@@ -54,6 +54,17 @@ QString QuickLookController::previewedPath() const
     return m_previewedFile ? m_previewedFile->sourceUrl().toLocalFile() : QString();
 }
 
+std::optional<ReadableFile::Identity> QuickLookController::previewedIdentity() const
+{
+    // A link is listed as itself; the preview shows what it leads to.
+    if (!m_previewedFile || m_previewedFile->source.isSymbolicLink())
+        return std::nullopt;
+    const ExtendedFileInfo& info = *m_previewedFile->source.fileInfo;
+    if (!info.device || !info.inode)
+        return std::nullopt;
+    return ReadableFile::Identity { *info.device, *info.inode };
+}
+
 PreviewWindow* QuickLookController::makePreviewWindow(QObject* responder)
 {
     if (!m_previewWindow) {
@@ -74,7 +85,7 @@ void QuickLookController::showOrHideQuickLookEvent(const Notification& notificat
         window->hide();
         return;
     }
-    window->setPath(previewedPath());
+    window->setPath(previewedPath(), previewedIdentity());
     window->show();
     window->raise();
     window->activateWindow();
@@ -84,5 +95,5 @@ void QuickLookController::updateQuickLookEvent(const Notification& notification)
 {
     setPreviewedFile(notification);
     if (isPreviewVisible())
-        m_previewWindow->setPath(previewedPath());
+        m_previewWindow->setPath(previewedPath(), previewedIdentity());
 }

@@ -34,6 +34,8 @@ private:
     void setPreviewedFile(const Notification& notification);
     PreviewWindow* makePreviewWindow(QObject* responder);
     QString previewedPath() const;
+    // The listed item, so that the preview reads no other under its name.
+    std::optional<ReadableFile::Identity> previewedIdentity() const;
 
     std::optional<File> m_previewedFile;
     QPointer<PreviewWindow> m_previewWindow;

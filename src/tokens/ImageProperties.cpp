@@ -4,7 +4,6 @@
 #include "platform/Log.h"
 #include "tokens/ReadableFile.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -333,15 +332,16 @@ QByteArray heifMetadata(const heif_image_handle* handle, const char* type, const
     return {};
 }
 
-std::optional<HeifFacts> readHeif(const QString& path)
+// Read through the file that was checked, within what is left of its budget:
+// the path may name another file by now.
+std::optional<HeifFacts> readHeif(ReadableFile& file)
 {
     static std::once_flag once;
     std::call_once(once, [] { heif_init(nullptr); });
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
     if (!context)
         return std::nullopt;
-    const QByteArray local = QFile::encodeName(path);
-    if (heif_context_read_from_file(context.get(), local.constData(), nullptr).code != heif_error_Ok)
+    if (!file.readInto(context.get()))
         return std::nullopt;
     heif_image_handle* primary = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
@@ -468,7 +468,7 @@ std::optional<QVariantMap> read(const QString& path)
         Exiv2::ExifData heifExif;
         Exiv2::XmpData heifXmp;
         if (image->imageType() == Exiv2::ImageType::bmff) {
-            heif = readHeif(path);
+            heif = readHeif(*readable);
             if (heif && image->exifData().empty())
                 heifExif = decodeHeifExif(heif->exif);
             if (heif && image->xmpData().empty() && !heif->xmp.isEmpty())

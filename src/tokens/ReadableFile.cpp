@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tokens/ReadableFile.h"
 
+#include "platform/GlobalActors.h"
 #include "platform/Log.h"
 
 #include <QFile>
+#include <QIODevice>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -15,6 +17,8 @@ extern "C" {
 #include <exiv2/basicio.hpp>
 #include <exiv2/error.hpp>
 #pragma GCC diagnostic pop
+
+#include <libheif/heif.h>
 
 #include <taglib/tbytevector.h>
 #include <taglib/tiostream.h>
@@ -188,6 +192,31 @@ private:
     std::vector<Exiv2::byte> m_whole;
 };
 
+// Qt's view, as QBuffer reads.
+class ReadableFileDevice final : public QIODevice {
+public:
+    explicit ReadableFileDevice(ReadableFile& file)
+        : m_file(file)
+    {
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return m_file.readAt(pos(), data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    ReadableFile& m_file;
+};
+
+// libheif's view: a read must give every byte asked for.
+ReadableFile* heifFile(void* userdata)
+{
+    return static_cast<ReadableFile*>(userdata);
+}
+
 // libavformat's view.
 int readPacket(void* opaque, uint8_t* buffer, int size)
 {
@@ -241,7 +270,7 @@ constexpr int AVIO_BUFFER_SIZE = 64 * 1024;
 
 } // namespace
 
-std::unique_ptr<ReadableFile> ReadableFile::open(const QString& path, Limits limits)
+std::unique_ptr<ReadableFile> ReadableFile::open(const QString& path, Limits limits, std::optional<Identity> listed)
 {
     const QByteArray local = QFile::encodeName(path);
     // Asked of the path first, so that no device is ever opened; asked again
@@ -260,6 +289,11 @@ std::unique_ptr<ReadableFile> ReadableFile::open(const QString& path, Limits lim
     if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev
         || opened.st_ino != named.st_ino) {
         Log::debug(BACKGROUND, "Contents of %s not read: not a regular file", path);
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (listed && (opened.st_dev != listed->device || opened.st_ino != listed->inode)) {
+        Log::debug(BACKGROUND, "Contents of %s not read: another item has taken its name", path);
         ::close(descriptor);
         return nullptr;
     }
@@ -314,7 +348,7 @@ qint64 ReadableFile::readableAt(qint64 offset) const
 
 bool ReadableFile::isLate() const
 {
-    return std::chrono::steady_clock::now() > m_deadline;
+    return std::chrono::steady_clock::now() > m_deadline || GlobalActors::isShuttingDown();
 }
 
 bool ReadableFile::isExhausted() const
@@ -330,6 +364,40 @@ std::unique_ptr<TagLib::IOStream> ReadableFile::tagLibStream()
 std::unique_ptr<Exiv2::BasicIo> ReadableFile::exiv2Io()
 {
     return std::make_unique<Exiv2Io>(*this);
+}
+
+std::unique_ptr<QIODevice> ReadableFile::ioDevice()
+{
+    return std::make_unique<ReadableFileDevice>(*this);
+}
+
+bool ReadableFile::readInto(heif_context* context)
+{
+    static const heif_reader READER {
+        1,
+        [](void* userdata) -> int64_t { return heifFile(userdata)->m_heifPosition; },
+        [](void* data, size_t size, void* userdata) -> int {
+            ReadableFile* file = heifFile(userdata);
+            const auto wanted = qint64(size);
+            if (wanted < 0 || file->readAt(file->m_heifPosition, static_cast<char*>(data), wanted) != wanted)
+                return 1;
+            file->m_heifPosition += wanted;
+            return 0;
+        },
+        [](int64_t position, void* userdata) -> int {
+            ReadableFile* file = heifFile(userdata);
+            if (position < 0 || position > file->size())
+                return 1;
+            file->m_heifPosition = position;
+            return 0;
+        },
+        [](int64_t size, void* userdata) {
+            return size <= heifFile(userdata)->size() ? heif_reader_grow_status_size_reached
+                                                      : heif_reader_grow_status_size_beyond_eof;
+        },
+    };
+    m_heifPosition = 0;
+    return heif_context_read_from_reader(context, &READER, this, nullptr).code == heif_error_Ok;
 }
 
 bool ReadableFile::attachTo(AVFormatContext* context)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "OpenHook.h"
 #include "TestEnvironment.h"
 #include "app/UpdateUtil.h"
 #include "app/VersionCheck.h"
@@ -9,6 +10,9 @@
 #include "tokens/FileAttribute+add.h"
 #include "tokens/GPSAddressResolver.h"
 #include "tokens/GPSCache.h"
+#include "tokens/ImageProperties.h"
+#include "tokens/MediaFixtures.h"
+#include "tokens/ReadableFile.h"
 #include "tokens/NominatimGeocoder.h"
 #include "tokens/TokenItem.h"
 
@@ -25,9 +29,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,6 +44,35 @@ namespace {
 
 const char* const SERVER_VARIABLE = "BRACKENFOLD_QUIT_TEST_SERVER";
 const char* const GO_VARIABLE = "BRACKENFOLD_QUIT_TEST_GO";
+const char* const PHOTO_VARIABLE = "BRACKENFOLD_QUIT_TEST_PHOTO";
+const char* const PIPE_VARIABLE = "BRACKENFOLD_QUIT_TEST_PIPE";
+const char* const LONG_FILE_VARIABLE = "BRACKENFOLD_QUIT_TEST_LONG_FILE";
+
+// Runs this test program again with `test` alone and `environment` added;
+// whether it ended, in a bound far above what it needs, with success.
+void expectTheChildEnds(const QString& test, const QList<std::pair<const char*, QString>>& variables,
+    const std::function<void()>& whileItRuns = {})
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables)
+        environment.insert(QString::fromLatin1(name), value);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + test });
+    ASSERT_TRUE(child.waitForStarted());
+    if (whileItRuns)
+        whileItRuns();
+    const bool ended = child.waitForFinished(60000);
+    EXPECT_TRUE(ended) << "the process still runs after Quit";
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+        return;
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
 
 // Takes every request on 127.0.0.1 and never answers any.
 class SilentServer {
@@ -170,24 +207,58 @@ TEST(QuitTest, QuitEndsTheProcessWhileRequestsHang)
     SilentServer server;
     QTemporaryDir folder;
     const QString go = folder.filePath("go");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(SERVER_VARIABLE), server.baseUrl());
-    environment.insert(QString::fromLatin1(GO_VARIABLE), go);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=QuitTest.QuitChild") });
-    ASSERT_TRUE(child.waitForStarted());
-    const bool allAsked = TestEnvironment::processEventsUntil([&] { return server.requests() >= 3; }, std::chrono::minutes(2));
-    EXPECT_TRUE(allAsked) << server.requests() << " requests";
-    QFile(go).open(QIODevice::WriteOnly);
-    const bool ended = child.waitForFinished(60000);
-    EXPECT_TRUE(ended) << "the process still runs after Quit";
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-        return;
-    }
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    expectTheChildEnds(QStringLiteral("QuitTest.QuitChild"), { { SERVER_VARIABLE, server.baseUrl() }, { GO_VARIABLE, go } },
+        [&] {
+            const bool allAsked = TestEnvironment::processEventsUntil([&] { return server.requests() >= 3; }, std::chrono::minutes(2));
+            EXPECT_TRUE(allAsked) << server.requests() << " requests";
+            QFile(go).open(QIODevice::WriteOnly);
+        });
+}
+
+// The child's part of the next test: the attribute thread reads a HEIF photo
+// as another program renames a named pipe over it, right after the reader
+// opened it, then reads a file of terabytes with no limit but the quit; then
+// the application quits. Does nothing unless that test started it.
+TEST(QuitTest, QuitWhileReadingChild)
+{
+    const QString photo = qEnvironmentVariable(PHOTO_VARIABLE);
+    const QString pipe = qEnvironmentVariable(PIPE_VARIABLE);
+    const QString longFile = qEnvironmentVariable(LONG_FILE_VARIABLE);
+    if (photo.isEmpty() || pipe.isEmpty() || longFile.isEmpty())
+        GTEST_SKIP() << "the child process of QuitTest";
+    OpenHook::afterNextOpen(photo, [=] { std::rename(QFile::encodeName(pipe).constData(), QFile::encodeName(photo).constData()); });
+    GlobalActors::fileAttributes().submit([photo] { ImageProperties::read(photo); });
+    static std::atomic<bool> reading = false;
+    GlobalActors::fileAttributes().submit([longFile] {
+        const auto file = ReadableFile::open(longFile, { std::chrono::hours(1), qint64(1) << 50 });
+        std::vector<char> buffer(1 << 20);
+        reading = true;
+        for (qint64 offset = 0, got = 0; file && (got = file->readAt(offset, buffer.data(), qint64(buffer.size()))) > 0;)
+            offset += got;
+    });
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return OpenHook::hasRun() && reading; }, std::chrono::minutes(10)));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// A pipe holds whoever opens it until a writer comes, which never happens
+// here: no reader opens the photo's name again after it checked what it
+// opened. A read of a file far larger than could be read in the bound ends at
+// the quit.
+TEST(QuitTest, QuitEndsTheProcessWhileAPipeTookThePhotosNameAndAReadIsLong)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("photo.heic");
+    const QString pipe = folder.filePath("pipe");
+    const QString longFile = folder.filePath("long.raw");
+    ASSERT_TRUE(MediaFixtures::writeHeic(photo, 48, 48, &MediaFixtures::cameraExif));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile sparse(longFile);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(4) << 40)) << "4 TiB of nothing";
+    sparse.close();
+    expectTheChildEnds(QStringLiteral("QuitTest.QuitWhileReadingChild"),
+        { { PHOTO_VARIABLE, photo }, { PIPE_VARIABLE, pipe }, { LONG_FILE_VARIABLE, longFile } });
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(photo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was renamed over the photo";
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReadOnlyBind.h"
 #include "RunTestSupport.h"
 #include "core/AppNotification+Typed.h"
 #include "engine/DiskMove.h"
@@ -11,46 +12,9 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
-
-// A folder bound onto itself and made read-only while this lives (root only).
-class ReadOnlyBind {
-public:
-    explicit ReadOnlyBind(const QString& folder)
-        : m_folder(QFile::encodeName(folder))
-    {
-        if (::geteuid() != 0) {
-            why = QStringLiteral("not root: mounts need root");
-            return;
-        }
-        if (::mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
-            why = QStringLiteral("bind mount refused: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        m_bound = true;
-    }
-    ~ReadOnlyBind()
-    {
-        if (m_bound && ::umount2(m_folder.constData(), 0) != 0)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    ReadOnlyBind(const ReadOnlyBind&) = delete;
-    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
-
-    bool isBound() const { return m_bound; }
-    bool makeReadOnly()
-    {
-        return ::mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-    QString why;
-
-private:
-    QByteArray m_folder;
-    bool m_bound = false;
-};
 
 // A file that may not be changed, moved or removed while this lives (root
 // only, on a file system that keeps the flag).

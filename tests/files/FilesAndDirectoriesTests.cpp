@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FilesFixture.h"
 #include "NotificationRecorder.h"
+#include "ReadOnlyBind.h"
 #include "core/AppNotification+Typed.h"
 #include "files/FilesAndDirectories.h"
 
@@ -562,6 +563,53 @@ TEST_F(FilesAndDirectoriesTest, ALinkOpenedByNameIsTheFolderItLeadsToAsUser)
     EXPECT_TRUE(system.allFiles().isEmpty());
     ASSERT_FALSE(system.rejectedDirectories().isEmpty());
     EXPECT_EQ(system.rejectedDirectories().first().reason, Reason::restrictedPath);
+}
+
+// A link opened by name is asked about as the folder it leads to: a folder
+// this user may not write is refused by the link's path, as the folder would
+// be, and none of its files is listed to fail at the rename.
+TEST_F(FilesAndDirectoriesTest, ALinkOpenedByNameIsRefusedWhereItsFolderIsReadOnlyAsUser)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere; run as a normal user";
+    makeFile("data/locked/a.txt");
+    makeFile("data/open/b.txt");
+    const QString locked = makeLink("home/me/locked-link", path("data/locked"));
+    makeLink("home/me/open-link", path("data/open"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("data/locked")).constData(), 0555), 0);
+    for (const bool emptyFolders : { false, true }) {
+        SCOPED_TRACE(emptyFolders ? "empty folders listed" : "empty folders left out");
+        FilesAndDirectories opened = open({ "home/me/locked-link", "home/me/open-link" }, false, emptyFolders);
+        EXPECT_EQ(relative(opened.allFiles()), QStringList { "home/me/open-link/b.txt" });
+        EXPECT_EQ(opened.rejectedDirectories(), (QList<RejectedDirectory> { { locked, Reason::readonlyPath } }));
+    }
+    ::chmod(QFile::encodeName(path("data/locked")).constData(), 0755);
+}
+
+// A link opened by name to a folder on a read-only mount: the volume is
+// refused by the link's path, not each file by its own, and the folder is not
+// listed as an empty one. A link that lies on the read-only mount and leads
+// to a writable folder opens that folder.
+TEST_F(FilesAndDirectoriesTest, ALinkOpenedByNameToAReadOnlyMountRefusesTheVolume)
+{
+    makeFile("data/card/a.txt");
+    makeFile("data/card/album/b.txt");
+    makeFile("data/open/c.txt");
+    makeLink("data/card/to-open", path("data/open"));
+    const QString link = makeLink("home/me/card", path("data/card"));
+    ReadOnlyBind bind(path("data/card"));
+    if (!bind.isBound())
+        GTEST_SKIP() << bind.why.toStdString();
+    ASSERT_TRUE(bind.makeReadOnly());
+    for (const bool emptyFolders : { false, true }) {
+        SCOPED_TRACE(emptyFolders ? "empty folders listed" : "empty folders left out");
+        FilesAndDirectories opened = open({ "home/me/card" }, false, emptyFolders);
+        EXPECT_TRUE(opened.allFiles().isEmpty()) << relative(opened.allFiles()).join(", ").toStdString();
+        EXPECT_EQ(opened.rejectedDirectories(), (QList<RejectedDirectory> { { link, Reason::readonlyVolume } }));
+    }
+    FilesAndDirectories outOfTheMount = open({ "home/me/card/to-open" });
+    EXPECT_EQ(relative(outOfTheMount.allFiles()), QStringList { "home/me/card/to-open/c.txt" });
+    EXPECT_TRUE(outOfTheMount.rejectedDirectories().isEmpty());
 }
 
 // As a normal user: the home folder lies in a folder only root may write

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileTableFixture.h"
+#include "OpenHook.h"
 #include "core/AppNotification+Typed.h"
 #include "filetable/FileTableModel.h"
 #include "filetable/PreviewWindow.h"
@@ -16,6 +17,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,6 +98,71 @@ TEST_F(PreviewLoadTest, OnlyTheBeginningOfALongTextAndLargeImagesScaledDown)
     EXPECT_EQ(broken.content, PreviewWindow::Content::card);
 }
 
+// A named pipe would hold the reading thread until a writer comes: it is not
+// opened for its contents, and its card says what it is.
+TEST_F(PreviewLoadTest, APipeIsNotOpened)
+{
+    const QString pipe = folder.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const PreviewWindow::Preview preview = PreviewWindow::load(pipe);
+    EXPECT_EQ(preview.content, PreviewWindow::Content::card);
+    EXPECT_TRUE(preview.exists);
+    EXPECT_FALSE(preview.kind.isEmpty());
+}
+
+// Another program renames a file over the previewed one right after it was
+// opened: the preview shows what was opened, and the name is not opened again.
+TEST_F(PreviewLoadTest, AFileRenamedOverItAfterTheOpenIsNotShown)
+{
+    const struct {
+        const char* name;
+        std::function<QString(const QString&)> writeShown;
+        std::function<QString(const QString&)> writeOther;
+        std::function<void(const PreviewWindow::Preview&)> check;
+    } cases[] = {
+        { "notes.txt", [&](const QString& name) { return writeFile(folder, name, "shown\n"); },
+            [&](const QString& name) { return writeFile(folder, name, "other\n"); },
+            [](const PreviewWindow::Preview& preview) {
+                EXPECT_EQ(preview.content, PreviewWindow::Content::text);
+                EXPECT_EQ(preview.text, QStringLiteral("shown\n"));
+            } },
+        { "photo.png", [&](const QString& name) { return writeImage(folder, name, QSize(40, 30)); },
+            [&](const QString& name) { return writeImage(folder, name, QSize(20, 10)); },
+            [](const PreviewWindow::Preview& preview) {
+                EXPECT_EQ(preview.content, PreviewWindow::Content::image);
+                EXPECT_EQ(preview.image.size(), QSize(40, 30));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = c.writeShown(QString::fromLatin1(c.name));
+        const QString other = c.writeOther(QStringLiteral("other-") + QString::fromLatin1(c.name));
+        OpenHook::afterNextOpen(shown, [&] { ASSERT_EQ(std::rename(QFile::encodeName(other), QFile::encodeName(shown)), 0); });
+        const PreviewWindow::Preview preview = PreviewWindow::load(shown);
+        EXPECT_TRUE(OpenHook::hasRun());
+        OpenHook::clear();
+        c.check(preview);
+    }
+}
+
+// The window previews the listed file: another file renamed over it since
+// it was listed is not shown.
+TEST_F(PreviewLoadTest, OnlyTheListedItemIsShown)
+{
+    const QString listed = writeFile(folder, "listed.txt", "listed\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(listed).constData(), &status), 0);
+    const ReadableFile::Identity identity { quint64(status.st_dev), quint64(status.st_ino) };
+    EXPECT_EQ(PreviewWindow::load(listed, identity).text, QStringLiteral("listed\n"));
+
+    const QString other = writeFile(folder, "other.txt", "other\n");
+    ASSERT_EQ(std::rename(QFile::encodeName(other), QFile::encodeName(listed)), 0);
+    const PreviewWindow::Preview preview = PreviewWindow::load(listed, identity);
+    EXPECT_EQ(preview.content, PreviewWindow::Content::card);
+    EXPECT_TRUE(preview.text.isEmpty());
+    EXPECT_TRUE(preview.exists);
+}
+
 class PreviewTest : public FileTableFixture {
 protected:
     void SetUp() override
@@ -100,7 +171,9 @@ protected:
         imagePath = writeImage(folder, "photo.png", QSize(40, 30));
         textPath = writeFile(folder, "notes.txt", "hello preview\n");
         otherPath = writeFile(folder, "archive.bin", QByteArray("\0\1\2\3", 4));
-        fill({ settled(makeFile(imagePath)), settled(makeFile(textPath)), settled(makeFile(otherPath)) });
+        // Read from the disk, as listed: each record knows its item.
+        const auto listed = [](const QString& path) { return settled(File(QUrl::fromLocalFile(path), false)); };
+        fill({ listed(imagePath), listed(textPath), listed(otherPath) });
         controller = std::make_unique<TableViewController>();
         window.resize(800, 400);
         controller->view()->setParent(&window);
@@ -181,6 +254,17 @@ TEST_F(PreviewTest, WhileClosedTheSelectionIsOnlyRemembered)
     controller->quickLookAction(nullptr);
     TestEnvironment::drainEvents();
     EXPECT_FALSE(quickLook().isPreviewVisible());
+}
+
+TEST_F(PreviewTest, AFileThatTookTheListedFilesNameIsNotShown)
+{
+    const QString other = writeFile(folder, "other.txt", "not listed\n");
+    ASSERT_EQ(std::rename(QFile::encodeName(other), QFile::encodeName(textPath)), 0);
+    select(1);
+    controller->quickLookAction(nullptr);
+    TestEnvironment::drainEvents();
+    ASSERT_TRUE(shows(PreviewWindow::Content::card));
+    EXPECT_TRUE(quickLook().previewWindow()->textView()->toPlainText().isEmpty());
 }
 
 TEST_F(PreviewTest, AnOlderReadNeverReplacesTheFileAskedForLast)

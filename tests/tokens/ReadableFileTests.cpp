@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MediaFileFolder.h"
 #include "MediaFixtures.h"
+#include "OpenHook.h"
 
 #include "tokens/ImageProperties.h"
 #include "tokens/MediaAsset.h"
 #include "tokens/ReadableFile.h"
 
 #include <QFile>
+#include <QIODevice>
 
 #include <gtest/gtest.h>
 
 #include <taglib/mpegfile.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tiostream.h>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +93,44 @@ TEST_F(ReadableFiles, ReadsStopAtTheByteBudgetAndTheDeadline)
     ASSERT_TRUE(late);
     EXPECT_EQ(late->readAt(0, buffer, 10), 0);
     EXPECT_TRUE(late->isExhausted());
+}
+
+// Another program renames a file over the photo right after the reader opened
+// it: what is read is what was opened and checked, by every library the
+// reader asks, and the path is not opened again.
+TEST_F(ReadableFiles, AFileRenamedOverThePhotoAfterItWasOpenedIsNotRead)
+{
+    const QString photo = path("camera.heic");
+    const QString other = path("other.heic");
+    ASSERT_TRUE(MediaFixtures::writeHeic(photo, 48, 48, &MediaFixtures::cameraExif));
+    ASSERT_TRUE(MediaFixtures::writeHeic(other, 96, 40, [](Exiv2::ExifData& exif) { exif["Exif.Image.Make"] = "Other"; }));
+    OpenHook::afterNextOpen(photo, [&] { ASSERT_EQ(std::rename(QFile::encodeName(other), QFile::encodeName(photo)), 0); });
+    const std::optional<QVariantMap> properties = ImageProperties::read(photo);
+    EXPECT_TRUE(OpenHook::hasRun());
+    OpenHook::clear();
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->value("PixelWidth").toLongLong(), 48);
+    EXPECT_EQ(properties->value("PixelHeight").toLongLong(), 48);
+    EXPECT_EQ(properties->value("{TIFF}").toMap().value("Make").toString(), "Brackenfold Optics");
+}
+
+// Told which item was listed, the reader opens that item only.
+TEST_F(ReadableFiles, OnlyTheListedItemIsOpenedWhenItIsNamed)
+{
+    ASSERT_TRUE(MediaFixtures::writeBytes(path("a.bin"), "first"));
+    ASSERT_TRUE(MediaFixtures::writeBytes(path("b.bin"), "second"));
+    const auto identity = [&](const QString& name) {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path(name)).constData(), &status), 0);
+        return ReadableFile::Identity { quint64(status.st_dev), quint64(status.st_ino) };
+    };
+    const ReadableFile::Identity listed = identity("a.bin");
+    const auto same = ReadableFile::open(path("a.bin"), ReadableFile::TAG_LIMITS, listed);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->ioDevice()->readAll(), "first");
+    ASSERT_EQ(std::rename(QFile::encodeName(path("b.bin")), QFile::encodeName(path("a.bin"))), 0);
+    EXPECT_FALSE(ReadableFile::open(path("a.bin"), ReadableFile::TAG_LIMITS, listed));
+    EXPECT_TRUE(ReadableFile::open(path("a.bin"), ReadableFile::TAG_LIMITS));
 }
 
 // A damaged tag may announce gigabytes; the stream hands over what the file
