@@ -414,10 +414,11 @@ LookupTablePanelController::ImportedRows LookupTablePanelController::readRows(co
     }
     if (!text)
         return result;
-    // Rows past the most a table holds are counted, not kept: the memory
-    // stays that of a table, whatever the file holds.
+    // Rows past the most a table holds are counted, not kept, and of a row
+    // only its find and replace texts are: the memory stays that of a table,
+    // whatever the file holds.
     qsizetype count = 0;
-    String::parseCSV(*text, [&](const QStringList& fields) {
+    String::parseCSVLeadingFields(*text, 2, [&](const QStringList& fields, qsizetype) {
         if (fields.size() < 2 || fields.at(0).isEmpty())
             return;
         if (++count <= TransformerProperties::MAX_LOOKUP_ROWS)
