@@ -438,6 +438,8 @@ bool LookupTablePanelController::importRows(const QString& path)
 {
     if (!m_currentTransformerId)
         return false;
+    // The file chosen last wins over one still being read.
+    ++m_latestImport;
     return applyImportedRows(path, readRows(path));
 }
 
@@ -463,10 +465,17 @@ void LookupTablePanelController::importRowsInBackground(const QString& path)
         return;
     QPointer<LookupTablePanelController> self(this);
     const QString rule = *m_currentTransformerId;
-    BackgroundPool::start([self, rule, path] {
+    // A larger file chosen first may be read after a smaller one chosen next:
+    // only the file chosen last is shown.
+    const quint64 import = ++m_latestImport;
+    ++m_importsReading;
+    BackgroundPool::start([self, rule, path, import] {
         auto imported = std::make_shared<ImportedRows>(readRows(path));
-        MainThread::post([self, rule, path, imported] {
-            if (self && self->m_currentTransformerId == rule)
+        MainThread::post([self, rule, path, import, imported] {
+            if (!self)
+                return;
+            --self->m_importsReading;
+            if (import == self->m_latestImport && self->m_currentTransformerId == rule)
                 self->applyImportedRows(path, *imported);
         });
     });
