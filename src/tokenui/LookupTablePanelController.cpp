@@ -16,6 +16,7 @@
 #include "files/FileDataSource.h"
 #include "uikit/Alert.h"
 #include "uikit/FileDialogFolder.h"
+#include "uikit/FileDialogs.h"
 #include "uikit/ViewUtil.h"
 
 #include <QFile>
@@ -484,7 +485,7 @@ void LookupTablePanelController::importRowsInBackground(const QString& path)
 void LookupTablePanelController::importRowsAction()
 {
     QPointer<LookupTablePanelController> self(this);
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Import CSV"));
+    auto* dialog = FileDialogs::make<QFileDialog>(window(), QStringLiteral("Import CSV"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
@@ -500,7 +501,7 @@ void LookupTablePanelController::importRowsAction()
 void LookupTablePanelController::exportLookupTableToCsvAction()
 {
     QPointer<LookupTablePanelController> self(this);
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Export CSV"));
+    auto* dialog = FileDialogs::make<QFileDialog>(window(), QStringLiteral("Export CSV"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
     dialog->setDefaultSuffix(QStringLiteral("csv"));
