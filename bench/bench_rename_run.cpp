@@ -23,6 +23,8 @@
 // and BENCH_PERF_CTL=<fifo> with `perf record --control fifo:<fifo> -D -1 ...`: the
 // bench enables the profiler for that phase only. BENCH_EXIT_AFTER_RUN=1 ends the
 // process right after the rename run, so that a heap profiler's peak is the run's.
+#include "ResidentMemory.h"
+
 #include "core/DependencyInjectionRegistry.h"
 #include "core/Preference.h"
 #include "engine/FileValidationService.h"
@@ -131,26 +133,6 @@ bool generate(const QString& root, const Layout& layout)
         ::close(fd);
     }
     return true;
-}
-
-long statusKilobytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(std::strlen(key)).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-// Starts the peak resident size afresh from what is resident now.
-void resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // Turns the main loop until `isDone` answers true, as the window does while a

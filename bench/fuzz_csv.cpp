@@ -6,6 +6,9 @@
 #include "core/String+csv.h"
 #include "core/String+encoding.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 FUZZ_DEFAULT_INITIALIZE
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -14,11 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!text)
         return 0;
     QString written;
-    String::parseCSV(*text, [&written](const QStringList& fields) {
+    QList<QStringList> rows;
+    String::parseCSV(*text, [&written, &rows](const QStringList& fields) {
+        rows << fields;
         for (const QString& field : fields)
             written += String::escapedForCSV(field) + QLatin1Char(';');
         written += QLatin1Char('\n');
     });
     String::parseCSV(written, [](const QStringList&) {});
+    // The import keeps a row's first two fields: they are the whole reader's.
+    qsizetype row = 0;
+    String::parseCSVLeadingFields(*text, 2, [&rows, &row](const QStringList& fields, qsizetype count) {
+        if (row >= rows.size() || fields != rows.at(row).mid(0, 2) || std::max<qsizetype>(count, 2) != rows.at(row).size())
+            std::abort();
+        ++row;
+    });
+    if (row != rows.size())
+        std::abort();
     return 0;
 }

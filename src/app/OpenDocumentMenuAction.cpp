@@ -6,6 +6,7 @@
 #include "app/OpenPanel.h"
 #include "core/AppNotification+Typed.h"
 #include "uikit/FileDialogFolder.h"
+#include "uikit/FileDialogs.h"
 
 void OpenDocumentMenuAction::openDocument(QObject*)
 {
@@ -26,7 +27,7 @@ void OpenDocumentMenuAction::open(OpenPanel::Mode mode)
         m_panel->raise();
         return;
     }
-    auto* panel = new OpenPanel(mode, window);
+    auto* panel = FileDialogs::make<OpenPanel>(mode, window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     FileDialogFolder::attach(panel, mode == OpenPanel::Mode::files ? QStringLiteral("openFiles") : QStringLiteral("openFolder"),
         DialogStartFolders::openedFolder());

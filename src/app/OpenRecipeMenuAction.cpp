@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "rules/Recipe.h"
 #include "uikit/FileDialogFolder.h"
+#include "uikit/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ void OpenRecipeMenuAction::openRecipe(QObject* sender)
     if (!RecipeChangesAlert::mayReplaceRecipe())
         return;
     // The widget-based panel, so that it can carry the chooser.
-    auto* panel = new QFileDialog(window, QStringLiteral("Open Recipe"));
+    auto* panel = FileDialogs::make<QFileDialog>(window, QStringLiteral("Open Recipe"));
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setNameFilter(QStringLiteral("Recipes (*.%1)").arg(Recipe::RECIPE_FILE_EXTENTION));

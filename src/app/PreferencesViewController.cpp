@@ -9,6 +9,7 @@
 #include "tokens/NominatimGeocoder.h"
 #include "uikit/Alert.h"
 #include "uikit/AppImages.h"
+#include "uikit/FileDialogs.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -269,7 +270,7 @@ void PreferencesViewController::addDirectory()
         m_folderChooser->raise();
         return;
     }
-    auto* chooser = new QFileDialog(window(), QStringLiteral("Add Folder"));
+    auto* chooser = FileDialogs::make<QFileDialog>(window(), QStringLiteral("Add Folder"));
     chooser->setObjectName(QStringLiteral("addFolderChooser"));
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     chooser->setFileMode(QFileDialog::Directory);

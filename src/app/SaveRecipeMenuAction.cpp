@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 #include "rules/Recipe.h"
 #include "uikit/FileDialogFolder.h"
+#include "uikit/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ void SaveRecipeMenuAction::saveRecipeAs(QObject* sender)
         m_panel->raise();
         return;
     }
-    auto* panel = new QFileDialog(window, QStringLiteral("Save Recipe"));
+    auto* panel = FileDialogs::make<QFileDialog>(window, QStringLiteral("Save Recipe"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(QStringLiteral("Recipes (*.%1)").arg(Recipe::RECIPE_FILE_EXTENTION));
     panel->setDefaultSuffix(Recipe::RECIPE_FILE_EXTENTION);

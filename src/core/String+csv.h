@@ -20,4 +20,11 @@ QString escapedForCSVImport(const QString& field);
 // tab outside quotes; every row has at least two fields.
 void parseCSV(const QString& text, const std::function<void(const QStringList&)>& processRow);
 
+// As parseCSV, but a row hands over only its first `keptFields` fields (and
+// still at least two); the fields after them are counted and dropped as they
+// are read, so that a row of millions of fields costs no more than a short one.
+// `fieldCount` is the number of fields the row held.
+void parseCSVLeadingFields(const QString& text, qsizetype keptFields,
+    const std::function<void(const QStringList& fields, qsizetype fieldCount)>& processRow);
+
 } // namespace String

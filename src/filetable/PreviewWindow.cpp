@@ -4,6 +4,7 @@
 #include "core/Number+format.h"
 #include "platform/MainThread.h"
 #include "platform/Task.h"
+#include "uikit/AccessibleWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -99,6 +100,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     , m_cardModified(cardLabel(m_card, QStringLiteral("cardModified")))
     , m_openButton(new QPushButton(QStringLiteral("Open with default application"), m_card))
 {
+    AccessibleWindow::install();
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("Quick Look"));
     setAccessibleName(QStringLiteral("Quick Look"));

@@ -10,6 +10,7 @@
 #include "uikit/Alert.h"
 #include "uikit/AlertPresenter.h"
 #include "uikit/FileDialogFolder.h"
+#include "uikit/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -63,7 +64,7 @@ void TableViewController::exportFilesToCsv(QObject*)
             scope = rule->transformScope;
     }
 
-    auto* panel = new QFileDialog(window, QStringLiteral("Export CSV"));
+    auto* panel = FileDialogs::make<QFileDialog>(window, QStringLiteral("Export CSV"));
     panel->setObjectName(QStringLiteral("exportCsvPanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptSave);

@@ -73,6 +73,9 @@ struct TokenItem {
     // Logs and gives none when the data is not a token item.
     static std::optional<TokenItem> fromJsonData(const QByteArray& data);
 
+    // The token's name as its chip shows it, without prefix and suffix: an
+    // attribute's id from its last ".", a pattern token's label.
+    QString name() const;
     QString displayValue() const;
     QString description() const;
     QString debugDescription() const;

@@ -16,6 +16,7 @@
 #include "files/FileDataSource.h"
 #include "uikit/Alert.h"
 #include "uikit/FileDialogFolder.h"
+#include "uikit/FileDialogs.h"
 #include "uikit/ViewUtil.h"
 
 #include <QFile>
@@ -414,10 +415,11 @@ LookupTablePanelController::ImportedRows LookupTablePanelController::readRows(co
     }
     if (!text)
         return result;
-    // Rows past the most a table holds are counted, not kept: the memory
-    // stays that of a table, whatever the file holds.
+    // Rows past the most a table holds are counted, not kept, and of a row
+    // only its find and replace texts are: the memory stays that of a table,
+    // whatever the file holds.
     qsizetype count = 0;
-    String::parseCSV(*text, [&](const QStringList& fields) {
+    String::parseCSVLeadingFields(*text, 2, [&](const QStringList& fields, qsizetype) {
         if (fields.size() < 2 || fields.at(0).isEmpty())
             return;
         if (++count <= TransformerProperties::MAX_LOOKUP_ROWS)
@@ -437,6 +439,8 @@ bool LookupTablePanelController::importRows(const QString& path)
 {
     if (!m_currentTransformerId)
         return false;
+    // The file chosen last wins over one still being read.
+    ++m_latestImport;
     return applyImportedRows(path, readRows(path));
 }
 
@@ -462,10 +466,17 @@ void LookupTablePanelController::importRowsInBackground(const QString& path)
         return;
     QPointer<LookupTablePanelController> self(this);
     const QString rule = *m_currentTransformerId;
-    BackgroundPool::start([self, rule, path] {
+    // A larger file chosen first may be read after a smaller one chosen next:
+    // only the file chosen last is shown.
+    const quint64 import = ++m_latestImport;
+    ++m_importsReading;
+    BackgroundPool::start([self, rule, path, import] {
         auto imported = std::make_shared<ImportedRows>(readRows(path));
-        MainThread::post([self, rule, path, imported] {
-            if (self && self->m_currentTransformerId == rule)
+        MainThread::post([self, rule, path, import, imported] {
+            if (!self)
+                return;
+            --self->m_importsReading;
+            if (import == self->m_latestImport && self->m_currentTransformerId == rule)
                 self->applyImportedRows(path, *imported);
         });
     });
@@ -474,7 +485,7 @@ void LookupTablePanelController::importRowsInBackground(const QString& path)
 void LookupTablePanelController::importRowsAction()
 {
     QPointer<LookupTablePanelController> self(this);
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Import CSV"));
+    auto* dialog = FileDialogs::make<QFileDialog>(window(), QStringLiteral("Import CSV"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
@@ -490,7 +501,7 @@ void LookupTablePanelController::importRowsAction()
 void LookupTablePanelController::exportLookupTableToCsvAction()
 {
     QPointer<LookupTablePanelController> self(this);
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Export CSV"));
+    auto* dialog = FileDialogs::make<QFileDialog>(window(), QStringLiteral("Export CSV"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("CSV files (*.csv)"));
     dialog->setDefaultSuffix(QStringLiteral("csv"));

@@ -78,6 +78,8 @@ public:
     // Reads the file on a worker, then shows its rows in the rule it was
     // chosen for; a rule left in between keeps its table.
     void importRowsInBackground(const QString& path);
+    // A file chosen for import is still being read.
+    bool isImporting() const { return m_importsReading > 0; }
     void exportLookupTableToCsvAction();
     void closeButtonAction();
 
@@ -103,4 +105,7 @@ private:
     QList<LookupTableItem> m_lookupData;
     std::unique_ptr<ChangeTracker> m_changesTracker;
     std::optional<QString> m_currentTransformerId;
+    // The number of the last import asked for, and the imports not back yet.
+    quint64 m_latestImport = 0;
+    int m_importsReading = 0;
 };

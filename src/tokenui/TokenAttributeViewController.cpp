@@ -54,6 +54,7 @@ void TokenAttributeViewController::present()
     if (!m_loaded && m_info) {
         m_loaded = true;
         viewDidLoad(m_info->tokenItem);
+        nameForToken(m_info->tokenItem.name());
     }
     if (m_info && m_info->controlView) {
         QWidget* field = m_info->controlView;
@@ -91,7 +92,16 @@ QLineEdit* TokenAttributeViewController::addTextField(const QString& label, cons
         field->setToolTip(accessibleName + QStringLiteral(" (Up and Down arrows step it)"));
     }
     m_form->addRow(label, field);
+    m_textFields << std::make_pair(field, accessibleName);
     return field;
+}
+
+void TokenAttributeViewController::nameForToken(const QString& tokenName)
+{
+    // A screen reader tells "Prefix of DateTimeOriginal" from the rule's own Prefix field.
+    setAccessibleName(QStringLiteral("%1 of %2").arg(accessibleName(), tokenName));
+    for (const auto& [field, name] : std::as_const(m_textFields))
+        field->setAccessibleName(QStringLiteral("%1 of %2").arg(name, tokenName));
 }
 
 bool TokenAttributeViewController::eventFilter(QObject* watched, QEvent* event)

@@ -47,9 +47,13 @@ protected:
 
 private:
     void viewWillDisappear();
+    // Names the popover and its text fields for the token they edit.
+    void nameForToken(const QString& tokenName);
 
     std::optional<TokenTextAttachmentInfo> m_info;
     QFormLayout* m_form;
+    // The text fields and their names without the token's.
+    QList<std::pair<QLineEdit*, QString>> m_textFields;
     bool m_loaded = false;
     bool m_closed = false;
 };

@@ -7,6 +7,7 @@
 #include "tokens/TokenDetailsList.h"
 #include "tokens/TokenItem.h"
 #include "tokenui/TokenTextAttachmentImageFactory.h"
+#include "uikit/AccessibleWindow.h"
 #include "uikit/KeyUtils.h"
 
 #include <QApplication>
@@ -189,6 +190,7 @@ TokenTextViewController::TokenTextViewController(QWidget* parent)
     , m_tabView(new QTabWidget(this))
     , m_closeButton(new QPushButton(QStringLiteral("Close"), this))
 {
+    AccessibleWindow::install();
     setWindowTitle(QStringLiteral("Tokens"));
     setAccessibleName(QStringLiteral("Token chooser"));
     m_tabView->setAccessibleName(QStringLiteral("Token categories"));

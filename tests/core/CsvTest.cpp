@@ -65,4 +65,49 @@ TEST(Csv, parseCSV)
         EXPECT_EQ(parse(c.text), c.expected) << c.name;
 }
 
+// A reader that keeps the first fields of a row sees the same rows as the
+// whole reader, cut after those fields, and the number of fields they had.
+TEST(Csv, parseCSVLeadingFieldsKeepsTheFirstFieldsAndCountsTheRest)
+{
+    const QString texts[] = {
+        "a;b;c;d\ne;f",
+        "a,b;c,\"x,\ny\",d\r\nlast",
+        // A quote inside a dropped field is ordinary; a quoted one may hold
+        // separators and line ends, which end nothing.
+        "a;b;c\"d;e\nf;g",
+        "a;b;\"c;\n\"\"d\";e\nf;g",
+        "a;b;\"\"\";c",
+        "a;b;\"ab\"cd;\"\"\n;;;\n\n",
+        "only\n\"q\"",
+        "a;b;",
+        "a;b;c;\"",
+        "\"",
+        "",
+        QString(100000, u';'),
+        QString("a,").repeated(50000),
+    };
+    for (const QString& text : texts) {
+        const QList<QStringList> whole = parse(text);
+        for (qsizetype kept : { 0, 1, 2, 3 }) {
+            QList<QStringList> rows;
+            QList<qsizetype> counts;
+            String::parseCSVLeadingFields(text, kept, [&](const QStringList& fields, qsizetype count) {
+                rows << fields;
+                counts << count;
+            });
+            const std::string name = text.left(40).toStdString() + " keeping " + std::to_string(kept);
+            ASSERT_EQ(rows.size(), whole.size()) << name;
+            for (qsizetype i = 0; i < whole.size(); ++i) {
+                QStringList expected = whole.at(i).mid(0, std::max<qsizetype>(kept, 2));
+                for (qsizetype f = kept; f < expected.size(); ++f)
+                    expected[f].clear();
+                EXPECT_EQ(rows.at(i), expected) << name << ", row " << i;
+                // The whole reader fills a row of one field up to two.
+                EXPECT_EQ(std::max<qsizetype>(counts.at(i), 2), whole.at(i).size()) << name << ", row " << i;
+                EXPECT_GE(counts.at(i), 1) << name << ", row " << i;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -16,6 +16,9 @@
 #include "ruleui/InsertTransformerViewController.h"
 #include "ruleui/SegmentedControl.h"
 #include "ruleui/TransformViewDialogController.h"
+#include "files/FileFixtures.h"
+#include "tokens/TokenDetailsList.h"
+#include "tokenui/TokenAttributePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
@@ -383,6 +386,64 @@ TEST_F(RuleEditor, theTokenChooserInsertsIntoTheShownRule)
     }));
     EXPECT_EQ(transformers.transformer(id)->properties.insertText, chipText());
     delete chooser;
+}
+
+// The parent folder's token, as the panel and the Tokens window offer it,
+// names the folder that holds the file once it is in a rule.
+TEST_F(RuleEditor, theParentFolderTokenTheWindowOffersNamesTheFolderThatHoldsTheFile)
+{
+    QStringList offered;
+    for (const TokenDetailsRef& details : TokenDetailsList::shared().basicTokenDetails)
+        if (details->tokenId().startsWith(QStringLiteral("parent-directory")))
+            offered << details->tokenId();
+    ASSERT_FALSE(offered.isEmpty());
+
+    TokenAttributePanelController panel;
+    panel.show();
+    const struct {
+        const char* name;
+        std::function<void(const QString& tokenId)> insert;
+    } roads[] = {
+        { "Attributes panel", [&](const QString& tokenId) {
+             panel.searchBox()->setText(tokenId);
+             ASSERT_EQ(panel.shownTokenIds(), QStringList { tokenId });
+             QApplication::setActiveWindow(&panel);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+             panel.tableView()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(panel.tableView(), Qt::Key_Return);
+         } },
+        { "Tokens window", [&](const QString& tokenId) {
+             dialog->showTokenChooser(nullptr);
+             TokenTableView* table = dialog->tokenTextViewController()->tableView(0);
+             for (int row = 0; row < table->data().size(); ++row)
+                 if (table->data().at(row)->tokenId() == tokenId)
+                     table->selectRow(row);
+             ASSERT_EQ(table->selectedTokenString(), TokenString::attribute(tokenId));
+             QTest::keyClick(table, Qt::Key_Return);
+         } },
+    };
+    for (const QString& tokenId : std::as_const(offered)) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            const QString id = addRule(TransformerType::insert);
+            select(id);
+            TestEnvironment::drainEvents();
+            road.insert(tokenId);
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                return transformers.transformer(id)->properties.insertText.has_value();
+            })) << qPrintable(tokenId);
+
+            Transformer rule = *transformers.transformer(id);
+            File file = makeFile(QStringLiteral("/photos/Trip 2024/IMG_1.jpg"));
+            file.attributes = FileAttributes { FileAttributeDictionary() };
+            FileIndex fileIndex;
+            rule.transformQuick(file, fileIndex);
+            EXPECT_TRUE(file.transformed.getTransformedText(TransformScope::filename).contains(QStringLiteral("Trip 2024")))
+                << qPrintable(tokenId) << " gave " << qPrintable(file.transformed.getTransformedText(TransformScope::filename));
+            EXPECT_TRUE(file.transformed.resolutionWarnings.isEmpty()) << qPrintable(file.transformed.resolutionWarnings.join(u';'));
+        }
+    }
+    delete dialog->tokenTextViewController();
 }
 
 TEST_F(RuleEditor, blockedInputDisablesTheControls)

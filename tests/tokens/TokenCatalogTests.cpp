@@ -40,7 +40,7 @@ TEST(TokenCatalog, BuiltInCatalogHoldsEveryNamedToken)
                         "AV-track-number-total", "AV-disc-number", "AV-disc-number-total", "AV-image-width",
                         "AV-image-height" } },
         { "decimal", { "media-bitrate", "media-framerate", "{GPS}.Altitude" } },
-        { "string", { "kind", "content-type", "file-size", "tags", "volume", "parent-directory", "original-filename",
+        { "string", { "kind", "content-type", "file-size", "tags", "volume", "parent-directory-1", "original-filename",
                         "media-duration", "media-title", "media-album", "media-artist", "{Exif}.ExposureTime",
                         "{Exif}.FlashDescription", "{Exif}.FlashFired", "{Exif}.ISOSpeedRatings",
                         "{Exif}.OffsetTimeDigitized", "{Exif}.OffsetTimeOriginal", "{Exif}.SubsecTimeDigitized",

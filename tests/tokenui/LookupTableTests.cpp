@@ -411,6 +411,43 @@ TEST_F(LookupTable, undoingTheRulesEarlierEditDoesNotLoseTableEdits)
     EXPECT_EQ(stored(), (Rows { { "A", "1" }, { "b", "" } }));
 }
 
+// A large table chosen first may be read after a small one chosen next; the
+// file chosen last is the one shown, saved and named, and the other is never
+// shown in between, in whichever order the workers end.
+TEST_F(LookupTable, ofTwoImportsInARowTheFileChosenLastWins)
+{
+    QByteArray large;
+    for (int i = 0; i < 20000; ++i)
+        large += QByteArray::number(i) + ";large\n";
+    write(QStringLiteral("large.csv"), large);
+    write(QStringLiteral("small.csv"), "x;y\n");
+    // A table as its first row and its size: the large one stays readable in a failure.
+    const auto summary = [](const Rows& rows) {
+        return rows.isEmpty() ? std::string() : QStringLiteral("%1 from %2").arg(rows.size()).arg(rows.first().join(u';')).toStdString();
+    };
+    const std::string small = "1 from x;y";
+    std::vector<std::string> shown;
+    QObject::connect(editor->lookupTable()->tableView()->model(), &QAbstractItemModel::modelReset, editor.get(),
+        [&] { shown.push_back(summary(rowsOf(editor->lookupData()))); });
+
+    editor->importRowsInBackground(file(QStringLiteral("large.csv")));
+    editor->importRowsInBackground(file(QStringLiteral("small.csv")));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !editor->isImporting(); }));
+    TestEnvironment::processEventsUntil([] { return NotificationQueue::defaultQueue().pendingCount() == 0; });
+
+    EXPECT_EQ(shown, std::vector<std::string> { small }) << "the large table never shows";
+    EXPECT_EQ(summary(rowsOf(editor->lookupData())), small);
+    EXPECT_EQ(summary(stored()), small);
+    EXPECT_EQ(transformers.transformer(ruleId)->description, QStringLiteral("small"));
+    EXPECT_EQ(undoManager.undoCount(), 1);
+
+    // A table read at once is not replaced by one chosen before it either.
+    editor->importRowsInBackground(file(QStringLiteral("large.csv")));
+    ASSERT_TRUE(editor->importRows(file(QStringLiteral("small.csv"))));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !editor->isImporting(); }));
+    EXPECT_EQ(summary(rowsOf(editor->lookupData())), small);
+}
+
 TEST_F(LookupTable, hidingSavesAndLetsGoOfTheRule)
 {
     editor->insertRows({ LookupTableItem(QStringLiteral("z"), QStringLiteral("9")) }, 0);

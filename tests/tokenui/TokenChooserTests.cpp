@@ -9,6 +9,7 @@
 #include "tokens/TokenDetailsList.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QJsonObject>
@@ -92,6 +93,19 @@ TEST_F(TokenChooser, namesEachCategoryAsTheTokenPanelDoes)
         EXPECT_TRUE(segments.contains(title)) << title.toStdString() << " is not a segment of the panel";
         EXPECT_EQ(table->accessibleName(), title + " tokens");
     }
+}
+
+// A screen reader announces the window as a window with its name, not as a filler.
+TEST_F(TokenChooser, isAnnouncedAsANamedWindow)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&chooser);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Token chooser"));
+    QWidget plain(&chooser);
+    QAccessibleInterface* inside = QAccessible::queryAccessibleInterface(&plain);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_NE(inside->role(), QAccessible::Window) << "a plain widget inside a window is no window";
 }
 
 struct KeyCase {

@@ -12,6 +12,8 @@
 #include "support/TestEnvironment.h"
 #include "tokens/RegExpResolver.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -305,6 +307,52 @@ TEST_F(TokenPopover, RegularExpressionPopoverRefusesALeastCountAboveTheMost)
     view->countBetweenMax->setText("9");
     EXPECT_FALSE(view->countError->isVisibleTo(view));
     EXPECT_EQ(close(view).regexp.count, RegExpTokenQuantifier::between(1, 9));
+}
+
+// A screen reader names a popover's fields for the token they edit, never
+// plainly "Prefix" as the rule's own field is named.
+TEST_F(TokenPopover, EachPopoverAndItsTextFieldsAreNamedForTheTokenTheyEdit)
+{
+    const struct {
+        const char* kind;
+        TokenItem item;
+        QStringList fieldNames;
+    } cases[] = {
+        { "text", TokenItem::attribute("id3-title"), { "Prefix of id3-title", "Suffix of id3-title" } },
+        { "number", TokenItem::attribute("media-width"),
+            { "Prefix of media-width", "Suffix of media-width", "Number of digits of media-width" } },
+        { "date", TokenItem::attribute("{Exif}.DateTimeOriginal"),
+            { "Prefix of DateTimeOriginal", "Suffix of DateTimeOriginal" } },
+        { "GPS", TokenItem::attribute("{GPS}.Latitude"), { "Prefix of Latitude", "Suffix of Latitude" } },
+    };
+    const auto spokenName = [](QObject* object) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto* view = open<TokenAttributeViewController>(c.item);
+        ASSERT_NE(view, nullptr);
+        QStringList names;
+        for (QLineEdit* line : view->findChildren<QLineEdit*>())
+            names << spokenName(line);
+        for (const QString& expected : c.fieldNames)
+            EXPECT_TRUE(names.contains(expected)) << qPrintable(expected) << " not among " << qPrintable(names.join(", "));
+        for (const char* bare : { "Prefix", "Suffix", "Number of digits" })
+            EXPECT_FALSE(names.contains(QString::fromLatin1(bare))) << bare;
+        EXPECT_TRUE(spokenName(view).endsWith(" of " + c.item.name())) << qPrintable(spokenName(view));
+        EXPECT_EQ(spokenName(QApplication::focusWidget()).toStdString(), c.fieldNames.first().toStdString())
+            << "the field that has the focus on opening";
+        close(view);
+    }
+
+    TokenItem pattern(TokenType::REGEX, "regex");
+    pattern.regexp.containing = true;
+    auto* view = open<TokenAttributeRegexView>(pattern);
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(pattern.name().isEmpty());
+    EXPECT_EQ(spokenName(view->phrase1).toStdString(), ("First phrase of " + pattern.name()).toStdString());
+    close(view);
 }
 
 TEST_F(TokenPopover, F2OpensThePopoverOfTheSelectedChip)
