@@ -37,8 +37,8 @@ expect-focus Insert Token
 key Shift+Tab
 expect-focus Replace
 key F2
-expect-focus Prefix
-tab-to Date pattern
+expect-focus Prefix of date-modified
+tab-to Date pattern of date-modified
 key Down
 key Down
 key Escape
