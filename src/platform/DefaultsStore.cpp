@@ -2,6 +2,7 @@
 #include "platform/DefaultsStore.h"
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -81,6 +82,14 @@ QString DefaultsStore::lastError() const
     return m_lastError;
 }
 
+void DefaultsStore::reportNotSavedTo(NotSavedReport report)
+{
+    QMutexLocker lock(&m_mutex);
+    m_notSavedReport = std::move(report);
+    if (!m_lastError.isEmpty())
+        reportNotSaved();
+}
+
 void DefaultsStore::load()
 {
     // Only a regular file of settings' size is read: a named pipe or a device
@@ -91,12 +100,20 @@ void DefaultsStore::load()
         break;
     case RegularFile::Failure::cannotOpen:
     case RegularFile::Failure::cannotRead:
-        if (contents.error != ENOENT)
-            Log::error(Log::Category::general, "Unable to read settings %s: %s", m_filePath, contents.reason);
+        if (contents.error == ENOENT)
+            return;
+        // Perhaps for now only (too many open files, an I/O error), perhaps for
+        // good (a file of another user): the next start may read it, so it stays.
+        Log::error(Log::Category::general, "Unable to read settings %s: %s", m_filePath, contents.reason);
+        keepFile(QStringLiteral("The file could not be read (%1).").arg(contents.reason));
         return;
     case RegularFile::Failure::notRegular:
+        // A pipe or a device holds no settings: the first write puts a file there.
+        Log::error(Log::Category::general, "Settings %s are not read: not a regular file", m_filePath);
+        return;
     case RegularFile::Failure::tooLarge:
-        Log::error(Log::Category::general, "Settings %s are not read: not a regular file of settings' size", m_filePath);
+        Log::error(Log::Category::general, "Settings %s are not read: larger than settings may be", m_filePath);
+        setFileAside();
         return;
     }
     QJsonParseError parseError;
@@ -104,15 +121,15 @@ void DefaultsStore::load()
     if (!document.isObject()) {
         Log::error(Log::Category::general, "Settings file %s is not a JSON object: %s",
             m_filePath, parseError.errorString());
-        setDamagedFileAside();
+        setFileAside();
         return;
     }
     m_stored = document.object();
 }
 
-void DefaultsStore::setDamagedFileAside()
+void DefaultsStore::setFileAside()
 {
-    // Each damaged file is kept under a name of its own, never over an earlier one.
+    // Each file set aside is kept under a name of its own, never over an earlier one.
     const QByteArray from = QFile::encodeName(m_filePath);
     for (int number = 1; number <= MAX_DAMAGED_FILES; ++number) {
         const QString name = m_filePath + QStringLiteral(".damaged")
@@ -126,23 +143,40 @@ void DefaultsStore::setDamagedFileAside()
                 ::unlink(from.constData());
         }
         if (result == 0) {
-            Log::error(Log::Category::general, "Damaged settings kept as %s", name);
+            Log::error(Log::Category::general, "Unusable settings kept as %s", name);
             return;
         }
-        if (errno != EEXIST)
-            break;
+        if (errno != EEXIST) {
+            keepFile(QStringLiteral("The file could not be used, nor set aside (%1).")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
     }
+    keepFile(QStringLiteral("The file could not be used, nor set aside: %1 earlier copies are in the way.")
+                 .arg(MAX_DAMAGED_FILES));
+}
+
+void DefaultsStore::keepFile(const QString& reason)
+{
     // Written over, it would be lost: the settings of this run stay in memory.
-    m_keepsDamagedFile = true;
-    Log::error(Log::Category::general, "Damaged settings %s could not be set aside; settings are not written", m_filePath);
+    m_keepsFile = true;
+    m_lastError = reason;
+    Log::error(Log::Category::general, "Settings %s are kept as they are and not written: %s", m_filePath, reason);
+}
+
+void DefaultsStore::reportNotSaved()
+{
+    if (m_notSavedReported || !m_notSavedReport)
+        return;
+    m_notSavedReported = true;
+    // Outside the lock, and where a window may be shown.
+    MainThread::post([report = m_notSavedReport, path = m_filePath, reason = m_lastError] { report(path, reason); });
 }
 
 void DefaultsStore::save()
 {
-    if (m_keepsDamagedFile) {
-        m_lastError = QStringLiteral("The damaged settings file could not be set aside.");
+    if (m_keepsFile)
         return;
-    }
     // The settings hold the places of the user's photos: a folder made here is
     // the user's alone, and so is the file. A new file is written beside the
     // old and renamed over it, which replaces a link there, never its target.
@@ -150,8 +184,9 @@ void DefaultsStore::save()
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const auto fail = [this](const QString& error) {
-        m_lastError = error;
-        Log::error(Log::Category::general, "Unable to write settings %s: %s", m_filePath, m_lastError);
+        Log::error(Log::Category::general, "Unable to write settings %s: %s", m_filePath, error);
+        m_lastError = QStringLiteral("The file could not be written (%1).").arg(error);
+        reportNotSaved();
     };
     const QByteArray target = QFile::encodeName(m_filePath);
     QByteArray temporary = target + ".XXXXXX";
