@@ -369,6 +369,35 @@ TEST_F(MenuTest, TheWindowKeepsAtMostHalfAMillionFileRecordsOfUndo)
     EXPECT_FALSE(history.canUndo());
 }
 
+// New's step keeps the whole list it emptied: it counts those records in the
+// window's bound like a list step, and goes with the oldest once beyond it.
+TEST_F(MenuTest, NewCountsTheFilesItKeepsInTheWindowsBound)
+{
+    DependencyInjectionRegistry::shared().registerInstance(std::make_shared<Transformers>());
+    UndoManager& history = window->undoManager();
+    history.removeAllActions();
+    openFiles({ "a.txt", "b.txt", "c.txt" });
+    ASSERT_TRUE(window->sendAction("newDocument:", item("newDocument:")));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return history.undoActionName() == "New"; }));
+    TestEnvironment::drainEvents();
+    // The open, New and this step: the whole bound.
+    UndoManagerHelpers::perform("Held", [] {}, [] {});
+    history.addActionCost(500000 - 3 - 3);
+    ASSERT_EQ(history.undoCount(), 3);
+
+    UndoManagerHelpers::perform("One more", [] {}, [] {});
+    history.addActionCost(1);
+    EXPECT_EQ(history.undoCount(), 3);
+    UndoManagerHelpers::perform("And another", [] {}, [] {});
+    history.addActionCost(3);
+    EXPECT_EQ(history.undoCount(), 3);
+    for (const char* name : { "And another", "One more", "Held" }) {
+        EXPECT_EQ(history.undoActionName(), name);
+        history.undo();
+    }
+    EXPECT_FALSE(history.canUndo());
+}
+
 // Two presses of the undo or redo key handled in one turn of the event loop,
 // the one key after New's step and the other at a list step: New's undo or redo
 // runs later, queued, and the list step must wait for it. Afterwards the list
