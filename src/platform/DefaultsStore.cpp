@@ -19,6 +19,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Renames without replacing anything at `to`: 0, or the error number.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that rename: a second link, then the first one goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+} // namespace
+
 DefaultsStore::DefaultsStore(QString filePath)
     : m_filePath(std::move(filePath))
 {
@@ -100,8 +118,12 @@ void DefaultsStore::load()
         break;
     case RegularFile::Failure::cannotOpen:
     case RegularFile::Failure::cannotRead:
-        if (contents.error == ENOENT)
+        if (contents.error == ENOENT) {
+            // A link to nowhere holds nothing either.
+            struct stat status {};
+            m_pathWasEmpty = ::lstat(QFile::encodeName(m_filePath).constData(), &status) != 0;
             return;
+        }
         // Perhaps for now only (too many open files, an I/O error), perhaps for
         // good (a file of another user): the next start may read it, so it stays.
         Log::error(Log::Category::general, "Unable to read settings %s: %s", m_filePath, contents.reason);
@@ -134,21 +156,15 @@ void DefaultsStore::setFileAside()
     for (int number = 1; number <= MAX_DAMAGED_FILES; ++number) {
         const QString name = m_filePath + QStringLiteral(".damaged")
             + (number == 1 ? QString() : QStringLiteral("-%1").arg(number));
-        const QByteArray to = QFile::encodeName(name);
-        int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        // A file system without that rename: a second link, then the first one goes.
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            result = ::link(from.constData(), to.constData());
-            if (result == 0)
-                ::unlink(from.constData());
-        }
-        if (result == 0) {
+        const int error = renameNoReplace(from, QFile::encodeName(name));
+        if (error == 0) {
             Log::error(Log::Category::general, "Unusable settings kept as %s", name);
+            m_pathWasEmpty = true;
             return;
         }
-        if (errno != EEXIST) {
+        if (error != EEXIST) {
             keepFile(QStringLiteral("The file could not be used, nor set aside (%1).")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                         .arg(QString::fromLocal8Bit(std::strerror(error))));
             return;
         }
     }
@@ -208,11 +224,20 @@ void DefaultsStore::save()
         error = errno;
     if (::close(descriptor) != 0 && !error)
         error = errno;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+    if (!error && m_pathWasEmpty)
+        error = renameNoReplace(temporary, target);
+    else if (!error && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
+    if (error == EEXIST && m_pathWasEmpty) {
+        ::unlink(temporary.constData());
+        keepFile(QStringLiteral("Another program put a file there after Brackenfold started."));
+        reportNotSaved();
+        return;
+    }
     if (error) {
         ::unlink(temporary.constData());
         return fail(QString::fromLocal8Bit(std::strerror(error)));
     }
+    m_pathWasEmpty = false;
     m_lastError.clear();
 }

@@ -56,6 +56,9 @@ private:
     QJsonObject m_stored;
     // A file that could not be read, or not be set aside, is not written over.
     bool m_keepsFile = false;
+    // Nothing was at the path after the start, and nothing has been written
+    // there since: a file another program puts there is not replaced.
+    bool m_pathWasEmpty = false;
     QJsonObject m_registered;
     QString m_lastError;
     NotSavedReport m_notSavedReport;

@@ -131,9 +131,9 @@ TEST(DefaultsStore, EveryDamagedFileIsKept)
     EXPECT_EQ(DefaultsStore(path).value("k").toInt(), 1);
 }
 
-// A pipe or a device at the settings' place is not read (reading would hold the
-// start for good), set aside or written through: the store starts empty and its
-// first write puts a file of its own there.
+// A pipe, a device or a link to nowhere at the settings' place is not read
+// (reading would hold the start for good), set aside or written through: the
+// store starts empty and its first write puts a file of its own there.
 TEST(DefaultsStore, OnlyARegularFileOfSettingsSizeIsRead)
 {
     struct Case {
@@ -143,6 +143,7 @@ TEST(DefaultsStore, OnlyARegularFileOfSettingsSizeIsRead)
     const Case cases[] = {
         { "pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
         { "link to a device", [](const QString& path) { return QFile::link("/dev/zero", path); } },
+        { "link to nowhere", [](const QString& path) { return QFile::link(path + ".gone", path); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +304,27 @@ TEST(DefaultsStore, AFileTooLargeToReadIsSetAside)
     EXPECT_EQ(kept.size(), DefaultsStore::MAX_FILE_SIZE + 1);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.read(USER_SETTINGS.size()), USER_SETTINGS);
+}
+
+// Settings another program writes where there was nothing at start (or only
+// a damaged file, now set aside) were never read: the first save leaves them.
+TEST(DefaultsStore, AFileThatAppearsBeforeTheFirstSaveIsNotReplaced)
+{
+    const QByteArray cases[] = { QByteArray(), QByteArray("{ damaged") };
+    for (const QByteArray& atStart : cases) {
+        SCOPED_TRACE(atStart.isNull() ? "nothing at start" : "a damaged file at start");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        if (!atStart.isNull())
+            write(path, atStart);
+        DefaultsStore store(path);
+        write(path, USER_SETTINGS);
+        expectKeptThroughSaves(store, path, USER_SETTINGS);
+        QStringList left { "defaults.json" };
+        if (!atStart.isNull())
+            left.append("defaults.json.damaged");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+    }
 }
 
 // With every name to set a damaged file aside under taken, the file stays where
