@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BenchFiles.h"
 #include "files/FileDataSource.h"
 #include "platform/BackgroundPool.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 
 #include <malloc.h>
@@ -17,38 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int FILE_COUNT = 100000;
-
-QList<File> freshFiles(int count = FILE_COUNT, int offset = 0)
-{
-    static const QString kind = QStringLiteral("JPEG image");
-    static const QString contentType = QStringLiteral("image/jpeg");
-    QList<File> files;
-    files.reserve(count);
-    for (int n = 0; n < count; ++n) {
-        const int i = n + offset;
-        ExtendedFileInfo info;
-        info.fullPath = QStringLiteral("/photos/folder %1/IMG_%2.jpg").arg(i % 97).arg(i);
-        info.path = QStringLiteral("/photos/folder %1").arg(i % 97);
-        info.name = QStringLiteral("IMG_%1").arg(i);
-        info.ext = QStringLiteral("jpg");
-        // The facts a real listing reads, so that a record weighs what it does.
-        info.kind = kind;
-        info.contentType = contentType;
-        info.localizedTypeDescription = kind;
-        info.creationDate = QDateTime::fromSecsSinceEpoch(1700000000 + i);
-        info.modificationDate = QDateTime::fromSecsSinceEpoch(1700000000 + i);
-        info.contentAccessDate = QDateTime::fromSecsSinceEpoch(1700000000 + i);
-        info.fileSize = 1000 + i;
-        info.inode = static_cast<quint64>(i);
-        info.device = 1;
-        const QUuid id = QUuid::createUuid();
-        files.append(File(std::nullopt, std::nullopt, FileSource(id, info), FileTransform::initial(id, info, std::nullopt),
-            FileValidation { id, {}, {} }, std::nullopt));
-    }
-    return files;
-}
 
 std::shared_ptr<FileDataSource> filledStore()
 {
@@ -127,14 +95,6 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
-// The bytes the heap holds in use, in every arena: unlike the resident size,
-// untouched by memory that a worker's arena keeps free.
-qint64 heapBytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<qint64>(info.uordblks + info.hblkhd);
 }
 
 // The preview's write-back after every change, as the window does it: it

@@ -29,6 +29,7 @@
 #include "filetable/TableViewController.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "rules/Transformers.h"
@@ -207,6 +208,11 @@ void AppDelegate::installServiceHooks()
         return transformers && transformers->usesFileAttributes();
     });
     TransformationService::shared().setDelegate(std::make_shared<RenameRunAlerts>());
+    // A folder added now would be gone at the next start: the user hears of it, once.
+    Preference::store().reportNotSavedTo([](const QString& path, const QString& reason) {
+        Alert::notice(QStringLiteral("Settings are not being saved"),
+            QStringLiteral("%1\n%2\nChanges to the settings last only until Brackenfold quits.").arg(path, reason));
+    });
 
     if (const auto transformers = DependencyInjectionRegistry::get<Transformers>(file, function, __LINE__)) {
         transformers->setValidationCanceller(&FileValidationService::cancel);

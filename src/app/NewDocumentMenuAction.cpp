@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "tokens/FileAttributesWorker.h"
 #include "platform/MainWindowLocator.h"
+#include "platform/UndoManager.h"
 
 namespace {
 void bringToFront()
@@ -30,8 +31,11 @@ void NewDocumentMenuAction::newDocument(QObject* sender)
         if (!RecipeChangesAlert::mayReplaceRecipe())
             return;
         // What undo brings back: the list as it is stored, so that the steps
-        // before this one find their files where they left them.
-        const FileComponents files = dataSource->getAllComponents();
+        // before this one find their files where they left them; let go of on a
+        // worker when the window's history drops the step.
+        const std::shared_ptr<const FileComponents> files
+            = FileComponents::sharedReleasedInBackground(dataSource->getAllComponents());
+        const qint64 fileCount = files->fileSources.size();
         const FileSortOrder sortOrder = dataSource->sortOrder();
         const QList<Transformer> rules = transformers->list();
         const std::optional<QUrl> recipeUrl = transformers->recipeUrl();
@@ -57,7 +61,7 @@ void NewDocumentMenuAction::newDocument(QObject* sender)
                 const auto rulesList = weakTransformers.lock();
                 if (!store || !rulesList)
                     return;
-                store->restoreAllComponents(files);
+                store->restoreAllComponents(*files);
                 // The order as it was, dragged rows included; no new sort.
                 store->setSortOrder(sortOrder);
                 rulesList->load(rules);
@@ -68,6 +72,10 @@ void NewDocumentMenuAction::newDocument(QObject* sender)
             });
         // Its undo brings back the list, with paths that a rename makes stale.
         const UndoManager::TargetScope listStep(MainWindowLocator::undoManager(), dataSource.get());
-        UndoableActionManager::shared().perform(QStringLiteral("New"), doAction, undoAction);
+        // It keeps the whole list: it counts in the history's bound as the list's own steps do.
+        UndoableActionManager::shared().perform(QStringLiteral("New"), doAction, undoAction, std::nullopt, [fileCount] {
+            if (UndoManager* undoManager = MainWindowLocator::undoManager())
+                undoManager->addActionCost(fileCount);
+        });
     });
 }

@@ -39,20 +39,21 @@ void UndoableActionManager::perform(const QString& actionName, AsyncAction doAct
     if (!m_streamStarted)
         startActionStreamProcessor();
     discardUnusedActions();
+    dropReleasedActions();
     const qint64 position = static_cast<qint64>(m_undoHistory.size());
     AsyncAction doPart = redoAction ? *redoAction : doAction;
     const QString stepId = nextId();
     const QString doId = nextId();
     const QString undoId = nextId();
-    UndoableAction step { stepId, position, actionName,
+    const auto actions = std::make_shared<const Actions>(Actions {
         Action { doId, ActionType::doAction, actionName, doPart },
-        Action { undoId, ActionType::undoAction, actionName, undoAction } };
-    m_undoHistory.push_back(step);
+        Action { undoId, ActionType::undoAction, actionName, undoAction } });
+    m_undoHistory.push_back(UndoableAction { stepId, position, actionName, doId, undoId, actions });
     ++m_currentHistoryIndex;
     Log::debug(Log::Category::ui, "💫 New: (%ld) \"%s\" %s %s", m_currentHistoryIndex + 1, actionName,
-        step.doAction.description(), step.undoAction.description());
-    doAction([this, actionName, doId, undoId, completion = std::move(completion)] {
-        performAndRegisterUndo(actionName, doId, undoId);
+        actions->doAction.description(), actions->undoAction.description());
+    doAction([this, actionName, doId, undoId, actions, completion = std::move(completion)] {
+        performAndRegisterUndo(actionName, doId, undoId, actions);
         if (completion)
             completion();
     });
@@ -78,6 +79,20 @@ void UndoableActionManager::discardUnusedActions()
     }
 }
 
+// The steps the window's history has dropped leave, with the index kept on
+// the same step in effect.
+void UndoableActionManager::dropReleasedActions()
+{
+    qint64 position = 0;
+    std::erase_if(m_undoHistory, [this, &position](const UndoableAction& step) {
+        const bool released = step.actions.expired();
+        if (released && position <= m_currentHistoryIndex)
+            --m_currentHistoryIndex;
+        ++position;
+        return released;
+    });
+}
+
 void UndoableActionManager::startActionStreamProcessor()
 {
     Log::debug(Log::Category::ui, "💫 Initializing Action Stream");
@@ -86,7 +101,7 @@ void UndoableActionManager::startActionStreamProcessor()
 }
 
 void UndoableActionManager::performAndRegisterUndo(const QString& actionName, const QString& doActionId,
-    const QString& undoActionId)
+    const QString& undoActionId, const SharedActions& actions)
 {
     UndoManager* undoManager = MainWindowLocator::undoManager();
     if (!undoManager)
@@ -99,34 +114,36 @@ void UndoableActionManager::performAndRegisterUndo(const QString& actionName, co
         undoManager->setActionName(actionName);
     }
     // Each run registers the opposite step: the ids swap.
-    undoManager->registerUndo([this, actionName, doActionId, undoActionId] {
-        performAndRegisterUndo(actionName, undoActionId, doActionId);
+    undoManager->registerUndo([this, actionName, doActionId, undoActionId, actions] {
+        performAndRegisterUndo(actionName, undoActionId, doActionId, actions);
     });
     if (undoing) {
-        runAction(doActionId);
+        runAction(doActionId, undoManager);
     } else if (redoing) {
-        runAction(doActionId);
+        runAction(doActionId, undoManager);
         undoManager->endUndoGrouping();
     } else {
         undoManager->endUndoGrouping();
     }
 }
 
-void UndoableActionManager::runAction(const QString& actionId)
+void UndoableActionManager::runAction(const QString& actionId, UndoManager* waiting)
 {
-    const Action* found = nullptr;
+    SharedActions actions;
+    bool isDo = false;
     for (const auto& step : m_undoHistory)
-        if (step.doAction.actionId == actionId) {
-            found = &step.doAction;
+        if (step.doActionId == actionId) {
+            actions = step.actions.lock();
+            isDo = true;
             break;
         }
-    if (!found)
+    if (!isDo)
         for (const auto& step : m_undoHistory)
-            if (step.undoAction.actionId == actionId) {
-                found = &step.undoAction;
+            if (step.undoActionId == actionId) {
+                actions = step.actions.lock();
                 break;
             }
-    if (!found) {
+    if (!actions) {
         Log::error(Log::Category::ui, "💫 runAction called with non existing actionId: %{public}s", actionId);
         return;
     }
@@ -134,7 +151,10 @@ void UndoableActionManager::runAction(const QString& actionId)
         Log::error(Log::Category::ui, "💫 Action Stream Continuation not initialized");
         return;
     }
-    m_actionStream.push_back(*found);
+    // Undo and redo asked for meanwhile find the state this action leaves.
+    if (waiting)
+        waiting->beginPendingWork();
+    m_actionStream.push_back(QueuedAction { isDo ? actions->doAction : actions->undoAction, waiting });
     // The stream is drained from the event loop, never inside the undo handler.
     MainThread::post([this] { processActionStream(); });
 }
@@ -143,11 +163,13 @@ void UndoableActionManager::processActionStream()
 {
     if (m_streamBusy || m_actionStream.empty())
         return;
-    Action action = std::move(m_actionStream.front());
+    QueuedAction queued = std::move(m_actionStream.front());
     m_actionStream.pop_front();
     m_streamBusy = true;
-    runAction(action, [this] {
+    runAction(queued.action, [this, waiting = queued.waiting] {
         m_streamBusy = false;
+        if (waiting)
+            waiting->endPendingWork();
         MainThread::post([this] { processActionStream(); });
     });
 }

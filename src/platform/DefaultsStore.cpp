@@ -2,6 +2,7 @@
 #include "platform/DefaultsStore.h"
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -17,6 +18,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Renames without replacing anything at `to`: 0, or the error number.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that rename: a second link, then the first one goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+} // namespace
 
 DefaultsStore::DefaultsStore(QString filePath)
     : m_filePath(std::move(filePath))
@@ -81,6 +100,14 @@ QString DefaultsStore::lastError() const
     return m_lastError;
 }
 
+void DefaultsStore::reportNotSavedTo(NotSavedReport report)
+{
+    QMutexLocker lock(&m_mutex);
+    m_notSavedReport = std::move(report);
+    if (!m_lastError.isEmpty())
+        reportNotSaved();
+}
+
 void DefaultsStore::load()
 {
     // Only a regular file of settings' size is read: a named pipe or a device
@@ -91,12 +118,24 @@ void DefaultsStore::load()
         break;
     case RegularFile::Failure::cannotOpen:
     case RegularFile::Failure::cannotRead:
-        if (contents.error != ENOENT)
-            Log::error(Log::Category::general, "Unable to read settings %s: %s", m_filePath, contents.reason);
+        if (contents.error == ENOENT) {
+            // A link to nowhere holds nothing either.
+            struct stat status {};
+            m_pathWasEmpty = ::lstat(QFile::encodeName(m_filePath).constData(), &status) != 0;
+            return;
+        }
+        // Perhaps for now only (too many open files, an I/O error), perhaps for
+        // good (a file of another user): the next start may read it, so it stays.
+        Log::error(Log::Category::general, "Unable to read settings %s: %s", m_filePath, contents.reason);
+        keepFile(QStringLiteral("The file could not be read (%1).").arg(contents.reason));
         return;
     case RegularFile::Failure::notRegular:
+        // A pipe or a device holds no settings: the first write puts a file there.
+        Log::error(Log::Category::general, "Settings %s are not read: not a regular file", m_filePath);
+        return;
     case RegularFile::Failure::tooLarge:
-        Log::error(Log::Category::general, "Settings %s are not read: not a regular file of settings' size", m_filePath);
+        Log::error(Log::Category::general, "Settings %s are not read: larger than settings may be", m_filePath);
+        setFileAside();
         return;
     }
     QJsonParseError parseError;
@@ -104,45 +143,56 @@ void DefaultsStore::load()
     if (!document.isObject()) {
         Log::error(Log::Category::general, "Settings file %s is not a JSON object: %s",
             m_filePath, parseError.errorString());
-        setDamagedFileAside();
+        setFileAside();
         return;
     }
     m_stored = document.object();
 }
 
-void DefaultsStore::setDamagedFileAside()
+void DefaultsStore::setFileAside()
 {
-    // Each damaged file is kept under a name of its own, never over an earlier one.
+    // Each file set aside is kept under a name of its own, never over an earlier one.
     const QByteArray from = QFile::encodeName(m_filePath);
     for (int number = 1; number <= MAX_DAMAGED_FILES; ++number) {
         const QString name = m_filePath + QStringLiteral(".damaged")
             + (number == 1 ? QString() : QStringLiteral("-%1").arg(number));
-        const QByteArray to = QFile::encodeName(name);
-        int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        // A file system without that rename: a second link, then the first one goes.
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            result = ::link(from.constData(), to.constData());
-            if (result == 0)
-                ::unlink(from.constData());
-        }
-        if (result == 0) {
-            Log::error(Log::Category::general, "Damaged settings kept as %s", name);
+        const int error = renameNoReplace(from, QFile::encodeName(name));
+        if (error == 0) {
+            Log::error(Log::Category::general, "Unusable settings kept as %s", name);
+            m_pathWasEmpty = true;
             return;
         }
-        if (errno != EEXIST)
-            break;
+        if (error != EEXIST) {
+            keepFile(QStringLiteral("The file could not be used, nor set aside (%1).")
+                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+            return;
+        }
     }
+    keepFile(QStringLiteral("The file could not be used, nor set aside: %1 earlier copies are in the way.")
+                 .arg(MAX_DAMAGED_FILES));
+}
+
+void DefaultsStore::keepFile(const QString& reason)
+{
     // Written over, it would be lost: the settings of this run stay in memory.
-    m_keepsDamagedFile = true;
-    Log::error(Log::Category::general, "Damaged settings %s could not be set aside; settings are not written", m_filePath);
+    m_keepsFile = true;
+    m_lastError = reason;
+    Log::error(Log::Category::general, "Settings %s are kept as they are and not written: %s", m_filePath, reason);
+}
+
+void DefaultsStore::reportNotSaved()
+{
+    if (m_notSavedReported || !m_notSavedReport)
+        return;
+    m_notSavedReported = true;
+    // Outside the lock, and where a window may be shown.
+    MainThread::post([report = m_notSavedReport, path = m_filePath, reason = m_lastError] { report(path, reason); });
 }
 
 void DefaultsStore::save()
 {
-    if (m_keepsDamagedFile) {
-        m_lastError = QStringLiteral("The damaged settings file could not be set aside.");
+    if (m_keepsFile)
         return;
-    }
     // The settings hold the places of the user's photos: a folder made here is
     // the user's alone, and so is the file. A new file is written beside the
     // old and renamed over it, which replaces a link there, never its target.
@@ -150,8 +200,9 @@ void DefaultsStore::save()
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const auto fail = [this](const QString& error) {
-        m_lastError = error;
-        Log::error(Log::Category::general, "Unable to write settings %s: %s", m_filePath, m_lastError);
+        Log::error(Log::Category::general, "Unable to write settings %s: %s", m_filePath, error);
+        m_lastError = QStringLiteral("The file could not be written (%1).").arg(error);
+        reportNotSaved();
     };
     const QByteArray target = QFile::encodeName(m_filePath);
     QByteArray temporary = target + ".XXXXXX";
@@ -173,11 +224,20 @@ void DefaultsStore::save()
         error = errno;
     if (::close(descriptor) != 0 && !error)
         error = errno;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+    if (!error && m_pathWasEmpty)
+        error = renameNoReplace(temporary, target);
+    else if (!error && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
+    if (error == EEXIST && m_pathWasEmpty) {
+        ::unlink(temporary.constData());
+        keepFile(QStringLiteral("Another program put a file there after Brackenfold started."));
+        reportNotSaved();
+        return;
+    }
     if (error) {
         ::unlink(temporary.constData());
         return fail(QString::fromLocal8Bit(std::strerror(error)));
     }
+    m_pathWasEmpty = false;
     m_lastError.clear();
 }

@@ -6,9 +6,14 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 // The user's settings: one JSON object in one file, read at start and written
 // atomically after every change, readable by the user alone. Registered defaults live in memory and answer
-// only while nothing is stored under their key. Safe to use from any thread.
+// only while nothing is stored under their key. A file at the path that could
+// not be used is never written over: it is set aside, or, when it could not be
+// read or set aside, the settings of this run stay in memory. Safe to use from
+// any thread.
 class DefaultsStore {
 public:
     explicit DefaultsStore(QString filePath);
@@ -28,21 +33,34 @@ public:
     void registerDefaults(const QJsonObject& defaults);
 
     const QString& filePath() const { return m_filePath; }
-    // The last write error, empty when the last write succeeded.
+    // Why settings are not written: the file kept at the path, or the last
+    // write error. Empty while they are written.
     QString lastError() const;
+    // Tells `report`, once and on the main thread, that settings are not being
+    // written, with the file's path and the reason; at once when that is known
+    // already.
+    using NotSavedReport = std::function<void(const QString& path, const QString& reason)>;
+    void reportNotSavedTo(NotSavedReport report);
 
 private:
     void load();
-    void setDamagedFileAside();
+    void setFileAside();
+    void keepFile(const QString& reason);
     void save();
+    void reportNotSaved();
 
     static constexpr int MAX_DAMAGED_FILES = 100;
 
     QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_stored;
-    // A damaged file that could not be set aside is not written over.
-    bool m_keepsDamagedFile = false;
+    // A file that could not be read, or not be set aside, is not written over.
+    bool m_keepsFile = false;
+    // Nothing was at the path after the start, and nothing has been written
+    // there since: a file another program puts there is not replaced.
+    bool m_pathWasEmpty = false;
     QJsonObject m_registered;
     QString m_lastError;
+    NotSavedReport m_notSavedReport;
+    bool m_notSavedReported = false;
 };

@@ -138,18 +138,50 @@ QString UndoManager::redoActionName() const
 
 void UndoManager::undo()
 {
-    closeImplicitGroup();
-    if (m_groupingLevel > 0 || m_undoStack.empty() || m_undoing || m_redoing)
-        return;
-    run(m_undoStack, true);
+    request(true);
 }
 
 void UndoManager::redo()
 {
-    closeImplicitGroup();
-    if (m_groupingLevel > 0 || m_redoStack.empty() || m_undoing || m_redoing)
+    request(false);
+}
+
+void UndoManager::request(bool undoing)
+{
+    // The step on top may be one that the pending work is about to bring back.
+    if (m_pendingWork > 0 || !m_waitingRequests.empty()) {
+        m_waitingRequests.push_back(undoing);
         return;
-    run(m_redoStack, false);
+    }
+    runNow(undoing);
+}
+
+void UndoManager::runNow(bool undoing)
+{
+    closeImplicitGroup();
+    std::vector<Group>& from = undoing ? m_undoStack : m_redoStack;
+    if (m_groupingLevel > 0 || from.empty() || m_undoing || m_redoing)
+        return;
+    run(from, undoing);
+}
+
+void UndoManager::beginPendingWork()
+{
+    ++m_pendingWork;
+}
+
+void UndoManager::endPendingWork()
+{
+    if (m_pendingWork == 0 || --m_pendingWork > 0 || m_waitingRequests.empty())
+        return;
+    // Not inside the work's own completion.
+    QTimer::singleShot(0, this, [this] {
+        while (m_pendingWork == 0 && !m_waitingRequests.empty()) {
+            const bool undoing = m_waitingRequests.front();
+            m_waitingRequests.pop_front();
+            runNow(undoing);
+        }
+    });
 }
 
 void UndoManager::run(std::vector<Group>& from, bool undoing)
@@ -173,6 +205,7 @@ void UndoManager::run(std::vector<Group>& from, bool undoing)
 
 void UndoManager::removeAllActions()
 {
+    m_waitingRequests.clear();
     m_undoStack.clear();
     m_redoStack.clear();
     m_open = Group {};
@@ -186,6 +219,8 @@ void UndoManager::removeAllActions(const void* target)
     const auto concerns = [target](const Group& group) {
         return std::find(group.targets.cbegin(), group.targets.cend(), target) != group.targets.cend();
     };
+    // What was asked for may have been one of these steps.
+    m_waitingRequests.clear();
     std::erase_if(m_undoStack, concerns);
     std::erase_if(m_redoStack, concerns);
     if (concerns(m_open)) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -42,8 +43,12 @@ public:
     bool canRedo() const;
     QString undoActionName() const;
     QString redoActionName() const;
+    // While work that a step's undo or redo started is still running, an undo
+    // or redo asked for waits, and runs after it in the order asked.
     void undo();
     void redo();
+    void beginPendingWork();
+    void endPendingWork();
     bool isUndoing() const { return m_undoing; }
     bool isRedoing() const { return m_redoing; }
     void removeAllActions();
@@ -80,6 +85,8 @@ private:
     };
     void addHandler(Handler handler);
     void closeImplicitGroup();
+    void request(bool undoing);
+    void runNow(bool undoing);
     void run(std::vector<Group>& from, bool undoing);
     void dropOldestBeyondCostLimit();
 
@@ -93,4 +100,7 @@ private:
     bool m_redoing = false;
     const void* m_target = nullptr;
     qint64 m_costLimit = 0;
+    int m_pendingWork = 0;
+    // Undo (true) and redo (false) asked for while work was pending.
+    std::deque<bool> m_waitingRequests;
 };

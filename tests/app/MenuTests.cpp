@@ -4,6 +4,7 @@
 #include "app/OpenFolderEventHandler.h"
 #include "app/OpenPanel.h"
 #include "core/AppNotification+Typed.h"
+#include "core/UndoManager+perform.h"
 #include "filetable/FileTableModel.h"
 #include "filetable/FileTablePasteboard.h"
 #include "rules/Transformers.h"
@@ -342,6 +343,138 @@ TEST_F(MenuTest, UndoAfterNewTakesBackTheFilesOfEachStep)
         window->undoManager().redo();
         TestEnvironment::drainEvents();
         EXPECT_EQ(names(), (QStringList { "a1", "a2", "a3", "b1", "b2" }));
+    }
+}
+
+// The window's history holds at most 500,000 file records: a list step counts
+// the records it keeps, and one record beyond the bound drops the oldest step.
+TEST_F(MenuTest, TheWindowKeepsAtMostHalfAMillionFileRecordsOfUndo)
+{
+    UndoManager& history = window->undoManager();
+    history.removeAllActions();
+    openFiles({ "a.txt", "b.txt", "c.txt" });
+    // Steps that keep the rest of the bound, without building their files.
+    UndoManagerHelpers::perform("Held", [] {}, [] {});
+    history.addActionCost(500000 - 3);
+    ASSERT_EQ(history.undoCount(), 2);
+
+    openFiles({ "d.txt" });
+    ASSERT_EQ(history.undoCount(), 2);
+    history.undo();
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(dataSource->count(), 3);
+    EXPECT_EQ(history.undoActionName(), "Held");
+    // The open of the three files went: nothing is left to empty the list.
+    history.undo();
+    EXPECT_FALSE(history.canUndo());
+}
+
+// New's step keeps the whole list it emptied: it counts those records in the
+// window's bound like a list step, and goes with the oldest once beyond it.
+TEST_F(MenuTest, NewCountsTheFilesItKeepsInTheWindowsBound)
+{
+    DependencyInjectionRegistry::shared().registerInstance(std::make_shared<Transformers>());
+    UndoManager& history = window->undoManager();
+    history.removeAllActions();
+    openFiles({ "a.txt", "b.txt", "c.txt" });
+    ASSERT_TRUE(window->sendAction("newDocument:", item("newDocument:")));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return history.undoActionName() == "New"; }));
+    TestEnvironment::drainEvents();
+    // The open, New and this step: the whole bound.
+    UndoManagerHelpers::perform("Held", [] {}, [] {});
+    history.addActionCost(500000 - 3 - 3);
+    ASSERT_EQ(history.undoCount(), 3);
+
+    UndoManagerHelpers::perform("One more", [] {}, [] {});
+    history.addActionCost(1);
+    EXPECT_EQ(history.undoCount(), 3);
+    UndoManagerHelpers::perform("And another", [] {}, [] {});
+    history.addActionCost(3);
+    EXPECT_EQ(history.undoCount(), 3);
+    for (const char* name : { "And another", "One more", "Held" }) {
+        EXPECT_EQ(history.undoActionName(), name);
+        history.undo();
+    }
+    EXPECT_FALSE(history.canUndo());
+}
+
+// Two presses of the undo or redo key handled in one turn of the event loop,
+// the one key after New's step and the other at a list step: New's undo or redo
+// runs later, queued, and the list step must wait for it. Afterwards the list
+// is what the history says is in effect.
+TEST_F(MenuTest, TwoUndosOrRedosInOneTurnAroundNewLeaveTheListTheHistoryNames)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    DependencyInjectionRegistry::shared().registerInstance(std::make_shared<Transformers>());
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(table);
+    const auto names = [&] {
+        QStringList list;
+        for (const File& file : dataSource->getAllFiles())
+            list << file.source.fileInfo->name;
+        return list;
+    };
+    const auto appendFiles = [&](const QStringList& files) {
+        OpenFolderEventHandler handler;
+        AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder(files)) }, false, FileAction::append);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !handler.openFilesTask().isValid(); }));
+        TestEnvironment::drainEvents();
+    };
+    const auto newDocument = [&] {
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dataSource->count() == 0; }));
+        TestEnvironment::drainEvents();
+    };
+    // Both presses reach the window before it handles anything they set off.
+    const auto pressTwice = [&](Qt::KeyboardModifiers modifiers) {
+        table->fileTableView()->setFocus();
+        QTest::keyClick(window.get(), Qt::Key_Z, modifiers);
+        QTest::keyClick(window.get(), Qt::Key_Z, modifiers);
+        ASSERT_TRUE(settleBackgroundWork());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+        QStringList undone;
+        QString undoneName;
+        QStringList redone;
+        QString redoneName;
+    };
+    const QList<Case> cases {
+        // Undo: New's step first, then the append's.
+        { "New last",
+            [&] {
+                openFiles({ "a1.txt", "a2.txt", "a3.txt" });
+                appendFiles({ "b1.txt", "b2.txt" });
+                newDocument();
+            },
+            { "a1", "a2", "a3" }, "Open 3 files", {}, "New" },
+        // Redo: New's step first, then the open's.
+        { "New between",
+            [&] {
+                openFiles({ "a1.txt", "a2.txt", "a3.txt" });
+                newDocument();
+                openFiles({ "c1.txt", "c2.txt" });
+            },
+            { "a1", "a2", "a3" }, "Open 3 files", { "c1", "c2" }, "Open 2 files" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->undoManager().removeAllActions();
+        c.steps();
+        ASSERT_EQ(window->undoManager().undoCount(), 3);
+
+        pressTwice(Qt::ControlModifier);
+        EXPECT_EQ(names(), c.undone);
+        EXPECT_EQ(window->undoManager().undoActionName(), c.undoneName);
+        EXPECT_EQ(window->undoManager().redoCount(), 2);
+
+        pressTwice(Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(names(), c.redone);
+        EXPECT_EQ(window->undoManager().undoActionName(), c.redoneName);
+        EXPECT_EQ(window->undoManager().redoCount(), 0);
     }
 }
 

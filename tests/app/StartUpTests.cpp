@@ -11,6 +11,8 @@
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
 #include "core/AppNotification+Typed.h"
+#include "core/Preference.h"
+#include "platform/DefaultsStore.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/NotificationQueue.h"
 
@@ -62,6 +64,39 @@ TEST_F(AppTest, StartUpInstallsTheServiceHooks)
     const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
     ASSERT_TRUE(table);
     EXPECT_TRUE(table->lateUpdates().hasHook());
+}
+
+// Settings that are not being saved: one notice that names the file and why,
+// however many changes follow.
+TEST_F(AppTest, SettingsNotBeingSavedAreToldOnceWithTheFileAndTheReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    // A folder in the file's place: no write there succeeds, for root either.
+    ASSERT_TRUE(QDir().mkdir(path));
+    DefaultsStore store(path);
+    Preference::setStore(&store);
+    ScriptedAlertPresenter alerts;
+    MainWindow& mainWindow = makeWindow();
+    AppDelegate delegate(&mainWindow);
+    delegate.applicationWillFinishLaunching({ QStringLiteral("brackenfold") });
+    TestEnvironment::drainEvents();
+    EXPECT_TRUE(alerts.notices.empty());
+
+    Preference::set(QStringList { dir.path() }, PreferenceKey::customDirectories);
+    Preference::set(true, PreferenceKey::renameHiddenFiles);
+    TestEnvironment::drainEvents();
+    Preference::set(false, PreferenceKey::renameHiddenFiles);
+    TestEnvironment::drainEvents();
+    Preference::setStore(nullptr);
+    ASSERT_EQ(alerts.notices.size(), 1u);
+    const AlertRequest& notice = alerts.notices.front();
+    EXPECT_EQ(notice.style, AlertStyle::warning);
+    EXPECT_EQ(notice.messageText, "Settings are not being saved");
+    EXPECT_TRUE(notice.informativeText.contains(path)) << notice.informativeText.toStdString();
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_TRUE(notice.informativeText.contains(store.lastError())) << notice.informativeText.toStdString();
+    EXPECT_TRUE(alerts.requests.empty());
 }
 
 TEST_F(AppTest, TheWindowShowsTheMainColumnWithTheProgressOverlayHiddenAndTheSidePanelCollapsed)

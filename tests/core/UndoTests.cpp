@@ -151,3 +151,87 @@ TEST_F(UndoTest, ActionManagerQuickRedoWaitsForTheUndoToFinish)
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return log.size() == 4; }));
     EXPECT_EQ(log, (QStringList { "undo start", "undo end", "do start", "do end" }));
 }
+
+// What a step's actions keep lives as long as the step in the window's history:
+// dropped for the history's bound, cleared, or undone and then overtaken by a
+// new change, the step lets it go. A step still in the history keeps it.
+TEST_F(UndoTest, ActionManagerLetsGoOfWhatAStepKeepsWhenTheHistoryDropsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> drop;
+    };
+    const auto listStep = [this](qint64 cost) {
+        UndoManagerHelpers::perform("List", record("list"), record("undo list"));
+        undoManager.addActionCost(cost);
+    };
+    const Case cases[] = {
+        { "beyond the bound", [&] { listStep(6); } },
+        { "cleared", [&] { undoManager.removeAllActions(); } },
+        { "undone, then a new change", [&] {
+             undoManager.undo();
+             undoManager.undo();
+             ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return ran.contains("undo"); }));
+             listStep(1);
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undoManager.removeAllActions();
+        undoManager.setCostLimit(10);
+        ran.clear();
+        UndoableActionManager manager;
+        auto kept = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = kept;
+        manager.perform("New", UndoableActionManager::fromSync(record("do")),
+            UndoableActionManager::fromSync([this, kept] { ran << "undo"; }), std::nullopt,
+            [this] { undoManager.addActionCost(5); });
+        kept.reset();
+        listStep(4);
+        EXPECT_FALSE(watch.expired());
+        c.drop();
+        EXPECT_TRUE(watch.expired());
+        // The next step finds only itself in the manager's history.
+        manager.perform("Next", UndoableActionManager::fromSync(record("next")),
+            UndoableActionManager::fromSync(record("undo next")));
+        EXPECT_EQ(manager.historyCount(), 1);
+        EXPECT_EQ(manager.currentHistoryIndex(), 0);
+        TestEnvironment::drainEvents();
+    }
+    undoManager.setCostLimit(0);
+}
+
+// An undo or redo asked for while a step's action is queued runs after that
+// action, in the order asked; the state is then the one the history describes.
+TEST_F(UndoTest, UndoAndRedoAskedForWhileAnActionIsQueuedWaitForIt)
+{
+    QString state = "A";
+    const auto set = [&state](const QString& to) { return [&state, to] { state = to; }; };
+    UndoManagerHelpers::perform("B", set("AB"), set("A"));
+    UndoableActionManager manager;
+    QStringList log;
+    manager.perform("New", UndoableActionManager::fromSync(set("")), [&](std::function<void()> done) {
+        later(log, "undo New")([&state, done] {
+            state = "AB";
+            done();
+        });
+    });
+    UndoManagerHelpers::perform("C", set("C"), set(""));
+    ASSERT_EQ(state, "C");
+
+    undoManager.undo();
+    undoManager.undo();
+    undoManager.undo();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return undoManager.redoCount() == 3; }));
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(state, "A");
+    EXPECT_EQ(log, (QStringList { "undo New start", "undo New end" }));
+
+    undoManager.redo();
+    undoManager.redo();
+    undoManager.redo();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return undoManager.undoCount() == 3; }));
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(state, "C");
+    EXPECT_EQ(manager.currentHistoryIndex(), 0);
+}

@@ -1,18 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestEnvironment.h"
 #include "platform/DefaultsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <optional>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void write(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+// Settings as a user would have them: what must not be lost.
+const QByteArray USER_SETTINGS = R"({"com.quendrel.brackenfold.customDirectories": ["/home/u/Photos"]})";
+
+// A store that could not read the file at its path keeps it as it is through
+// every save, and says why it writes nothing; the next start reads it.
+void expectKeptThroughSaves(DefaultsStore& store, const QString& path, const QByteArray& original)
+{
+    EXPECT_TRUE(store.value("k").isUndefined());
+    store.setValue("k", 1);
+    store.remove("k");
+    store.setValue("k", 2);
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_EQ(contentsOf(path), original);
+    EXPECT_EQ(store.value("k").toInt(), 2); // this run goes on with its settings
+}
+
+} // namespace
 
 TEST(DefaultsStore, ValuesKeepTheirTypesAcrossARestart)
 {
@@ -91,7 +131,7 @@ TEST(DefaultsStore, EveryDamagedFileIsKept)
     EXPECT_EQ(DefaultsStore(path).value("k").toInt(), 1);
 }
 
-// A pipe, a device or a file far too large at the settings' place is not read
+// A pipe, a device or a link to nowhere at the settings' place is not read
 // (reading would hold the start for good), set aside or written through: the
 // store starts empty and its first write puts a file of its own there.
 TEST(DefaultsStore, OnlyARegularFileOfSettingsSizeIsRead)
@@ -103,10 +143,7 @@ TEST(DefaultsStore, OnlyARegularFileOfSettingsSizeIsRead)
     const Case cases[] = {
         { "pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
         { "link to a device", [](const QString& path) { return QFile::link("/dev/zero", path); } },
-        { "too large", [](const QString& path) {
-             QFile file(path);
-             return file.open(QIODevice::WriteOnly) && file.resize(DefaultsStore::MAX_FILE_SIZE + 1);
-         } },
+        { "link to nowhere", [](const QString& path) { return QFile::link(path + ".gone", path); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,4 +231,194 @@ TEST(DefaultsStore, AFailedWriteIsReportedAndLeavesTheFileAsItWasAsUser)
     EXPECT_EQ(!store.lastError().isEmpty(), refused);
     EXPECT_EQ(DefaultsStore(path).value("k").toInt(), refused ? 1 : 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "defaults.json" });
+}
+
+// Too many open files at start: the settings there are read at the next start,
+// not replaced by the first save of this one.
+TEST(DefaultsStore, SettingsThatCouldNotBeReadAreNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    write(path, USER_SETTINGS);
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // The lowest free descriptor is the next one handed out: with the limit
+    // there, the store's open finds none.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    struct rlimit low = limit;
+    low.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::optional<DefaultsStore> store;
+    store.emplace(path);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    expectKeptThroughSaves(*store, path, USER_SETTINGS);
+    EXPECT_TRUE(store->lastError().contains(QString::fromLocal8Bit(std::strerror(EMFILE))))
+        << store->lastError().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "defaults.json" });
+    EXPECT_EQ(DefaultsStore(path).value("com.quendrel.brackenfold.customDirectories").toArray(),
+        QJsonArray { "/home/u/Photos" });
+}
+
+// A file the user may not read (left by a start as another user) stays as it
+// is; once it is the user's again, it is read.
+TEST(DefaultsStore, SettingsTheUserMayNotReadAreNeverWrittenOverAsUser)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    write(path, USER_SETTINGS);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions {}));
+    {
+        DefaultsStore store(path);
+        store.setValue("k", 1);
+        EXPECT_TRUE(store.lastError().contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+            << store.lastError().toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "defaults.json" });
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(contentsOf(path), USER_SETTINGS);
+}
+
+// A file too large to be settings is set aside whole, like a damaged one, and
+// the settings start afresh beside it.
+TEST(DefaultsStore, AFileTooLargeToReadIsSetAside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(USER_SETTINGS), USER_SETTINGS.size());
+        ASSERT_TRUE(file.resize(DefaultsStore::MAX_FILE_SIZE + 1));
+    }
+    DefaultsStore store(path);
+    EXPECT_TRUE(store.value("k").isUndefined());
+    store.setValue("k", 1);
+    EXPECT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
+    EXPECT_EQ(DefaultsStore(path).value("k").toInt(), 1);
+    QFile kept(path + ".damaged");
+    EXPECT_EQ(kept.size(), DefaultsStore::MAX_FILE_SIZE + 1);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.read(USER_SETTINGS.size()), USER_SETTINGS);
+}
+
+// Settings another program writes where there was nothing at start (or only
+// a damaged file, now set aside) were never read: the first save leaves them.
+TEST(DefaultsStore, AFileThatAppearsBeforeTheFirstSaveIsNotReplaced)
+{
+    const QByteArray cases[] = { QByteArray(), QByteArray("{ damaged") };
+    for (const QByteArray& atStart : cases) {
+        SCOPED_TRACE(atStart.isNull() ? "nothing at start" : "a damaged file at start");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        if (!atStart.isNull())
+            write(path, atStart);
+        DefaultsStore store(path);
+        write(path, USER_SETTINGS);
+        expectKeptThroughSaves(store, path, USER_SETTINGS);
+        QStringList left { "defaults.json" };
+        if (!atStart.isNull())
+            left.append("defaults.json.damaged");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+    }
+}
+
+// With every name to set a damaged file aside under taken, the file stays where
+// it is, the earlier copies too, and nothing is written for the whole run.
+TEST(DefaultsStore, ADamagedFileThatCannotBeSetAsideIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    const QByteArray damaged = "{ \"com.quendrel.brackenfold.customDirectories\": [\"/home/u/Photos\"";
+    QStringList copies;
+    for (int number = 1; number <= 100; ++number) {
+        copies << path + (number == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(number));
+        write(copies.last(), QByteArray::number(number));
+    }
+    write(path, damaged);
+
+    DefaultsStore store(path);
+    expectKeptThroughSaves(store, path, damaged);
+    for (int number = 1; number <= 100; ++number)
+        EXPECT_EQ(contentsOf(copies.at(number - 1)), QByteArray::number(number));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 101);
+}
+
+// Whoever shows it hears once, on the main thread, that settings are not being
+// saved, with the file and the reason; as soon as the store knows, and when a
+// failure came before anyone asked, at once.
+TEST(DefaultsStore, NotSavingIsReportedOnceWithThePathAndTheReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool knownAtStart;
+    };
+    const Case cases[] = {
+        { "a file that cannot be set aside",
+            [](const QString& path) {
+                for (int number = 1; number <= 100; ++number)
+                    write(path + (number == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(number)),
+                        "{");
+                write(path, "{");
+            },
+            true },
+        // A folder in the file's place: its rename fails, for root too.
+        { "a write that fails", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, false },
+    };
+    for (const Case& c : cases) {
+        for (const bool askedFirst : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (askedFirst ? ", asked first" : ", asked late"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("defaults.json");
+            c.make(path);
+            DefaultsStore store(path);
+            struct Report {
+                QString path;
+                QString reason;
+                bool onMainThread;
+            };
+            std::vector<Report> reports;
+            const auto ask = [&] {
+                store.reportNotSavedTo([&reports](const QString& reportedPath, const QString& reason) {
+                    reports.push_back({ reportedPath, reason, QThread::currentThread() == qApp->thread() });
+                });
+            };
+            if (askedFirst)
+                ask();
+            TestEnvironment::drainEvents();
+            EXPECT_EQ(reports.size(), c.knownAtStart && askedFirst ? 1u : 0u);
+            store.setValue("k", 1);
+            if (!askedFirst)
+                ask();
+            store.setValue("k", 2);
+            TestEnvironment::drainEvents();
+            store.setValue("k", 3);
+            TestEnvironment::drainEvents();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports.front().path, path);
+            EXPECT_EQ(reports.front().reason, store.lastError());
+            EXPECT_FALSE(reports.front().reason.isEmpty());
+            EXPECT_TRUE(reports.front().onMainThread);
+        }
+    }
+}
+
+// Settings that are saved are not reported, nor is a damaged file once set aside.
+TEST(DefaultsStore, SavedSettingsAreNotReported)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    write(path, "{ damaged");
+    DefaultsStore store(path);
+    int reports = 0;
+    store.reportNotSavedTo([&reports](const QString&, const QString&) { ++reports; });
+    store.setValue("k", 1);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(store.lastError().isEmpty());
 }
