@@ -121,15 +121,17 @@ QString GPSAddressResolver::lookupAddressFromInternet(double latitude, double lo
 {
     const QString positionKey = GPSCache::key(latitude, longitude, GPSPrecision::full);
     try {
-        const std::optional<GPSAddress> address = findAddress(latitude, longitude);
-        if (!address)
+        const std::optional<GPSAddress> found = findAddress(latitude, longitude);
+        if (!found)
             return {};
-        m_cache.put(latitude, longitude, *address);
+        // The name gets what the cache keeps, as the preview does later.
+        const GPSAddress address = GPSCache::storable(*found);
+        m_cache.put(latitude, longitude, address);
         {
             std::lock_guard lock(m_failuresMutex);
             m_foundOnline = true;
         }
-        return GPSAddresses::valueByKey(*address, item.value);
+        return GPSAddresses::valueByKey(address, item.value);
     } catch (const TransformError&) {
         throw;
     } catch (const GPSError& error) {
