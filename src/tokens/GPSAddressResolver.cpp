@@ -44,8 +44,9 @@ void GPSAddressResolver::forgetFailures()
 {
     std::lock_guard lock(m_failuresMutex);
     m_failures.clear();
-    m_unreachable = false;
+    m_givenUp.reset();
     m_failureTold = false;
+    m_runFailure.reset();
     m_foundOnline = false;
     m_unreportedFailure.reset();
 }
@@ -53,8 +54,8 @@ void GPSAddressResolver::forgetFailures()
 std::optional<int> GPSAddressResolver::failureAt(double latitude, double longitude)
 {
     std::lock_guard lock(m_failuresMutex);
-    if (m_unreachable)
-        return GPSError::NETWORK;
+    if (m_givenUp)
+        return *m_givenUp;
     const auto failed = m_failures.constFind(GPSCache::key(latitude, longitude, GPSPrecision::full));
     if (failed == m_failures.cend())
         return std::nullopt;
@@ -68,6 +69,7 @@ void GPSAddressResolver::recordFailure(const QString& positionKey, const GPSErro
     if (!m_failureTold) {
         m_failureTold = true;
         m_unreportedFailure = error;
+        m_runFailure = error;
     }
 }
 
@@ -86,6 +88,12 @@ bool GPSAddressResolver::foundAddressesOnline()
 {
     std::lock_guard lock(m_failuresMutex);
     return m_foundOnline;
+}
+
+std::optional<GPSError> GPSAddressResolver::runFailure()
+{
+    std::lock_guard lock(m_failuresMutex);
+    return m_runFailure;
 }
 
 std::optional<GPSError> GPSAddressResolver::takeUnreportedFailure()
@@ -167,10 +175,11 @@ std::optional<GPSAddress> GPSAddressResolver::findAddress(double latitude, doubl
         Log::error(Log::Category::process,
             "GPS reverse geocode location failed: '%{public}s', error details: '%{public}s', retry: %{public}s",
             result.errorDescription, error.messageText, retry ? "true" : "false");
-        if (result.unreachable) {
-            // Waiting minutes for every file does not bring the network back.
+        if (result.unreachable || error.errorCode == GPSError::TIMEDOUT) {
+            // A service that cannot be reached, or does not answer, is not
+            // asked again in this run: waiting for every file brings it no closer.
             std::lock_guard lock(m_failuresMutex);
-            m_unreachable = true;
+            m_givenUp = error.errorCode;
         }
         if (!retry || retries >= MAXIMUM_RETRIES) {
             Log::debug(Log::Category::process, "Giving up!");
