@@ -73,11 +73,19 @@ void GPSAddressResolver::recordFailure(const QString& positionKey, const GPSErro
     }
 }
 
-std::optional<QString> GPSAddressResolver::missingAddressReason(const FileAttributes& attributes)
+std::optional<QString> GPSAddressResolver::missingAddressReason(const TokenItem& item, const FileAttributes& attributes)
 {
+    // In the order the resolution takes.
     const auto position = GPSAddresses::position(attributes);
-    if (!position || !lookupSwitchedOn())
+    if (!position)
         return std::nullopt;
+    if (const auto address = m_cache.get(position->latitude, position->longitude, GPSPrecisions::from(item))) {
+        if (!GPSAddresses::valueByKey(*address, item.value).isEmpty())
+            return std::nullopt;
+        return QStringLiteral("No %1: the address found for the position has none").arg(item.chipName());
+    }
+    if (!lookupSwitchedOn())
+        return QStringLiteral("No GPS Address: address lookup is switched off in Preferences");
     const std::optional<int> code = failureAt(position->latitude, position->longitude);
     if (!code)
         return std::nullopt;

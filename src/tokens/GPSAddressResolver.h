@@ -33,7 +33,7 @@ public:
     QString resolveGPSAddressAttribute(const TokenItem& item, const FileAttributes& attributes,
         const GPSLookupSources& source) override;
     void forgetFailures() override;
-    std::optional<QString> missingAddressReason(const FileAttributes& attributes) override;
+    std::optional<QString> missingAddressReason(const TokenItem& item, const FileAttributes& attributes) override;
     std::optional<GPSError> takeUnreportedFailure() override;
     std::optional<GPSError> runFailure() override;
     bool foundAddressesOnline() override;

@@ -138,16 +138,20 @@ qsizetype TokenItem::count() const
     return type == TokenType::STRING ? TextOffsets(value).characterCount() : 1;
 }
 
+QString TokenItem::chipName() const
+{
+    if (type == TokenType::ATTRIBUTE) {
+        const qsizetype dot = value.lastIndexOf(QLatin1Char('.'));
+        return dot >= 0 ? value.mid(dot + 1) : value;
+    }
+    if (type == TokenType::REGEX)
+        return RegExpResolver::resolveRegExp(*this).label;
+    return value;
+}
+
 QString TokenItem::displayValue() const
 {
-    QString text = value;
-    if (type == TokenType::ATTRIBUTE) {
-        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            text = text.mid(dot + 1);
-    } else if (type == TokenType::REGEX) {
-        text = RegExpResolver::resolveRegExp(*this).label;
-    }
+    QString text = chipName();
     if (!prefix.isEmpty())
         text = blanksAsMarks(prefix) + QStringLiteral(" + ") + text;
     if (!suffix.isEmpty())

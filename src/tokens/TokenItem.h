@@ -73,6 +73,8 @@ struct TokenItem {
     // Logs and gives none when the data is not a token item.
     static std::optional<TokenItem> fromJsonData(const QByteArray& data);
 
+    // The token's name as its chip shows it, without prefix and suffix.
+    QString chipName() const;
     QString displayValue() const;
     QString description() const;
     QString debugDescription() const;

@@ -528,11 +528,11 @@ TEST_F(GPSResolverTest, AFailedLookupLeavesTheAddressEmptyAndSaysWhy)
         EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, attributes), c.error ? "" : "Springfield") << c.name;
         EXPECT_EQ(geocoder->requests, c.requests) << c.name;
         if (!c.error) {
-            EXPECT_FALSE(resolver.missingAddressReason(attributes).has_value()) << c.name;
+            EXPECT_FALSE(resolver.missingAddressReason(token("GPS-AddressCity"), attributes).has_value()) << c.name;
             EXPECT_FALSE(resolver.takeUnreportedFailure().has_value()) << c.name;
             continue;
         }
-        EXPECT_EQ(resolver.missingAddressReason(attributes), QString("No GPS Address: ") + c.error) << c.name;
+        EXPECT_EQ(resolver.missingAddressReason(token("GPS-AddressCity"), attributes), QString("No GPS Address: ") + c.error) << c.name;
         const std::optional<GPSError> told = resolver.takeUnreportedFailure();
         ASSERT_TRUE(told.has_value()) << c.name;
         EXPECT_EQ(told->messageText, c.error) << c.name;
@@ -555,25 +555,47 @@ TEST_F(GPSResolverTest, AFailedPositionIsNotAskedAgainUntilTheNextRun)
     EXPECT_FALSE(resolver.takeUnreportedFailure().has_value()) << "one word a run";
 
     resolver.forgetFailures();
-    EXPECT_FALSE(resolver.missingAddressReason(located(12.5, "S", 3.25, "E")).has_value());
+    EXPECT_FALSE(resolver.missingAddressReason(token("GPS-AddressCity"), located(12.5, "S", 3.25, "E")).has_value());
     EXPECT_THROW(resolve(resolver, "GPS-AddressCity", quick), TransformError) << "asked again in the next run";
     EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full), "");
     EXPECT_EQ(geocoder->requests, 3);
     EXPECT_TRUE(resolver.takeUnreportedFailure().has_value());
 }
 
-TEST_F(GPSResolverTest, AnUnreachableServiceIsAskedOnceARun)
+// A service that cannot be reached, or takes the request and does not answer
+// in time: the first position waits, the rest of the run goes on without.
+TEST_F(GPSResolverTest, AServiceThatCannotBeReachedOrDoesNotAnswerIsAskedOnceARun)
 {
-    auto geocoder = std::make_shared<ScriptedGeocoder>(QList { ReverseGeocodeResult::unreachableService("Host not found") });
-    GPSAddressResolver resolver(cache, geocoder, 1ms);
-    const FileAttributes elsewhere = located(1, "N", 1, "E");
-    EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full), "");
-    EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, elsewhere), "");
-    EXPECT_EQ(resolve(resolver, "GPS-AddressCity", quick, located(2, "N", 2, "E")), "") << "no late update that cannot come";
-    EXPECT_EQ(geocoder->requests, 1);
-    EXPECT_TRUE(resolver.missingAddressReason(elsewhere).has_value());
-    Preference::set(false, PreferenceKey::gpsAddressLookup);
-    EXPECT_FALSE(resolver.missingAddressReason(elsewhere).has_value()) << "switched off: nothing is missing";
+    const struct {
+        const char* name;
+        ReverseGeocodeResult result;
+        const char* reason;
+    } cases[] = {
+        { "no connection", ReverseGeocodeResult::unreachableService("Host not found"),
+            "No GPS Address: The network was unavailable or a network error occurred. (error code 2)" },
+        { "no answer in time", ReverseGeocodeResult::failed(GPSError::TIMEDOUT, "No answer within 20000 ms"),
+            "No GPS Address: GPS Address retrieval timed out. (error code 99)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preference::set(true, PreferenceKey::gpsAddressLookup);
+        GPSCache fresh;
+        auto geocoder = std::make_shared<ScriptedGeocoder>(QList { c.result });
+        GPSAddressResolver resolver(fresh, geocoder, 1ms);
+        const FileAttributes elsewhere = located(1, "N", 1, "E");
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full), "");
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, elsewhere), "");
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", quick, located(2, "N", 2, "E")), "") << "no late update that cannot come";
+        EXPECT_EQ(geocoder->requests, 1);
+        EXPECT_EQ(resolver.missingAddressReason(token("GPS-AddressCity"), elsewhere), c.reason);
+        Preference::set(false, PreferenceKey::gpsAddressLookup);
+        EXPECT_EQ(resolver.missingAddressReason(token("GPS-AddressCity"), elsewhere),
+            "No GPS Address: address lookup is switched off in Preferences");
+        resolver.forgetFailures();
+        Preference::set(true, PreferenceKey::gpsAddressLookup);
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, elsewhere), "");
+        EXPECT_EQ(geocoder->requests, 2) << "asked again in the next run";
+    }
 }
 
 TEST_F(GPSResolverTest, SwitchingTheLookupsOffEndsARequestOrAWaitAtOnce)
