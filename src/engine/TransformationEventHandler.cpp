@@ -16,20 +16,16 @@ namespace {
 
 // A rename waits behind the work before it on the transformation actor (a
 // row's address lookup may wait for its server): the window says so at once,
-// and the wait can be aborted.
+// and the wait can be aborted. The run blocks the input once it begins.
 void showRenameWaiting()
 {
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.post(Notification { NotificationName::disableUserInput, {}, std::nullopt });
-    center.post(Notification { NotificationName::showProgressView, {}, std::nullopt });
+    NotificationCenter::defaultCenter().post(Notification { NotificationName::showProgressView, {}, std::nullopt });
     AppNotification::UpdateProgressView::post(0, 0, TransformationEventHandler::WAITING_LABEL, true);
 }
 
 void endRenameWaiting()
 {
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.post(Notification { NotificationName::hideProgressView, {}, std::nullopt });
-    center.post(Notification { NotificationName::enableUserInput, {}, std::nullopt });
+    NotificationCenter::defaultCenter().post(Notification { NotificationName::hideProgressView, {}, std::nullopt });
 }
 
 // Clears `handle` when it still names the run of `stop`: a newer run's handle stays.
@@ -96,6 +92,7 @@ void TransformationEventHandler::commitChangesAsyncEvent(const Notification&)
             return;
         TransformationService::shared().applyTransformationsAndRename(true, stop);
         MainThread::post([self, stop] {
+            // Also when the run ended before it began its own display.
             endRenameWaiting();
             if (self)
                 clearIfCurrent(self->m_transformationTask, stop);

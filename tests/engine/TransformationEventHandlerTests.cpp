@@ -159,8 +159,7 @@ TEST_F(TransformationEventHandlerTest, ARenameThatWaitsSaysSoAtOnce)
 
         postNow(NotificationName::commitChanges);
         TestEnvironment::drainEvents();
-        EXPECT_EQ(recorder.names(), QStringList({ NotificationName::disableUserInput, NotificationName::showProgressView,
-                                         NotificationName::updateProgressView }));
+        EXPECT_EQ(recorder.names(), QStringList({ NotificationName::showProgressView, NotificationName::updateProgressView }));
         ASSERT_FALSE(recorder.received.empty());
         const Progress shown = AppNotification::UpdateProgressView::get(recorder.received.back());
         EXPECT_EQ(shown.label, TransformationEventHandler::WAITING_LABEL);
@@ -176,6 +175,9 @@ TEST_F(TransformationEventHandlerTest, ARenameThatWaitsSaysSoAtOnce)
         waitForExecutors();
         EXPECT_EQ(recorder.count(NotificationName::disableUserInput), recorder.count(NotificationName::enableUserInput))
             << "the window takes input again";
+        const QStringList views = recorder.names().filter("ProgressView").filter(QRegularExpression("^(show|hide)"));
+        ASSERT_FALSE(views.isEmpty());
+        EXPECT_EQ(views.last(), NotificationName::hideProgressView) << "nothing left up";
         EXPECT_EQ(entries(), abortWhileWaiting ? QStringList({ "a.txt", "b.txt" }) : QStringList({ "A_a.txt", "A_b.txt" }));
         EXPECT_EQ(log.contains(QStringLiteral("🟩 Beginning long running process.")), !abortWhileWaiting);
     }
