@@ -6,12 +6,12 @@
 
 #include <QHash>
 
-class SerialExecutor;
-
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
+
+class SerialExecutor;
 
 // Every address found by reverse geocoding, keyed by the position rounded at
 // each of the six precisions. One shared instance is kept in the preferences;
@@ -25,7 +25,8 @@ public:
     // as written there: a small part of what the settings reader accepts, and
     // quick to write.
     static constexpr qint64 MAXIMUM_BYTES = 8 * 1024 * 1024;
-    // Characters an address field keeps: more than a file name can hold.
+    // UTF-16 units an address field keeps, cut between characters: more than
+    // a file name can hold.
     static constexpr qsizetype MAXIMUM_FIELD_LENGTH = 255;
 
     explicit GPSCache(const GPSAddressMap& cache = {}, qsizetype maximumEntries = MAXIMUM_ENTRIES,
@@ -33,7 +34,7 @@ public:
 
     // Loaded from the preferences on first use; saved on a thread of its own
     // shortly after new addresses arrive, so a crash loses at most the last
-    // seconds and the window never waits for the file.
+    // seconds and the main thread does not write the file.
     static GPSCache& shared();
     // Where the shared cache is written, and how long after new addresses
     // (tests shorten it).
