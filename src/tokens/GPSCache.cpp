@@ -53,11 +53,6 @@ QString bounded(const QString& text)
         --end;
     return text.left(end);
 }
-
-QString GPSAddress::* const FIELDS[] = { &GPSAddress::addressStreet, &GPSAddress::addressZip,
-    &GPSAddress::addressCity, &GPSAddress::addressCountry, &GPSAddress::addressState, &GPSAddress::addressName,
-    &GPSAddress::addressSubAdministrativeArea, &GPSAddress::addressThoroughfare, &GPSAddress::addressSubThoroughfare,
-    &GPSAddress::formattedAddress };
 } // namespace
 
 GPSCache::GPSCache(const GPSAddressMap& cache, qsizetype maximumEntries, qint64 maximumBytes)
@@ -91,10 +86,7 @@ void GPSCache::setSaveDelay(std::chrono::milliseconds delay)
 
 GPSAddress GPSCache::storable(const GPSAddress& address)
 {
-    GPSAddress result;
-    for (const auto field : FIELDS)
-        result.*field = bounded(String::withoutControlCharacters(address.*field));
-    return result;
+    return address.withEachField([](const QString& text) { return bounded(String::withoutControlCharacters(text)); });
 }
 
 qint64 GPSCache::storedBytes(const QString& key, const GPSAddress& address)
@@ -103,8 +95,8 @@ qint64 GPSCache::storedBytes(const QString& key, const GPSAddress& address)
     static const qint64 frame = writtenBytes(QString::fromUtf8(QJsonDocument(GPSAddress().toJson()).toJson(QJsonDocument::Compact)))
         + writtenBytes(u"\"\":,");
     qint64 bytes = frame + writtenBytes(key);
-    for (const auto field : FIELDS)
-        bytes += writtenBytes(address.*field);
+    for (const QString& text : address.fieldTexts())
+        bytes += writtenBytes(text);
     return bytes;
 }
 
