@@ -91,10 +91,10 @@ void ProgressViewController::updateProgress(const Notification& notification)
     const double percentage = progress.maxProgressCount > 0
         ? static_cast<double>(progress.currentProgressCount * 100) / static_cast<double>(progress.maxProgressCount)
         : 0.0;
-    const QString text = QStringLiteral("%1 %2 of %3")
-                             .arg(progress.label)
-                             .arg(progress.currentProgressCount)
-                             .arg(progress.maxProgressCount);
+    // Nothing counted yet (a run still waiting): only what it waits for.
+    const QString text = progress.maxProgressCount > 0
+        ? QStringLiteral("%1 %2 of %3").arg(progress.label).arg(progress.currentProgressCount).arg(progress.maxProgressCount)
+        : progress.label;
     updateUI(percentage, text, !progress.abortable);
 }
 

@@ -20,6 +20,22 @@ const Field FIELDS[] = {
 };
 } // namespace
 
+GPSAddress GPSAddress::withEachField(const std::function<QString(const QString&)>& change) const
+{
+    GPSAddress result;
+    for (const auto& field : FIELDS)
+        result.*field.member = change(this->*field.member);
+    return result;
+}
+
+QStringList GPSAddress::fieldTexts() const
+{
+    QStringList texts;
+    for (const auto& field : FIELDS)
+        texts << this->*field.member;
+    return texts;
+}
+
 QJsonObject GPSAddress::toJson() const
 {
     QJsonObject object;

@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 
@@ -21,6 +24,11 @@ struct GPSAddress {
     QString formattedAddress;
 
     bool operator==(const GPSAddress&) const = default;
+
+    // The same address with every field passed through `change`.
+    GPSAddress withEachField(const std::function<QString(const QString&)>& change) const;
+    // The ten fields in their order.
+    QStringList fieldTexts() const;
 
     QJsonObject toJson() const;
     // Every one of the ten keys must be present and hold text.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/TransformationEventHandler.h"
 
-#include "core/AppNotification.h"
+#include "core/AppNotification+Typed.h"
 #include "engine/TransformationService.h"
 #include "platform/GlobalActors.h"
 #include "platform/Log.h"
@@ -10,7 +10,23 @@
 
 #include <QPointer>
 
+#include <atomic>
+
 namespace {
+
+// A rename waits behind the work before it on the transformation actor (a
+// row's address lookup may wait for its server): the window says so at once,
+// and the wait can be aborted. The run blocks the input once it begins.
+void showRenameWaiting()
+{
+    NotificationCenter::defaultCenter().post(Notification { NotificationName::showProgressView, {}, std::nullopt });
+    AppNotification::UpdateProgressView::post(0, 0, TransformationEventHandler::WAITING_LABEL, true);
+}
+
+void endRenameWaiting()
+{
+    NotificationCenter::defaultCenter().post(Notification { NotificationName::hideProgressView, {}, std::nullopt });
+}
 
 // Clears `handle` when it still names the run of `stop`: a newer run's handle stays.
 void clearIfCurrent(TaskHandle& handle, const std::stop_token& stop)
@@ -65,9 +81,19 @@ void TransformationEventHandler::commitChangesAsyncEvent(const Notification&)
         return;
     }
     const QPointer<TransformationEventHandler> self(this);
-    m_transformationTask = TaskHandle::start(GlobalActors::transformation(), [self](std::stop_token stop) {
+    showRenameWaiting();
+    // Whoever comes first ends the waiting display: the run, once it started,
+    // or an abort before it did.
+    auto start = std::make_shared<std::atomic<RenameStart>>(RenameStart::waiting);
+    m_renameStart = start;
+    m_transformationTask = TaskHandle::start(GlobalActors::transformation(), [self, start](std::stop_token stop) {
+        RenameStart waiting = RenameStart::waiting;
+        if (!start->compare_exchange_strong(waiting, RenameStart::started))
+            return;
         TransformationService::shared().applyTransformationsAndRename(true, stop);
         MainThread::post([self, stop] {
+            // Also when the run ended before it began its own display.
+            endRenameWaiting();
             if (self)
                 clearIfCurrent(self->m_transformationTask, stop);
         });
@@ -82,4 +108,8 @@ void TransformationEventHandler::abortProcessEvent()
     Log::debug(Log::Category::process, "abortProcessEvent");
     m_transformationTask.cancel();
     m_transformationTask = TaskHandle();
+    RenameStart waiting = RenameStart::waiting;
+    if (m_renameStart && m_renameStart->compare_exchange_strong(waiting, RenameStart::abandoned))
+        endRenameWaiting();
+    m_renameStart.reset();
 }

@@ -5,10 +5,15 @@
 #include "platform/Task.h"
 
 #include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
 
 // Where events of the window and the stores enter the engine: applyChanges
 // starts a new preview (cancelling the pending one), commitChanges starts the
-// rename run unless one is held, abortProcess cancels the rename run and
+// rename run unless one is held (the progress view shows at once while it waits
+// for the work before it), abortProcess cancels the rename run and
 // cancelPendingTransformationTasks cancels the preview.
 //
 // Main thread. Both runs execute on GlobalActors::transformation(); a cancelled
@@ -17,6 +22,9 @@
 class TransformationEventHandler : public QObject {
 public:
     explicit TransformationEventHandler(QObject* parent = nullptr);
+
+    // What the progress view says from the rename request until the run starts.
+    static inline const QString WAITING_LABEL = QStringLiteral("Waiting for the new names");
 
     const TaskHandle& transformationTask() const { return m_transformationTask; }
     const TaskHandle& transformationQuickTask() const { return m_transformationQuickTask; }
@@ -29,6 +37,8 @@ protected:
     virtual void applyChangesEvent();
 
 private:
+    enum class RenameStart { waiting, started, abandoned };
+    std::shared_ptr<std::atomic<RenameStart>> m_renameStart;
     TaskHandle m_transformationTask;      // the rename run
     TaskHandle m_transformationQuickTask; // the preview
 };

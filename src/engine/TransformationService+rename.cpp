@@ -19,6 +19,8 @@
 #include "rules/Transformers.h"
 #include "tokens/AttributeResolver.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -298,6 +300,21 @@ void TransformationService::showFileRenamePartiallyCompletedAlert(qint64 filesRe
     MainThread::post([alerts, messageText, informativeText] { alerts->showPartialCompletion(messageText, informativeText); });
 }
 
+void TransformationService::showGPSAddressOutcome(qint64 renamedCount, bool stopped)
+{
+    const std::optional<GPSError> failure = AttributeResolver::gpsAddressResolver()->runFailure();
+    if (!failure)
+        return;
+    QString text = stopped ? QStringLiteral("Renaming was stopped. ") : QString();
+    if (renamedCount == 0)
+        text += QStringLiteral("No file was renamed.");
+    else
+        text += (renamedCount == 1 ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed %1 files.").arg(renamedCount))
+            + QStringLiteral(" The GPS Address information that could not be retrieved is left out of the new names.");
+    const std::shared_ptr<RenameRunDelegate> alerts = delegate();
+    MainThread::post([alerts, messageText = failure->messageText, text] { alerts->showNotice(messageText, text); });
+}
+
 void TransformationService::applyTransformationsAndRename(bool force, std::stop_token stop)
 {
     std::shared_ptr<FileDataSource> fileDataSource;
@@ -311,8 +328,16 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
         return;
 
     beginLongRunningProcess(QStringLiteral("Renaming"));
+    qint64 renamedCount = 0;
+    bool stopped = false;
+    bool toldOutcome = false;
+    const auto sayOutcome = qScopeGuard([&] {
+        if (!toldOutcome)
+            showGPSAddressOutcome(renamedCount, stopped || stop.stop_requested());
+    });
     FullTransformation full = transformAllFiles(stop);
     if (full.result.kind == TransformationResult::Kind::aborted) {
+        stopped = true;
         Log::error(PROCESS, "transformAllFiles was aborted.");
         endLongRunningProcess();
         return;
@@ -370,6 +395,7 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
             MainThread::runBlocking([&] {
                 alerts->showNotice(QStringLiteral("GPS Address information was found after the preview."), informativeText);
             });
+            toldOutcome = true;
             endLongRunningProcess();
             return;
         }
@@ -396,6 +422,7 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
         if (response.kind == RenameRunDelegate::AbortResponse::Kind::abortRenaming) {
             Log::info(PROCESS, "Aborted by user request");
             context.status = RenameContext::Status::aborted;
+            stopped = true;
             TransformationUtil::noteFilesNotTried(context);
             break;
         }
@@ -403,6 +430,7 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
             context.ignoredErrorCodes << details.error.errorCode();
     }
 
+    renamedCount = context.totalSuccess;
     noteDifferencesFromThePreview(context.files, differences);
     context.files << TransformationUtil::filesCarriedByFolders(std::move(notRenamed), context.folderMoves);
     // The validation goes too: a failed file shows its error, a renamed one

@@ -88,6 +88,9 @@ private:
     // work goes on: in the preview, or in a rename run before its renames.
     enum class GPSFailureMoment { preview, renaming };
     void showGPSAddressFailure(GPSFailureMoment moment);
+    // Once a run that left addresses out has ended or was stopped, its notice
+    // gives way to one that says what became of the files.
+    void showGPSAddressOutcome(qint64 renamedCount, bool stopped);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<RenameRunDelegate> m_delegate;

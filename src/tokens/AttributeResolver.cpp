@@ -83,20 +83,18 @@ void addResolutionWarning(File& file, const QString& warning)
 
 QString noValueWarning(const TokenItem& item)
 {
-    return QStringLiteral("No %1: the file has no such value").arg(item.value);
+    return QStringLiteral("No %1: the file has no such value").arg(item.chipName());
 }
 
-// An empty address with a position and no failure is on its way: no warning yet.
-QString resolvedGPSAddress(const TokenItem& item, const FileAttributes& attributes, File& file, const GPSLookupSources& source)
+// While an answer may still come the resolver throws for a late update: an
+// empty address is empty for good, and `reason` says why when it can.
+QString resolvedGPSAddress(const TokenItem& item, const FileAttributes& attributes, const GPSLookupSources& source,
+    std::optional<QString>& reason)
 {
     const std::shared_ptr<GPSAddressLookup> resolver = gpsAddressResolver();
     QString value = resolver->resolveGPSAddressAttribute(item, attributes, source);
-    if (value.isEmpty()) {
-        if (const auto reason = resolver->missingAddressReason(attributes))
-            addResolutionWarning(file, *reason);
-        else if (!GPSAddresses::position(attributes))
-            addResolutionWarning(file, noValueWarning(item));
-    }
+    if (value.isEmpty())
+        reason = resolver->missingAddressReason(item, attributes);
     return value;
 }
 
@@ -111,23 +109,23 @@ QString resolvedAttributesForItem(const TokenItem& item, File& file, const GPSLo
     const FileAttributes attributes = file.fileAttributes();
     const QString& key = item.value;
     QString value;
-    bool isAddress = false;
+    std::optional<QString> missingAddressReason;
     if (const auto attribute = AttributeDictionary::value(attributes.attributes, key))
         value = resolveFileAttributes(item, *attribute, attributes);
     else if (key == QLatin1String("original-filename"))
         value = file.source.fileInfo->name;
     else if (key.startsWith(QLatin1String("parent-directory")))
         value = file.source.parentPathAt(item.parentDirectoryIndex());
-    else if ((isAddress = Dictionary::contains(GPSLocationKeys(), key)))
-        value = resolvedGPSAddress(item, attributes, file, source);
+    else if (Dictionary::contains(GPSLocationKeys(), key))
+        value = resolvedGPSAddress(item, attributes, source, missingAddressReason);
     else if (key == QLatin1String("date-now"))
         value = formattedDate(item, QDateTime::currentDateTimeUtc());
     // Whatever a file or a server holds: no line break or direction override
     // reaches a new name, from any attribute.
     QString resolved = prefixedAndSuffixedValue(item, String::withoutControlCharacters(value));
     // A photo without a date must not pass as renamed by its date.
-    if (resolved.isEmpty() && !isAddress)
-        addResolutionWarning(file, noValueWarning(item));
+    if (resolved.isEmpty())
+        addResolutionWarning(file, missingAddressReason.value_or(noValueWarning(item)));
     return resolved;
 }
 } // namespace

@@ -30,12 +30,19 @@ public:
         const GPSLookupSources& source) = 0;
     // A new rename run asks again for positions that failed before.
     virtual void forgetFailures() {}
-    // Why the address of the file's position stays empty until the next rename
-    // run begins (its lookup failed, or the service cannot be reached).
-    virtual std::optional<QString> missingAddressReason(const FileAttributes& attributes) { return std::nullopt; }
+    // Why the token's address text of a file with a position is empty for
+    // good: the address found lacks that part, the lookups are switched off,
+    // or its lookup failed in this run. None when nothing says why.
+    virtual std::optional<QString> missingAddressReason(const TokenItem& item, const FileAttributes& attributes)
+    {
+        return std::nullopt;
+    }
     // The first failure since the last rename run began, handed out once, for
     // the window to say so.
     virtual std::optional<GPSError> takeUnreportedFailure() { return std::nullopt; }
+    // The first failure since the last rename run began, for as long as that
+    // run lasts, for the window to say at its end what became of the files.
+    virtual std::optional<GPSError> runFailure() { return std::nullopt; }
     // Whether an address came from the network since the last rename run
     // began: names made before then may lack it.
     virtual bool foundAddressesOnline() { return false; }

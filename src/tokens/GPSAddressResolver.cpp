@@ -44,8 +44,9 @@ void GPSAddressResolver::forgetFailures()
 {
     std::lock_guard lock(m_failuresMutex);
     m_failures.clear();
-    m_unreachable = false;
+    m_givenUp.reset();
     m_failureTold = false;
+    m_runFailure.reset();
     m_foundOnline = false;
     m_unreportedFailure.reset();
 }
@@ -53,8 +54,8 @@ void GPSAddressResolver::forgetFailures()
 std::optional<int> GPSAddressResolver::failureAt(double latitude, double longitude)
 {
     std::lock_guard lock(m_failuresMutex);
-    if (m_unreachable)
-        return GPSError::NETWORK;
+    if (m_givenUp)
+        return *m_givenUp;
     const auto failed = m_failures.constFind(GPSCache::key(latitude, longitude, GPSPrecision::full));
     if (failed == m_failures.cend())
         return std::nullopt;
@@ -68,14 +69,23 @@ void GPSAddressResolver::recordFailure(const QString& positionKey, const GPSErro
     if (!m_failureTold) {
         m_failureTold = true;
         m_unreportedFailure = error;
+        m_runFailure = error;
     }
 }
 
-std::optional<QString> GPSAddressResolver::missingAddressReason(const FileAttributes& attributes)
+std::optional<QString> GPSAddressResolver::missingAddressReason(const TokenItem& item, const FileAttributes& attributes)
 {
+    // In the order the resolution takes.
     const auto position = GPSAddresses::position(attributes);
-    if (!position || !lookupSwitchedOn())
+    if (!position)
         return std::nullopt;
+    if (const auto address = m_cache.get(position->latitude, position->longitude, GPSPrecisions::from(item))) {
+        if (!GPSAddresses::valueByKey(*address, item.value).isEmpty())
+            return std::nullopt;
+        return QStringLiteral("No %1: the address found for the position has none").arg(item.chipName());
+    }
+    if (!lookupSwitchedOn())
+        return QStringLiteral("No GPS Address: address lookup is switched off in Preferences");
     const std::optional<int> code = failureAt(position->latitude, position->longitude);
     if (!code)
         return std::nullopt;
@@ -86,6 +96,12 @@ bool GPSAddressResolver::foundAddressesOnline()
 {
     std::lock_guard lock(m_failuresMutex);
     return m_foundOnline;
+}
+
+std::optional<GPSError> GPSAddressResolver::runFailure()
+{
+    std::lock_guard lock(m_failuresMutex);
+    return m_runFailure;
 }
 
 std::optional<GPSError> GPSAddressResolver::takeUnreportedFailure()
@@ -121,15 +137,17 @@ QString GPSAddressResolver::lookupAddressFromInternet(double latitude, double lo
 {
     const QString positionKey = GPSCache::key(latitude, longitude, GPSPrecision::full);
     try {
-        const std::optional<GPSAddress> address = findAddress(latitude, longitude);
-        if (!address)
+        const std::optional<GPSAddress> found = findAddress(latitude, longitude);
+        if (!found)
             return {};
-        m_cache.put(latitude, longitude, *address);
+        // The name gets what the cache keeps, as the preview does later.
+        const GPSAddress address = GPSCache::storable(*found);
+        m_cache.put(latitude, longitude, address);
         {
             std::lock_guard lock(m_failuresMutex);
             m_foundOnline = true;
         }
-        return GPSAddresses::valueByKey(*address, item.value);
+        return GPSAddresses::valueByKey(address, item.value);
     } catch (const TransformError&) {
         throw;
     } catch (const GPSError& error) {
@@ -165,10 +183,11 @@ std::optional<GPSAddress> GPSAddressResolver::findAddress(double latitude, doubl
         Log::error(Log::Category::process,
             "GPS reverse geocode location failed: '%{public}s', error details: '%{public}s', retry: %{public}s",
             result.errorDescription, error.messageText, retry ? "true" : "false");
-        if (result.unreachable) {
-            // Waiting minutes for every file does not bring the network back.
+        if (result.unreachable || error.errorCode == GPSError::TIMEDOUT) {
+            // A service that cannot be reached, or does not answer, is not
+            // asked again in this run: waiting for every file brings it no closer.
             std::lock_guard lock(m_failuresMutex);
-            m_unreachable = true;
+            m_givenUp = error.errorCode;
         }
         if (!retry || retries >= MAXIMUM_RETRIES) {
             Log::debug(Log::Category::process, "Giving up!");

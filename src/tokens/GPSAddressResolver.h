@@ -16,8 +16,8 @@ class ReverseGeocoder;
 // Gives GPS address tokens their text: from the address cache when it can,
 // otherwise, in a rename run, from the reverse geocoder, waiting and asking
 // again while the service is only temporarily unavailable. A position whose
-// lookup failed, or any position once the service cannot be reached at all,
-// gets empty texts until the next rename run, and the rest goes on.
+// lookup failed, or any position once the service cannot be reached or did not
+// answer in time, gets empty texts until the next rename run, and the rest goes on.
 class GPSAddressResolver : public GPSAddressLookup {
 public:
     // Seconds waited before the first, second and third retry.
@@ -33,8 +33,9 @@ public:
     QString resolveGPSAddressAttribute(const TokenItem& item, const FileAttributes& attributes,
         const GPSLookupSources& source) override;
     void forgetFailures() override;
-    std::optional<QString> missingAddressReason(const FileAttributes& attributes) override;
+    std::optional<QString> missingAddressReason(const TokenItem& item, const FileAttributes& attributes) override;
     std::optional<GPSError> takeUnreportedFailure() override;
+    std::optional<GPSError> runFailure() override;
     bool foundAddressesOnline() override;
 
     // The user's abort: ends a wait or a request at once.
@@ -56,8 +57,10 @@ private:
     // so every file there does not ask again.
     std::mutex m_failuresMutex;
     QHash<QString, int> m_failures;
-    bool m_unreachable = false;  // no connection to the service in this run
+    // The error that ended every lookup of this run: no connection, or no answer.
+    std::optional<int> m_givenUp;
     bool m_failureTold = false;  // the first failure of the run was handed out
     bool m_foundOnline = false;  // an address came from the geocoder in this run
     std::optional<GPSError> m_unreportedFailure;
+    std::optional<GPSError> m_runFailure;
 };

@@ -138,7 +138,7 @@ qsizetype TokenItem::count() const
     return type == TokenType::STRING ? TextOffsets(value).characterCount() : 1;
 }
 
-QString TokenItem::name() const
+QString TokenItem::chipName() const
 {
     if (type == TokenType::ATTRIBUTE) {
         const qsizetype dot = value.lastIndexOf(QLatin1Char('.'));
@@ -151,7 +151,7 @@ QString TokenItem::name() const
 
 QString TokenItem::displayValue() const
 {
-    QString text = name();
+    QString text = chipName();
     if (!prefix.isEmpty())
         text = blanksAsMarks(prefix) + QStringLiteral(" + ") + text;
     if (!suffix.isEmpty())

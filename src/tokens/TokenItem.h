@@ -75,7 +75,7 @@ struct TokenItem {
 
     // The token's name as its chip shows it, without prefix and suffix: an
     // attribute's id from its last ".", a pattern token's label.
-    QString name() const;
+    QString chipName() const;
     QString displayValue() const;
     QString description() const;
     QString debugDescription() const;

@@ -54,7 +54,7 @@ void TokenAttributeViewController::present()
     if (!m_loaded && m_info) {
         m_loaded = true;
         viewDidLoad(m_info->tokenItem);
-        nameForToken(m_info->tokenItem.name());
+        nameForToken(m_info->tokenItem.chipName());
     }
     if (m_info && m_info->controlView) {
         QWidget* field = m_info->controlView;

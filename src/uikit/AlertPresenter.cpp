@@ -172,6 +172,8 @@ AlertAnswer DialogAlertPresenter::runAlertWithCheckbox(const AlertRequest& reque
 
 void DialogAlertPresenter::showNotice(const AlertRequest& request)
 {
+    if (m_notice)
+        m_notice->close();
     auto* dialog = new QDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
@@ -181,6 +183,7 @@ void DialogAlertPresenter::showNotice(const AlertRequest& request)
     dialog->setAccessibleName(request.messageText);
     dialog->setAccessibleDescription(request.informativeText);
     buildAlert(*dialog, request, [](int) { });
+    m_notice = dialog;
     dialog->show();
     QAccessibleEvent alert(dialog, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,8 @@ public:
     virtual AlertAnswer runAlertWithCheckbox(const AlertRequest& request) { return { runAlert(request), false }; }
     // Shows the alert and returns at once; it holds back neither the windows
     // nor the queued notifications, and its button only closes it.
+    // It takes the place of an earlier notice still up: a notice says how
+    // things stand now.
     virtual void showNotice(const AlertRequest& request) = 0;
     // Shows `sheet` window-modal over `parent` (null: over no window) and returns.
     virtual void presentSheet(QDialog* sheet, QWidget* parent) = 0;
@@ -73,4 +76,7 @@ public:
     void showNotice(const AlertRequest& request) override;
     void presentSheet(QDialog* sheet, QWidget* parent) override;
     void dismissSheet(QDialog* sheet) override;
+
+private:
+    QPointer<QDialog> m_notice;
 };

@@ -21,9 +21,9 @@ TEST(ProgressView, UpdatesShowTextPercentageAndTheAbortButton)
         { 1, 3, "Preparing", false, "Preparing 1 of 3", 100.0 / 3.0 },
         { 0, 10, "Renaming", true, "Renaming 0 of 10", 0.0 },
         { 10, 10, "Renaming", false, "Renaming 10 of 10", 100.0 },
-        // No maximum: an empty bar, not a division by zero.
-        { 0, 0, "Renaming", true, "Renaming 0 of 0", 0.0 },
-        { 3, 0, "Renaming", true, "Renaming 3 of 0", 0.0 },
+        // No maximum: an empty bar, not a division by zero, and no count.
+        { 0, 0, "Waiting for the new names", true, "Waiting for the new names", 0.0 },
+        { 3, 0, "Renaming", true, "Renaming", 0.0 },
     };
     auto progress = ProgressViewController::shared();
     for (const Case& c : cases) {

@@ -77,10 +77,10 @@ protected:
         return rule;
     }
 
-    void useServer(const QString& url)
+    void useServer(const QString& url, std::chrono::milliseconds timeout = 60s)
     {
         // No second between requests here: the spacing has tests of its own.
-        auto geocoder = std::make_shared<NominatimGeocoder>(url, 60s, std::make_shared<RequestSpacing>(Clock::system(), Clock::Duration::zero()));
+        auto geocoder = std::make_shared<NominatimGeocoder>(url, timeout, std::make_shared<RequestSpacing>(Clock::system(), Clock::Duration::zero()));
         AttributeResolver::setGPSAddressResolver(std::make_shared<GPSAddressResolver>(cache, geocoder, 1ms));
     }
 
@@ -144,12 +144,17 @@ TEST_F(GPSAddressRunTest, OneUnresolvablePositionLeavesOnlyItsAddressEmpty)
 
     // Said before the rest is renamed, not after.
     QStringList onDiskWhenTold;
-    delegate->onNotice = [&](const QString&) { onDiskWhenTold = entries(); };
+    delegate->onNotice = [&](const QString&) {
+        if (onDiskWhenTold.isEmpty())
+            onDiskWhenTold = entries();
+    };
     runRename();
     EXPECT_EQ(onDiskWhenTold, QStringList({ "a.jpg", "b.jpg", "c.jpg" }));
     EXPECT_EQ(storedNames(), QStringList({ "Springfield_a.jpg", "_b.jpg", "Springfield_c.jpg" })) << "the rest is renamed, as the alert says";
     EXPECT_EQ(entries(), QStringList({ "Springfield_a.jpg", "Springfield_c.jpg", "_b.jpg" }));
-    EXPECT_EQ(alerts(), QStringList({ inPreview, told })) << "said once in the preview, once in the run";
+    const QString outcome = "The geocode request yielded no result. (error code 8)|Renamed 3 files. The GPS Address information "
+                            "that could not be retrieved is left out of the new names.";
+    EXPECT_EQ(alerts(), QStringList({ inPreview, told, outcome })) << "said once in the preview, once in the run, and what it did";
 }
 
 TEST_F(GPSAddressRunTest, WithoutAServerTheNamesGoOnWithoutAddresses)
@@ -165,7 +170,8 @@ TEST_F(GPSAddressRunTest, WithoutAServerTheNamesGoOnWithoutAddresses)
 
     runRename();
     EXPECT_EQ(storedNames(), QStringList({ "_a.jpg", "_b.jpg", "_c.jpg" }));
-    EXPECT_EQ(alerts().size(), 2);
+    ASSERT_EQ(alerts().size(), 3);
+    EXPECT_TRUE(alerts().last().endsWith("|Renamed 3 files. The GPS Address information that could not be retrieved is left out of the new names."));
 }
 
 // The preview could not find the addresses; by the rename the service answers.
@@ -213,4 +219,41 @@ TEST_F(GPSAddressRunTest, AddressesFoundOnlyByTheRenameAreShownBeforeAnythingIsR
         EXPECT_EQ(entries(), c.renamed);
         EXPECT_EQ(storedNames(), c.shown);
     }
+}
+
+// A server that takes the connection and never answers: one time-out a run,
+// not one for every position, and the notice ends saying what became of the
+// files, whether the run renamed them or was stopped.
+TEST_F(GPSAddressRunTest, AServerThatNeverAnswersIsWaitedForOnceARun)
+{
+    LoopbackHttpServer::Answer silence;
+    silence.silent = true;
+    LoopbackHttpServer server({ silence });
+    useServer(server.baseUrl(), 200ms);
+    const QString timedOut = "GPS Address retrieval timed out. (error code 99)";
+    const QString why = "No GPS Address: " + timedOut;
+    const QString rest = "The rest of the files will be renamed without GPS Address information.";
+
+    preview();
+    EXPECT_EQ(server.requests().size(), 1) << "the three positions wait for one time-out";
+    EXPECT_EQ(newNames(), QStringList({ "_a.jpg", "_b.jpg", "_c.jpg" }));
+    EXPECT_EQ(warnings(), QStringList({ why, why, why }));
+    EXPECT_EQ(alerts(), QStringList { timedOut + "|The new names in the list are shown without GPS Address information. Rename asks for it again." });
+
+    // Abort as soon as the run says addresses are left out.
+    delegate->notices.clear();
+    std::stop_source stop;
+    delegate->onNotice = [&](const QString&) { stop.request_stop(); };
+    runRename(stop);
+    delegate->onNotice = {};
+    EXPECT_EQ(server.requests().size(), 2) << "a new run asks once again";
+    EXPECT_EQ(entries(), QStringList({ "a.jpg", "b.jpg", "c.jpg" }));
+    EXPECT_EQ(alerts(), QStringList({ timedOut + "|" + rest, timedOut + "|Renaming was stopped. No file was renamed." }));
+
+    delegate->notices.clear();
+    runRename();
+    EXPECT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(entries(), QStringList({ "_a.jpg", "_b.jpg", "_c.jpg" }));
+    EXPECT_EQ(alerts(), QStringList({ timedOut + "|" + rest,
+                            timedOut + "|Renamed 3 files. The GPS Address information that could not be retrieved is left out of the new names." }));
 }

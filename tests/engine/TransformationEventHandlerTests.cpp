@@ -2,6 +2,9 @@
 #include "RunTestSupport.h"
 #include "core/AppNotification+Typed.h"
 #include "engine/TransformationEventHandler.h"
+#include "NotificationRecorder.h"
+
+#include <future>
 
 namespace {
 
@@ -139,4 +142,43 @@ TEST_F(TransformationEventHandlerTest, EachCancelStopsOnlyItsOwnTask)
     EXPECT_FALSE(log.contains(QStringLiteral("🟩 Beginning long running process.")));
     EXPECT_TRUE(exists(QStringLiteral("a.txt")));
     EXPECT_EQ(newNames(), QStringList({ QStringLiteral("A_a.txt"), QStringLiteral("A_b.txt") }));
+}
+
+// A rename asked for while a row's late update holds the transformation actor
+// (its address lookup waiting for a server) shows at once that it waits, and
+// an abort while it waits renames nothing and gives the window back.
+TEST_F(TransformationEventHandlerTest, ARenameThatWaitsSaysSoAtOnce)
+{
+    for (const bool abortWhileWaiting : { true, false }) {
+        SCOPED_TRACE(abortWhileWaiting ? "aborted while waiting" : "run after the wait");
+        LogCapture log;
+        NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput,
+            NotificationName::showProgressView, NotificationName::hideProgressView, NotificationName::updateProgressView });
+        auto release = std::make_shared<std::promise<void>>();
+        GlobalActors::transformation().submit([released = release->get_future().share()] { released.wait(); });
+
+        postNow(NotificationName::commitChanges);
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(recorder.names(), QStringList({ NotificationName::showProgressView, NotificationName::updateProgressView }));
+        ASSERT_FALSE(recorder.received.empty());
+        const Progress shown = AppNotification::UpdateProgressView::get(recorder.received.back());
+        EXPECT_EQ(shown.label, TransformationEventHandler::WAITING_LABEL);
+        EXPECT_TRUE(shown.abortable);
+
+        if (abortWhileWaiting) {
+            postNow(NotificationName::abortProcess);
+            TestEnvironment::drainEvents();
+            EXPECT_EQ(recorder.count(NotificationName::hideProgressView), 1) << "taken down at once";
+        }
+        release->set_value();
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return renameTaskIdle(); }));
+        waitForExecutors();
+        EXPECT_EQ(recorder.count(NotificationName::disableUserInput), recorder.count(NotificationName::enableUserInput))
+            << "the window takes input again";
+        const QStringList views = recorder.names().filter("ProgressView").filter(QRegularExpression("^(show|hide)"));
+        ASSERT_FALSE(views.isEmpty());
+        EXPECT_EQ(views.last(), NotificationName::hideProgressView) << "nothing left up";
+        EXPECT_EQ(entries(), abortWhileWaiting ? QStringList({ "a.txt", "b.txt" }) : QStringList({ "A_a.txt", "A_b.txt" }));
+        EXPECT_EQ(log.contains(QStringLiteral("🟩 Beginning long running process.")), !abortWhileWaiting);
+    }
 }

@@ -88,6 +88,12 @@ void LoopbackHttpServer::serve()
         const auto hangUntil = std::chrono::steady_clock::now() + answer.hang;
         while (!m_stopping && std::chrono::steady_clock::now() < hangUntil)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (answer.silent) {
+            // Until the client hangs up: then the next connection is taken.
+            while (readable(connection, m_stopping) && ::read(connection, buffer, sizeof buffer) > 0) { }
+            ::close(connection);
+            continue;
+        }
         const auto sendAll = [&](const QByteArray& bytes) {
             // Never blocked in send(): a client that stops reading must not keep the server from stopping.
             for (qsizetype sent = 0; !m_stopping && sent < bytes.size();) {

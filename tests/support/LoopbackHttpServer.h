@@ -25,6 +25,8 @@ public:
         QByteArray head;
         // Sends chunks of the body for ever, until the client goes away.
         bool endless = false;
+        // Reads the request and never answers, until the client goes away.
+        bool silent = false;
     };
 
     explicit LoopbackHttpServer(QList<Answer> answers);

@@ -4,7 +4,11 @@
 
 #include "core/AppNotification.h"
 #include "core/Preference.h"
+#include "core/String+utilities.h"
+#include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RequestSpacing.h"
+#include "platform/SerialExecutor.h"
 #include "tokens/FileAttribute+add.h"
 #include "tokens/GPSAddressResolver.h"
 #include "tokens/GPSCache.h"
@@ -15,10 +19,15 @@
 #include "tokens/TokenItem.h"
 #include "tokens/TransformError.h"
 
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -104,6 +113,91 @@ TEST(GPSCacheTest, TheSharedCacheIsSavedSoonAfterNewAddressesArrive)
     GPSCache::shared().clear();
     GPSCache::savePending();
     EXPECT_TRUE(Preference::getGpsCache().isEmpty());
+}
+
+// A server that answers every position with long texts full of control
+// characters, quotes and backslashes, each escaped again in the settings file.
+TEST(GPSCacheTest, HostileAnswersKeepTheSettingsSmallAndTheWindowFree)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString settingsPath = folder.path() + "/defaults.json";
+    DefaultsStore store(settingsPath);
+    Preference::setStore(&store);
+    Preference::set(true, PreferenceKey::gpsAddressLookup);
+    GPSCache& cache = GPSCache::shared();
+    cache.clear();
+    GPSCache::savePending();
+    GPSCache::setSaveDelay(0ms);
+    // The save waits behind this until the test lets it go: whatever the main
+    // thread does meanwhile cannot be waiting for the save.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    GPSCache::saveExecutor().submit([released] { released.wait(); });
+    struct Restore {
+        std::promise<void>& release;
+        ~Restore()
+        {
+            release.set_value();
+            GPSCache::setSaveDelay(2s);
+            GPSCache::shared().clear();
+            GPSCache::savePending();
+            Preference::setStore(nullptr);
+        }
+    } restore { release };
+
+    QString hostile;
+    while (hostile.size() < 2 * GPSCache::MAXIMUM_FIELD_LENGTH)
+        hostile += QString::fromUtf8("Rue \"du\" \\\\ Lac\u0001\u0007\n\u202E\u00E9\u4E2D\u0085");
+    QJsonObject address;
+    for (const char* key : { "road", "house_number", "postcode", "city", "state", "county", "country", "suburb" })
+        address.insert(key, hostile);
+    const QByteArray answer = QJsonDocument(QJsonObject { { "address", address }, { "name", hostile } }).toJson();
+    LoopbackHttpServer server({ { 200, answer } });
+    GPSAddressResolver resolver(cache,
+        std::make_shared<NominatimGeocoder>(server.baseUrl(), 60s, std::make_shared<RequestSpacing>(Clock::system(), Clock::Duration::zero())), 1ms);
+    const GPSLookupSources full { GPSLookupSource::cache, GPSLookupSource::internet };
+    const auto lookUp = [&](int i) {
+        // Apart at every precision: six entries each.
+        return resolver.resolveGPSAddressAttribute(token("GPS-AddressStreet"), located(i * 0.1, "N", 20, "E"), full);
+    };
+    const QString street = lookUp(1);
+    EXPECT_LE(street.size(), GPSCache::MAXIMUM_FIELD_LENGTH);
+    EXPECT_EQ(street, String::withoutControlCharacters(street));
+    EXPECT_TRUE(street.startsWith("Rue \"du\" \\\\ Lac ")) << street.toStdString();
+    // Half as many addresses again as the bound has room for.
+    const qint64 oneAddress = cache.bytes();
+    const int lookups = int(GPSCache::MAXIMUM_BYTES / oneAddress * 3 / 2);
+    for (int i = 2; i <= lookups; ++i)
+        lookUp(i);
+    EXPECT_EQ(server.requests().size(), lookups);
+    EXPECT_LE(cache.bytes(), GPSCache::MAXIMUM_BYTES);
+    EXPECT_LT(cache.count(), 6 * lookups) << "the oldest addresses made room";
+
+    const auto saved = [] { return Preference::stringFor(PreferenceKey::gpsCache).size() > 1000; };
+    TestEnvironment::drainEvents();
+    EXPECT_FALSE(saved()) << "saved on the main thread";
+    EXPECT_TRUE(Preference::boolFor(PreferenceKey::gpsAddressLookup));
+
+    const qsizetype kept = cache.count();
+    release.set_value();
+    release = std::promise<void>();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(saved));
+    // Saved and read back as the next start reads it.
+    const qint64 fileSize = QFileInfo(settingsPath).size();
+    EXPECT_LE(fileSize, GPSCache::MAXIMUM_BYTES + 4096);
+    DefaultsStore reread(settingsPath);
+    Preference::setStore(&reread);
+    const GPSAddressMap read = Preference::getGpsCache();
+    Preference::setStore(&store);
+    EXPECT_EQ(read.size(), kept);
+    for (const GPSAddress& entry : read) {
+        for (const QJsonValue& value : entry.toJson()) {
+            const QString field = value.toString();
+            ASSERT_EQ(field, String::withoutControlCharacters(field));
+            ASSERT_LE(field.size(), GPSCache::MAXIMUM_FIELD_LENGTH);
+        }
+    }
 }
 
 // ---- keys and texts
@@ -434,11 +528,11 @@ TEST_F(GPSResolverTest, AFailedLookupLeavesTheAddressEmptyAndSaysWhy)
         EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, attributes), c.error ? "" : "Springfield") << c.name;
         EXPECT_EQ(geocoder->requests, c.requests) << c.name;
         if (!c.error) {
-            EXPECT_FALSE(resolver.missingAddressReason(attributes).has_value()) << c.name;
+            EXPECT_FALSE(resolver.missingAddressReason(token("GPS-AddressCity"), attributes).has_value()) << c.name;
             EXPECT_FALSE(resolver.takeUnreportedFailure().has_value()) << c.name;
             continue;
         }
-        EXPECT_EQ(resolver.missingAddressReason(attributes), QString("No GPS Address: ") + c.error) << c.name;
+        EXPECT_EQ(resolver.missingAddressReason(token("GPS-AddressCity"), attributes), QString("No GPS Address: ") + c.error) << c.name;
         const std::optional<GPSError> told = resolver.takeUnreportedFailure();
         ASSERT_TRUE(told.has_value()) << c.name;
         EXPECT_EQ(told->messageText, c.error) << c.name;
@@ -461,25 +555,47 @@ TEST_F(GPSResolverTest, AFailedPositionIsNotAskedAgainUntilTheNextRun)
     EXPECT_FALSE(resolver.takeUnreportedFailure().has_value()) << "one word a run";
 
     resolver.forgetFailures();
-    EXPECT_FALSE(resolver.missingAddressReason(located(12.5, "S", 3.25, "E")).has_value());
+    EXPECT_FALSE(resolver.missingAddressReason(token("GPS-AddressCity"), located(12.5, "S", 3.25, "E")).has_value());
     EXPECT_THROW(resolve(resolver, "GPS-AddressCity", quick), TransformError) << "asked again in the next run";
     EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full), "");
     EXPECT_EQ(geocoder->requests, 3);
     EXPECT_TRUE(resolver.takeUnreportedFailure().has_value());
 }
 
-TEST_F(GPSResolverTest, AnUnreachableServiceIsAskedOnceARun)
+// A service that cannot be reached, or takes the request and does not answer
+// in time: the first position waits, the rest of the run goes on without.
+TEST_F(GPSResolverTest, AServiceThatCannotBeReachedOrDoesNotAnswerIsAskedOnceARun)
 {
-    auto geocoder = std::make_shared<ScriptedGeocoder>(QList { ReverseGeocodeResult::unreachableService("Host not found") });
-    GPSAddressResolver resolver(cache, geocoder, 1ms);
-    const FileAttributes elsewhere = located(1, "N", 1, "E");
-    EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full), "");
-    EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, elsewhere), "");
-    EXPECT_EQ(resolve(resolver, "GPS-AddressCity", quick, located(2, "N", 2, "E")), "") << "no late update that cannot come";
-    EXPECT_EQ(geocoder->requests, 1);
-    EXPECT_TRUE(resolver.missingAddressReason(elsewhere).has_value());
-    Preference::set(false, PreferenceKey::gpsAddressLookup);
-    EXPECT_FALSE(resolver.missingAddressReason(elsewhere).has_value()) << "switched off: nothing is missing";
+    const struct {
+        const char* name;
+        ReverseGeocodeResult result;
+        const char* reason;
+    } cases[] = {
+        { "no connection", ReverseGeocodeResult::unreachableService("Host not found"),
+            "No GPS Address: The network was unavailable or a network error occurred. (error code 2)" },
+        { "no answer in time", ReverseGeocodeResult::failed(GPSError::TIMEDOUT, "No answer within 20000 ms"),
+            "No GPS Address: GPS Address retrieval timed out. (error code 99)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preference::set(true, PreferenceKey::gpsAddressLookup);
+        GPSCache fresh;
+        auto geocoder = std::make_shared<ScriptedGeocoder>(QList { c.result });
+        GPSAddressResolver resolver(fresh, geocoder, 1ms);
+        const FileAttributes elsewhere = located(1, "N", 1, "E");
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full), "");
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, elsewhere), "");
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", quick, located(2, "N", 2, "E")), "") << "no late update that cannot come";
+        EXPECT_EQ(geocoder->requests, 1);
+        EXPECT_EQ(resolver.missingAddressReason(token("GPS-AddressCity"), elsewhere), c.reason);
+        Preference::set(false, PreferenceKey::gpsAddressLookup);
+        EXPECT_EQ(resolver.missingAddressReason(token("GPS-AddressCity"), elsewhere),
+            "No GPS Address: address lookup is switched off in Preferences");
+        resolver.forgetFailures();
+        Preference::set(true, PreferenceKey::gpsAddressLookup);
+        EXPECT_EQ(resolve(resolver, "GPS-AddressCity", full, elsewhere), "");
+        EXPECT_EQ(geocoder->requests, 2) << "asked again in the next run";
+    }
 }
 
 TEST_F(GPSResolverTest, SwitchingTheLookupsOffEndsARequestOrAWaitAtOnce)

@@ -340,7 +340,7 @@ TEST_F(TokenPopover, EachPopoverAndItsTextFieldsAreNamedForTheTokenTheyEdit)
             EXPECT_TRUE(names.contains(expected)) << qPrintable(expected) << " not among " << qPrintable(names.join(", "));
         for (const char* bare : { "Prefix", "Suffix", "Number of digits" })
             EXPECT_FALSE(names.contains(QString::fromLatin1(bare))) << bare;
-        EXPECT_TRUE(spokenName(view).endsWith(" of " + c.item.name())) << qPrintable(spokenName(view));
+        EXPECT_TRUE(spokenName(view).endsWith(" of " + c.item.chipName())) << qPrintable(spokenName(view));
         EXPECT_EQ(spokenName(QApplication::focusWidget()).toStdString(), c.fieldNames.first().toStdString())
             << "the field that has the focus on opening";
         close(view);
@@ -350,8 +350,8 @@ TEST_F(TokenPopover, EachPopoverAndItsTextFieldsAreNamedForTheTokenTheyEdit)
     pattern.regexp.containing = true;
     auto* view = open<TokenAttributeRegexView>(pattern);
     ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(pattern.name().isEmpty());
-    EXPECT_EQ(spokenName(view->phrase1).toStdString(), ("First phrase of " + pattern.name()).toStdString());
+    ASSERT_FALSE(pattern.chipName().isEmpty());
+    EXPECT_EQ(spokenName(view->phrase1).toStdString(), ("First phrase of " + pattern.chipName()).toStdString());
     close(view);
 }
 

@@ -274,6 +274,31 @@ TEST(DialogAlertPresenter, ANoticeBlocksNeitherTheWindowNorTheQueue)
     EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return open.isNull(); })) << "closed and gone";
 }
 
+// What a run said while it went gives way to what it says at its end.
+TEST(DialogAlertPresenter, ANewNoticeTakesThePlaceOfOneStillUp)
+{
+    const auto shownNotices = [] {
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible() && !dialog->isModal())
+                shown << dialog->accessibleDescription();
+        }
+        return shown;
+    };
+    QWidget window;
+    window.show();
+    Alert::notice("GPS Address retrieval timed out. (error code 99)", "The rest of the files will be renamed without GPS Address information.");
+    EXPECT_EQ(shownNotices(), QStringList { "The rest of the files will be renamed without GPS Address information." });
+    Alert::notice("GPS Address retrieval timed out. (error code 99)", "Renaming was stopped. No file was renamed.");
+    EXPECT_TRUE(TestEnvironment::processEventsUntil(
+        [&] { return shownNotices() == QStringList { "Renaming was stopped. No file was renamed." }; }))
+        << shownNotices().join(" / ").toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+            dialog->close();
+    }
+}
+
 TEST(Alert, ANoticeFromAWorkerFollowsOnTheMainThread)
 {
     ScriptedAlertPresenter presenter;
