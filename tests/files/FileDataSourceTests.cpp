@@ -4,7 +4,6 @@
 #include "TestEnvironment.h"
 #include "core/AppNotification+Typed.h"
 #include "files/FileDataSource.h"
-#include "platform/BackgroundPool.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/Task.h"
 #include "platform/UndoManager.h"
@@ -503,7 +502,7 @@ TEST_F(FileDataSourceTest, AnAppendIsUndoneByItsFilesWhereverTheyNowStand)
 TEST_F(FileDataSourceTest, AReplacedListComesBackWholeFromWhatItsStepHolds)
 {
     const auto settle = [] {
-        BackgroundPool::waitForDone();
+        ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
         TestEnvironment::drainEvents();
     };
     struct Case {
