@@ -20,12 +20,17 @@ class FileDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Some tests count the main thread's hops: what an earlier test set off
+        // must not hop in between.
+        ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
+        TestEnvironment::drainEvents();
         undoManager.setGroupsByEvent(false);
         MainWindowLocator::setUndoManager(&undoManager);
         store = std::make_shared<FileDataSource>();
     }
     void TearDown() override
     {
+        EXPECT_TRUE(TestEnvironment::waitForBackgroundPool());
         TestEnvironment::drainEvents();
         MainWindowLocator::setUndoManager(nullptr);
     }
