@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -71,6 +72,21 @@ bool waitForBackgroundPool(std::chrono::milliseconds timeout)
         *done = true;
     }).detach();
     return processEventsUntil([&] { return done->load(); }, timeout);
+}
+
+bool hasCapability(int capability)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("CapEff:")) {
+            bool ok = false;
+            const quint64 effective = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && capability >= 0 && capability < 64 && (effective >> capability) & 1;
+        }
+    }
+    return false;
 }
 
 } // namespace TestEnvironment

@@ -28,6 +28,10 @@ void drainEvents();
 // may wait for the main thread, so the pool is waited for on a thread of its own.
 bool waitForBackgroundPool(std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 
+// Whether the process holds a capability (CAP_SYS_ADMIN, ...) in its effective
+// set: root in a container may lack the right to mount or set file flags.
+bool hasCapability(int capability);
+
 } // namespace TestEnvironment
 
 // Collects log lines for as long as it lives.
