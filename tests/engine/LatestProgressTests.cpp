@@ -74,5 +74,5 @@ TEST(LatestProgress, NothingIsShownOnceTheRunHasEnded)
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return shown().contains(QStringLiteral("Sorting 1")); }));
     next.report(ProgressData { 2, 2 });
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return shown().contains(QStringLiteral("Sorting 2")); }));
-    EXPECT_EQ(shown(), QStringList({ QStringLiteral("Renaming 1"), QStringLiteral("Sorting 1"), QStringLiteral("Sorting 2") }));
+    EXPECT_EQ(shown().join(QStringLiteral(", ")).toStdString(), "Renaming 1, Sorting 1, Sorting 2");
 }
