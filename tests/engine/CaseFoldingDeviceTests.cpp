@@ -193,7 +193,6 @@ public:
                 return;
             }
         }
-        why.clear();
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20)) {
             failure = QStringLiteral("cannot make the image file: %1").arg(file.errorString());
