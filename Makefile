@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure app build run test bench fuzz clean
 
 deps:
 	@bash deps/install.sh
@@ -11,10 +11,15 @@ configure: deps
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
 		cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
 
+# The application alone: trying it waits for none of the tests.
+app: configure
+	cmake --build $(BUILD_DIR) --target brackenfold -j $(JOBS)
+
+# Everything: the application, the tests and what they drive.
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: app
 	./$(BUILD_DIR)/src/app/brackenfold $(ARGS)
 
 test: build

@@ -18,12 +18,14 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 
 namespace {
 
 constexpr auto BACKGROUND = Log::Category::background;
 const QString CALLER = QStringLiteral("Brackenfold/FileTransformationWorker.cpp");
+std::atomic<Clock*> clockOverride { nullptr };
 
 // Runs `work` on `executor` and waits for it, passing its exception on.
 void runOn(SerialExecutor& executor, const std::function<void()>& work)
@@ -133,7 +135,8 @@ void processQueue(FileQueue& queue, std::stop_token stop)
     QHash<qint64, LateName> done;
     // Rows fill in while a long drain goes on; checking the whole list takes
     // at most about a tenth of its time.
-    const Clock& clock = Clock::system();
+    Clock* const set = clockOverride.load();
+    const Clock& clock = set ? *set : Clock::system();
     qint64 lastWriteBack = clock.nowMilliseconds();
     qint64 writeBackCost = 0;
     const auto writeBackDone = [&] {
@@ -202,6 +205,11 @@ void processQueue(FileQueue& queue, std::stop_token stop)
         AppNotification::post(NotificationName::dataSourceUpdated, {}, std::nullopt, QStringLiteral("processQueue(queue:)"));
     });
     Log::debug(BACKGROUND, "fileTransformQueue: End processing %ld queued files", count);
+}
+
+void setClock(Clock* clock)
+{
+    clockOverride.store(clock);
 }
 
 } // namespace FileTransformationWorker

@@ -5,6 +5,8 @@
 
 #include <stop_token>
 
+class Clock;
+
 // Drains the single-file queue.
 namespace FileTransformationWorker {
 
@@ -15,5 +17,8 @@ namespace FileTransformationWorker {
 // then during a long drain; the table is told to reload at the end.
 // Runs on a worker of its own; a cancelled or aborted drain empties the queue.
 void processQueue(FileQueue& queue, std::stop_token stop = {});
+
+// The clock that paces the write-backs of a long drain; tests drive it by hand.
+void setClock(Clock* clock);
 
 } // namespace FileTransformationWorker

@@ -11,7 +11,6 @@
 #include "core/DependencyInjectionRegistry.h"
 #include "files/FileDataSource.h"
 #include "filetable/TableViewController.h"
-#include "platform/BackgroundPool.h"
 #include "platform/GlobalActors.h"
 #include "uikit/ScriptedAlertPresenter.h"
 
@@ -24,7 +23,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 // Runs the event loop until the background work set off so far has ended: our
 // pool and the four executors idle, their posted results handled, and a whole
@@ -39,15 +37,9 @@ inline bool settleBackgroundWork(std::chrono::seconds timeout = std::chrono::sec
     NotificationRecorder progress({ NotificationName::showProgressIndicator, NotificationName::hideProgressIndicator });
     for (int quietRounds = 0; quietRounds < 2;) {
         const size_t seen = progress.received.size();
-        // The pool's jobs may wait for this thread, so it is waited for on a
-        // thread of its own while the event loop runs. Then the executors: a
-        // job that a pool job handed them runs before the marker behind it.
-        auto poolDone = std::make_shared<std::atomic_bool>(false);
-        std::thread([poolDone] {
-            BackgroundPool::waitForDone();
-            *poolDone = true;
-        }).detach();
-        if (!TestEnvironment::processEventsUntil([&] { return poolDone->load(); }, left()))
+        // The pool first, then the executors: a job that a pool job handed
+        // them runs before the marker behind it.
+        if (!TestEnvironment::waitForBackgroundPool(left()))
             return false;
         auto executorsLeft = std::make_shared<std::atomic_int>(4);
         for (SerialExecutor* executor : { &GlobalActors::transformation(), &GlobalActors::validation(),

@@ -36,7 +36,12 @@ protected:
         ASSERT_NE(view, nullptr);
         fixedCount = view->numberOfRows();
     }
-    void TearDown() override { PreferencesWindowController::shared().cancel(nullptr); }
+    void TearDown() override
+    {
+        PreferencesWindowController::shared().cancel(nullptr);
+        // A folder a test allowed ("/" allows any) would stay allowed in the tests after it.
+        Preference::set(QStringList(), PreferenceKey::customDirectories);
+    }
 
     QStringList custom() const { return Preference::stringArrayFor(PreferenceKey::customDirectories); }
     QTableWidget* table() const { return view->findChild<QTableWidget*>("allowedDirectoriesTable"); }

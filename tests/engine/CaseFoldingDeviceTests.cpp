@@ -9,8 +9,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/loop.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,49 +165,50 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
 }
 
 // An exFAT image in a file, on a loop device, mounted through FUSE at
-// `mountPoint`; unmounted and detached again whatever the test did. `why`
-// says what kept it from being made.
+// `mountPoint`; unmounted and detached again whatever the test did. `why` says
+// what the machine lacks for it (a tool, a device or a right); `failure`, set
+// only where it has all of them, which step failed.
 class ExfatImage {
 public:
     ExfatImage(const QString& image, const QString& mountPoint)
         : m_mountPoint(mountPoint)
     {
-        if (::geteuid() != 0) {
-            why = QStringLiteral("not root: loop devices and mounts need root");
+        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
+            why = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
             return;
         }
-        if (::access("/dev/loop-control", F_OK) != 0) {
-            why = QStringLiteral("no loop device (/dev/loop-control)");
+        if (const QString absent = missingLoopDevice(); !absent.isEmpty()) {
+            why = absent;
             return;
         }
-        if (::access("/dev/fuse", F_OK) != 0) {
-            why = QStringLiteral("no FUSE (/dev/fuse)");
+        if (const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC); fuse >= 0) {
+            ::close(fuse);
+        } else {
+            why = QStringLiteral("no FUSE: /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
-        for (const char* tool : { "losetup", "mkfs.exfat", "mount.exfat-fuse", "umount" }) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
-                && QStandardPaths::findExecutable(QString::fromLatin1(tool), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") }).isEmpty()) {
-                why = QStringLiteral("%1 is not installed (exfatprogs, exfat-fuse, mount)").arg(QString::fromLatin1(tool));
+        for (const char* name : { "losetup", "mkfs.exfat", "mount.exfat-fuse", "umount" }) {
+            if (tool(name).isEmpty()) {
+                why = QStringLiteral("%1 is not installed (exfatprogs, exfat-fuse, mount)").arg(QString::fromLatin1(name));
                 return;
             }
         }
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20)) {
-            why = QStringLiteral("cannot make the image file");
+            failure = QStringLiteral("cannot make the image file: %1").arg(file.errorString());
             return;
         }
         file.close();
-        if (!runTool(tool("mkfs.exfat"), { image }, &why))
+        if (!runTool(tool("mkfs.exfat"), { image }, &failure))
             return;
-        const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &why);
+        const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
         if (!device)
             return;
         m_device = *device;
         QDir().mkpath(mountPoint);
-        if (!runTool(tool("mount.exfat-fuse"), { m_device, mountPoint }, &why))
+        if (!runTool(tool("mount.exfat-fuse"), { m_device, mountPoint }, &failure))
             return;
         m_mounted = true;
-        why.clear();
     }
     ~ExfatImage()
     {
@@ -215,9 +222,25 @@ public:
     ExfatImage& operator=(const ExfatImage&) = delete;
 
     bool isMounted() const { return m_mounted; }
-    QString why = QStringLiteral("not made");
+    QString why;
+    QString failure;
 
 private:
+    // Empty when the loop driver hands out a free device and its node is there;
+    // a container may have neither.
+    static QString missingLoopDevice()
+    {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0)
+            return QStringLiteral("no loop device: /dev/loop-control: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        const int free = ::ioctl(control, LOOP_CTL_GET_FREE);
+        const int error = errno;
+        ::close(control);
+        if (free < 0)
+            return QStringLiteral("no free loop device: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+        const QString node = QStringLiteral("/dev/loop%1").arg(free);
+        return QFile::exists(node) ? QString() : QStringLiteral("no loop device node %1").arg(node);
+    }
     static QString tool(const char* name)
     {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -305,6 +328,7 @@ TEST_F(CaseFoldingDeviceTest, AMoveIsCheckedByWhatMovedOnDiskAndOnARealExfatImag
         return;
     delegate->questions.clear();
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     expectMovesCheckedByWhatMoved(QStringLiteral("card"));
@@ -328,6 +352,7 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnAStagedFuseExfatFolderKeepsTheNam
 TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnARealExfatImageKeepsTheName)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     setPreference(PreferenceKey::autoResolveDuplicates, true);
@@ -344,6 +369,7 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnARealExfatImageKeepsTheName)
 TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     setPreference(PreferenceKey::autoResolveDuplicates, false);

@@ -59,6 +59,20 @@ TEST(LatestProgress, NothingIsShownOnceTheRunHasEnded)
         // Into the frame that follows the first show, or a new task: either way unshown yet.
         progress.report(ProgressData { 2, 3 });
     }
-    TestEnvironment::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(recorder.received.size(), 1u);
+    const auto shown = [&] {
+        QStringList texts;
+        for (const Notification& notification : recorder.received) {
+            const Progress progress = AppNotification::UpdateProgressView::get(notification);
+            texts << QStringLiteral("%1 %2").arg(progress.label).arg(progress.currentProgressCount);
+        }
+        return texts;
+    };
+    // The next long task shows its first report at once and its second a frame
+    // later: by then the ended run's frame, due earlier, has come and gone.
+    const LatestProgress next(QStringLiteral("Sorting"));
+    next.report(ProgressData { 1, 2 });
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return shown().contains(QStringLiteral("Sorting 1")); }));
+    next.report(ProgressData { 2, 2 });
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return shown().contains(QStringLiteral("Sorting 2")); }));
+    EXPECT_EQ(shown().join(QStringLiteral(", ")).toStdString(), "Renaming 1, Sorting 1, Sorting 2");
 }

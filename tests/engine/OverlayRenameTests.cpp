@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/magic.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -34,8 +35,8 @@ public:
     LayeredFolder(const QString& folder, const QStringList& lowerFiles)
         : m_folder(folder)
     {
-        if (::geteuid() != 0) {
-            unavailable = QStringLiteral("not root: mounting needs root");
+        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
+            unavailable = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
             return;
         }
         if (!mountFileSystem(QStringLiteral("tmpfs"), path("lowerfs"), {}))
@@ -97,8 +98,8 @@ private:
         }
         const int error = errno;
         const QString why = QStringLiteral("mounting %1 at %2: %3").arg(type, at, QString::fromLocal8Bit(std::strerror(error)));
-        // No right to mount here (a container), or no such file system in this kernel.
-        if (error == EPERM || error == ENODEV)
+        // No such file system in this kernel.
+        if (error == ENODEV)
             unavailable = why;
         else
             failure = why;

@@ -9,7 +9,11 @@
 
 #include <QJsonArray>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,23 +21,29 @@
 namespace {
 
 // A file that may not be changed, moved or removed while this lives (root
-// only, on a file system that keeps the flag).
+// only, on a file system that keeps the flag). `why` says what the machine
+// lacks (the right or a file system with the flag); `failure`, which call
+// failed where it lacks neither.
 class Immutable {
 public:
     explicit Immutable(const QString& path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
     {
-        if (::geteuid() != 0) {
-            why = QStringLiteral("not root: only root makes a file immutable");
+        if (!TestEnvironment::hasCapability(CAP_LINUX_IMMUTABLE)) {
+            why = QStringLiteral("no right to make a file immutable: neither root nor CAP_LINUX_IMMUTABLE");
             return;
         }
-        if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) != 0) {
-            why = QStringLiteral("the file system keeps no file flags: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (m_fd < 0) {
+            failure = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) != 0) {
+            note(QStringLiteral("the file system's file flags cannot be read"));
             return;
         }
         int flags = m_flags | FS_IMMUTABLE_FL;
         if (::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) != 0) {
-            why = QStringLiteral("the file system refuses the immutable flag: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            note(QStringLiteral("the file system refuses the immutable flag"));
             return;
         }
         m_set = true;
@@ -50,8 +60,18 @@ public:
 
     bool isSet() const { return m_set; }
     QString why;
+    QString failure;
 
 private:
+    // A file system without file flags answers that it has no such call;
+    // any other error is a failure.
+    void note(const QString& what)
+    {
+        const int error = errno;
+        const QString text = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
+        (error == ENOTTY || error == EOPNOTSUPP ? why : failure) = text;
+    }
+
     int m_fd;
     int m_flags = 0;
     bool m_set = false;
@@ -94,6 +114,7 @@ TEST_F(RenameRefusalTest, AFolderMadeReadOnlyAfterThePreviewRenamesNothingAndSay
     setRules({ prefixRule(QStringLiteral("A_")) });
     TestEnvironment::drainEvents();
     ReadOnlyBind bind(path(QStringLiteral("card")));
+    ASSERT_TRUE(bind.failure.isEmpty()) << bind.failure.toStdString();
     if (!bind.isBound())
         GTEST_SKIP() << bind.why.toStdString();
     runPreview();
@@ -119,6 +140,7 @@ TEST_F(RenameRefusalTest, AMoveIntoAnotherMountOfTheSameFileSystemIsRefusedInThe
     touch(QStringLiteral("here/a.txt"));
     touch(QStringLiteral("card/b.txt"));
     ReadOnlyBind bind(path(QStringLiteral("card")));
+    ASSERT_TRUE(bind.failure.isEmpty()) << bind.failure.toStdString();
     if (!bind.isBound())
         GTEST_SKIP() << bind.why.toStdString();
     ASSERT_EQ(ExtendedFileInfo::deviceKeyOf(path(QStringLiteral("card"))), ExtendedFileInfo::deviceKeyOf(path(QStringLiteral("here"))));
@@ -273,6 +295,7 @@ TEST_F(RenameRefusalTest, ACycleWithAFileThatCannotMoveLeavesEveryFileInPlaceAnd
     for (const QString name : { "a.txt", "b.txt", "c.txt" })
         touch(name, name.toUtf8());
     Immutable locked(path(QStringLiteral("b.txt")));
+    ASSERT_TRUE(locked.failure.isEmpty()) << locked.failure.toStdString();
     if (!locked.isSet())
         GTEST_SKIP() << locked.why.toStdString();
     const QString inCycle = QStringLiteral("Not renamed: this file is in a cycle of renames with \"b.txt\", which could not move.");

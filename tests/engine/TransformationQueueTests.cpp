@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
+#include "engine/FileTransformationWorker.h"
 #include "engine/TransformationQueue.h"
+#include "platform/Clock.h"
 
 using TransformationQueue::TransformationPriority;
 
@@ -9,8 +11,16 @@ protected:
     void SetUp() override
     {
         EngineRunTest::SetUp();
+        // Time stands still: a drain writes its files back only when the queue runs empty.
+        FileTransformationWorker::setClock(&clock);
         listFiles({ QStringLiteral("a.txt"), QStringLiteral("b.txt") });
         TestEnvironment::drainEvents();
+    }
+
+    void TearDown() override
+    {
+        EngineRunTest::TearDown();
+        FileTransformationWorker::setClock(nullptr);
     }
 
     void enqueueAll(TransformationPriority priority = TransformationPriority::normal)
@@ -27,6 +37,8 @@ protected:
         }));
         waitForExecutors();
     }
+
+    ManualClock clock;
 };
 
 TEST_F(TransformationQueueTest, ACleanFileIsNotQueued)
@@ -55,7 +67,9 @@ TEST_F(TransformationQueueTest, EachFileIsTransformedFromTheStoreAndWrittenBack)
         EXPECT_TRUE(file.validation.errors.isEmpty());
     }
     EXPECT_TRUE(log.contains(QStringLiteral("fileTransformQueue: End processing 2 queued files")));
-    EXPECT_GE(recorder.count(NotificationName::dataSourceUpdated), 1);
+    // Both files were queued before the drain began: they go back together,
+    // then the drain's end tells the table to reload.
+    EXPECT_EQ(recorder.count(NotificationName::dataSourceUpdated), 2);
 }
 
 TEST_F(TransformationQueueTest, AFailingFileIsLoggedWrittenBackAndTheNextOneProcessed)

@@ -4,7 +4,6 @@
 #include "TestEnvironment.h"
 #include "core/AppNotification+Typed.h"
 #include "files/FileDataSource.h"
-#include "platform/BackgroundPool.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/Task.h"
 #include "platform/UndoManager.h"
@@ -21,12 +20,17 @@ class FileDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Some tests count the main thread's hops: what an earlier test set off
+        // must not hop in between.
+        ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
+        TestEnvironment::drainEvents();
         undoManager.setGroupsByEvent(false);
         MainWindowLocator::setUndoManager(&undoManager);
         store = std::make_shared<FileDataSource>();
     }
     void TearDown() override
     {
+        EXPECT_TRUE(TestEnvironment::waitForBackgroundPool());
         TestEnvironment::drainEvents();
         MainWindowLocator::setUndoManager(nullptr);
     }
@@ -503,7 +507,7 @@ TEST_F(FileDataSourceTest, AnAppendIsUndoneByItsFilesWhereverTheyNowStand)
 TEST_F(FileDataSourceTest, AReplacedListComesBackWholeFromWhatItsStepHolds)
 {
     const auto settle = [] {
-        BackgroundPool::waitForDone();
+        ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
         TestEnvironment::drainEvents();
     };
     struct Case {

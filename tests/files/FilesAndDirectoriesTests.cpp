@@ -598,6 +598,7 @@ TEST_F(FilesAndDirectoriesTest, ALinkOpenedByNameToAReadOnlyMountRefusesTheVolum
     makeLink("data/card/to-open", path("data/open"));
     const QString link = makeLink("home/me/card", path("data/card"));
     ReadOnlyBind bind(path("data/card"));
+    ASSERT_TRUE(bind.failure.isEmpty()) << bind.failure.toStdString();
     if (!bind.isBound())
         GTEST_SKIP() << bind.why.toStdString();
     ASSERT_TRUE(bind.makeReadOnly());

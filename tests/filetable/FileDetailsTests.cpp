@@ -8,7 +8,6 @@
 #include "filetable/FileDetailsViewController.h"
 #include "filetable/TableViewController.h"
 #include "files/FileAttributeLoader.h"
-#include "platform/BackgroundPool.h"
 #include "rules/Transformers.h"
 
 #include <QItemSelectionModel>
@@ -179,7 +178,7 @@ protected:
         gate.release(8);
         // Loads the inspector has stopped waiting for still run on workers,
         // with this fixture's loader: every one ends before the fixture goes.
-        BackgroundPool::waitForDone();
+        EXPECT_TRUE(TestEnvironment::waitForBackgroundPool());
         TestEnvironment::drainEvents();
         FileAttributeLoader::install({});
         FileTableFixture::TearDown();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/BackgroundPool.h"
+#include "TestEnvironment.h"
 #include "platform/ConcurrentChunks.h"
 
 #include <QList>
@@ -52,6 +52,6 @@ TEST(ConcurrentChunksTest, ClearingInTheBackgroundEmptiesTheListAtOnceAndFreesEv
     own.detach();
     clearInBackground(own);
     EXPECT_TRUE(own.isEmpty());
-    BackgroundPool::waitForDone();
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
     EXPECT_EQ(held.use_count(), 20'001) << "the other holder's elements stay, the own copy's are freed";
 }

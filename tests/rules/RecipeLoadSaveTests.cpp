@@ -7,7 +7,6 @@
 #include "files/FileDataSource.h"
 #include "core/AppNotification.h"
 #include "platform/NotificationCenter.h"
-#include "platform/BackgroundPool.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/UndoManager.h"
 #include "rules/Transformers.h"
@@ -54,6 +53,8 @@ protected:
     }
     void TearDown() override
     {
+        // A sort or a read the test set off ends here, not in the next test.
+        EXPECT_TRUE(TestEnvironment::waitForBackgroundPool());
         TestEnvironment::drainEvents();
         MainWindowLocator::setUndoManager(nullptr);
         RulesTest::TearDown();
@@ -494,7 +495,7 @@ TEST_F(RecipeLoadSaveTest, ARecipeReadForAGoneDocumentIsDropped)
     document->loadRecipe(QUrl::fromLocalFile(dir.filePath("gone.recipe")));
     document.reset();
     // Both reads end, and their answers reach the main thread, after the document went.
-    BackgroundPool::waitForDone();
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
     TestEnvironment::drainEvents();
     EXPECT_FALSE(warned);
     EXPECT_EQ(undoManager.undoCount(), 0);
@@ -555,7 +556,7 @@ TEST_F(RecipeLoadSaveTest, ARecipeReadDuringARunTakesEffectAfterIt)
     const QUrl url = writeFile("r.recipe", kRecipe);
     transformers.loadRecipe(url);
     transformers.loadRecipe(QUrl::fromLocalFile(dir.filePath("gone.recipe")));
-    BackgroundPool::waitForDone();
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
     TestEnvironment::drainEvents();
     EXPECT_TRUE(transformers.isLoadingRecipe());
     EXPECT_EQ(ids(), before);

@@ -8,14 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-// A typing delay or an idle-queued save that a test leaves behind ends here,
-// once its objects are gone, instead of landing in whichever test runs next.
-class FinishLeftoverWork : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override { finishDelayedUpdate(); }
-};
-} // namespace
-
 // Widget tests need a QApplication; the platform plugin is offscreen.
 int main(int argc, char** argv)
 {
@@ -23,6 +15,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     DelayedUpdateWorker::setClock(&testClock());
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FinishLeftoverWork);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FinishDelayedUpdateAfterEachTest);
     return RUN_ALL_TESTS();
 }

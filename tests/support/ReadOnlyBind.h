@@ -4,24 +4,29 @@
 #include <QFile>
 #include <QString>
 
+#include "TestEnvironment.h"
+
 #include <cerrno>
 #include <cstring>
 
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 // A folder bound onto itself and made read-only while this lives (root only).
+// `why` says that the process lacks the right to mount; `failure`, that it has
+// the right and the bind still failed.
 class ReadOnlyBind {
 public:
     explicit ReadOnlyBind(const QString& folder)
         : m_folder(QFile::encodeName(folder))
     {
-        if (::geteuid() != 0) {
-            why = QStringLiteral("not root: mounts need root");
+        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
+            why = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
             return;
         }
         if (::mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
-            why = QStringLiteral("bind mount refused: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            failure = QStringLiteral("bind mount refused: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         m_bound = true;
@@ -40,6 +45,7 @@ public:
         return ::mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
     QString why;
+    QString failure;
 
 private:
     QByteArray m_folder;

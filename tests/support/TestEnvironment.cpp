@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace TestEnvironment {
 
@@ -56,6 +62,31 @@ void drainEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+bool waitForBackgroundPool(std::chrono::milliseconds timeout)
+{
+    auto done = std::make_shared<std::atomic_bool>(false);
+    std::thread([done] {
+        BackgroundPool::waitForDone();
+        *done = true;
+    }).detach();
+    return processEventsUntil([&] { return done->load(); }, timeout);
+}
+
+bool hasCapability(int capability)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("CapEff:")) {
+            bool ok = false;
+            const quint64 effective = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && capability >= 0 && capability < 64 && (effective >> capability) & 1;
+        }
+    }
+    return false;
 }
 
 } // namespace TestEnvironment

@@ -24,6 +24,13 @@ bool processEventsUntil(const std::function<bool()>& condition,
     std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 // Runs the event loop until every posted and zero-timer event has been handled.
 void drainEvents();
+// Runs the event loop until every job of the background pool has ended. A job
+// may wait for the main thread, so the pool is waited for on a thread of its own.
+bool waitForBackgroundPool(std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
+
+// Whether the process holds a capability (CAP_SYS_ADMIN, ...) in its effective
+// set: root in a container may lack the right to mount or set file flags.
+bool hasCapability(int capability);
 
 } // namespace TestEnvironment
 

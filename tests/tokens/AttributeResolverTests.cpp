@@ -37,6 +37,8 @@ protected:
         out.write("12345");
         out.close();
         AttributeResolver::setGPSAddressResolver(std::make_shared<GPSAddressResolver>(cache, nullptr));
+        // Off unless a test switches it on, whatever an earlier test left.
+        Preference::set(false, PreferenceKey::gpsAddressLookup);
     }
     void TearDown() override
     {

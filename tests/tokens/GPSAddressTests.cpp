@@ -471,6 +471,7 @@ Placemark springfield()
 class GPSResolverTest : public ::testing::Test {
 protected:
     void SetUp() override { Preference::set(true, PreferenceKey::gpsAddressLookup); }
+    void TearDown() override { Preference::set(false, PreferenceKey::gpsAddressLookup); }
     QString resolve(GPSAddressResolver& resolver, const QString& key, const GPSLookupSources& source,
         const FileAttributes& attributes = located(12.5, "S", 3.25, "E"))
     {

@@ -4,7 +4,6 @@
 #include "support/TestEnvironment.h"
 
 #include "core/AppNotification.h"
-#include "platform/BackgroundPool.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/NotificationQueue.h"
 #include "platform/UndoManager.h"
@@ -357,7 +356,7 @@ TEST_F(LookupTable, anImportOfAnythingButARegularFileOfATablesSizeIsRefused)
         EXPECT_EQ(presenter.requests.at(0).informativeText, file(QString::fromLatin1(c.name)) + u'\n' + QString::fromLatin1(c.reason));
         EXPECT_EQ(rowsOf(editor->lookupData()), before) << c.name;
         // What Quit waits for: it has ended.
-        BackgroundPool::waitForDone();
+        ASSERT_TRUE(TestEnvironment::waitForBackgroundPool()) << c.name;
     }
     EXPECT_EQ(rowsOf(editor->lookupData()), before);
 }
@@ -374,7 +373,7 @@ TEST_F(LookupTable, anImportReadOnAWorkerLandsOnlyInItsOwnRule)
     editor->importRowsInBackground(file(QStringLiteral("rows.csv")));
     transformers.selectTransformer(otherId);
     editor->load(); // the next rule is shown before the worker's answer is
-    BackgroundPool::waitForDone();
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
     TestEnvironment::drainEvents();
     EXPECT_EQ(rowsOf(editor->lookupData()), (Rows { { "keep", "me" } }));
 }

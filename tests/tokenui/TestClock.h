@@ -6,6 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/NotificationQueue.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 
 // The clock of every delayed rule update in this test program: edits in one
@@ -27,3 +29,9 @@ inline void finishDelayedUpdate()
     // Its save is delivered from the idle queue; let that happen now.
     TestEnvironment::processEventsUntil([] { return NotificationQueue::defaultQueue().pendingCount() == 0; });
 }
+
+// A typing delay or an idle-queued save that a test leaves behind ends here,
+// once its objects are gone, instead of landing in whichever test runs next.
+class FinishDelayedUpdateAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { finishDelayedUpdate(); }
+};

@@ -15,7 +15,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     DelayedUpdateWorker::setClock(&testClock());
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    finishDelayedUpdate();
-    return result;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FinishDelayedUpdateAfterEachTest);
+    return RUN_ALL_TESTS();
 }
