@@ -39,15 +39,9 @@ inline bool settleBackgroundWork(std::chrono::seconds timeout = std::chrono::sec
     NotificationRecorder progress({ NotificationName::showProgressIndicator, NotificationName::hideProgressIndicator });
     for (int quietRounds = 0; quietRounds < 2;) {
         const size_t seen = progress.received.size();
-        // The pool's jobs may wait for this thread, so it is waited for on a
-        // thread of its own while the event loop runs. Then the executors: a
-        // job that a pool job handed them runs before the marker behind it.
-        auto poolDone = std::make_shared<std::atomic_bool>(false);
-        std::thread([poolDone] {
-            BackgroundPool::waitForDone();
-            *poolDone = true;
-        }).detach();
-        if (!TestEnvironment::processEventsUntil([&] { return poolDone->load(); }, left()))
+        // The pool, then the executors: a job that a pool job handed them runs
+        // before the marker behind it.
+        if (!TestEnvironment::waitForBackgroundPool(left()))
             return false;
         auto executorsLeft = std::make_shared<std::atomic_int>(4);
         for (SerialExecutor* executor : { &GlobalActors::transformation(), &GlobalActors::validation(),

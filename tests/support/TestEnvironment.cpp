@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace TestEnvironment {
 
@@ -56,6 +61,16 @@ void drainEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+bool waitForBackgroundPool(std::chrono::milliseconds timeout)
+{
+    auto done = std::make_shared<std::atomic_bool>(false);
+    std::thread([done] {
+        BackgroundPool::waitForDone();
+        *done = true;
+    }).detach();
+    return processEventsUntil([&] { return done->load(); }, timeout);
 }
 
 } // namespace TestEnvironment

@@ -24,6 +24,9 @@ bool processEventsUntil(const std::function<bool()>& condition,
     std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 // Runs the event loop until every posted and zero-timer event has been handled.
 void drainEvents();
+// Runs the event loop until the background pool has no job left. Its jobs may
+// wait for this thread, so the pool is waited for on a thread of its own.
+bool waitForBackgroundPool(std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 
 } // namespace TestEnvironment
 
