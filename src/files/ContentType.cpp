@@ -2,7 +2,9 @@
 #include "files/ContentType.h"
 
 #include "core/String+path.h"
+#include "platform/RegularFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace ContentType {
@@ -113,6 +116,61 @@ const NamePatterns& namePatterns()
     return patterns;
 }
 
+// What the database reads of a file to tell its type by content.
+constexpr qint64 CONTENT_BYTES = 16 * 1024;
+
+// The start of a listed file, read when the database asks for it; a file that
+// cannot be read so, or is not the listed one any more, leaves the name alone to tell.
+class ListedFileStart : public QBuffer {
+public:
+    ListedFileStart(const QString& fullPath, const Listed& listed)
+        : m_fullPath(fullPath)
+        , m_listed(listed)
+    {
+    }
+
+    bool open(OpenMode mode) override
+    {
+        RegularFile::Contents start = RegularFile::readStart(m_fullPath, CONTENT_BYTES);
+        if (start.failure != RegularFile::Failure::none || start.device != m_listed.device
+            || start.inode != m_listed.inode)
+            return false;
+        setData(std::move(start.data));
+        return QBuffer::open(mode);
+    }
+
+private:
+    const QString& m_fullPath;
+    const Listed& m_listed;
+};
+
+std::optional<Facts> byNameAndContent(const QString& fullPath, const QString& name, const Listed& listed)
+{
+    ListedFileStart start(fullPath, listed);
+    return factsOf(database().mimeTypeForFileNameAndData(name, &start));
+}
+
+std::optional<Facts> ofSpecialFile(unsigned int mode)
+{
+    const auto named = [](const char* name) { return factsOf(database().mimeTypeForName(QLatin1String(name))); };
+    static const std::optional<Facts> characterDevice = named("inode/chardevice");
+    static const std::optional<Facts> blockDevice = named("inode/blockdevice");
+    static const std::optional<Facts> pipe = named("inode/fifo");
+    static const std::optional<Facts> socket = named("inode/socket");
+    switch (mode & S_IFMT) {
+    case S_IFCHR:
+        return characterDevice;
+    case S_IFBLK:
+        return blockDevice;
+    case S_IFIFO:
+        return pipe;
+    case S_IFSOCK:
+        return socket;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<Facts> ofDirectory()
@@ -127,22 +185,24 @@ std::optional<Facts> ofSymbolicLink()
     return facts;
 }
 
-std::optional<Facts> ofFile(const QString& fullPath, bool isRegularFile)
+std::optional<Facts> ofFile(const QString& fullPath, const Listed& listed)
 {
+    if (!S_ISREG(listed.mode))
+        return ofSpecialFile(listed.mode);
     // The last component, without a copy when there is no trailing "/" to drop.
     const QString name = fullPath.endsWith(QLatin1Char('/')) ? String::lastPathComponent(fullPath)
                                                               : fullPath.sliced(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
     // The ending starts at the first dot that does not hide the file.
     const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-    if (!isRegularFile || dot < 0 || !namePatterns().known || namePatterns().mayMatchWhole(name))
-        return factsOf(database().mimeTypeForFile(fullPath));
+    if (dot < 0 || !namePatterns().known || namePatterns().mayMatchWhole(name))
+        return byNameAndContent(fullPath, name, listed);
 
     // The files of a folder mostly share their ending: each thread keeps the
     // last answer, so that threads reading one folder do not queue for the lock.
     thread_local std::optional<std::pair<QString, std::optional<Facts>>> last;
     const QStringView endingView = QStringView(name).sliced(dot);
     if (last && last->first == endingView)
-        return last->second ? last->second : factsOf(database().mimeTypeForFile(fullPath));
+        return last->second ? last->second : byNameAndContent(fullPath, name, listed);
 
     static QMutex mutex;
     // The type of each ending; none where the name alone does not tell it.
@@ -156,7 +216,7 @@ std::optional<Facts> ofFile(const QString& fullPath, bool isRegularFile)
             if (*known)
                 return *known;
             lock.unlock();
-            return factsOf(database().mimeTypeForFile(fullPath));
+            return byNameAndContent(fullPath, name, listed);
         }
     }
     const QList<QMimeType> byName = database().mimeTypesForFileName(QLatin1Char('x') + ending);
@@ -166,7 +226,7 @@ std::optional<Facts> ofFile(const QString& fullPath, bool isRegularFile)
         byEnding.insert(ending, facts);
     }
     last.emplace(ending, facts);
-    return facts ? facts : factsOf(database().mimeTypeForFile(fullPath));
+    return facts ? facts : byNameAndContent(fullPath, name, listed);
 }
 
 } // namespace ContentType

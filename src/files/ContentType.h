@@ -19,7 +19,16 @@ struct Facts {
 
 std::optional<Facts> ofDirectory();
 std::optional<Facts> ofSymbolicLink();
-// `isRegularFile` false (a device, a pipe, a socket) always asks the database.
-std::optional<Facts> ofFile(const QString& fullPath, bool isRegularFile = true);
+// What a listing found at a path: the type bits of its mode (S_IFMT) and its identity.
+struct Listed {
+    unsigned int mode = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+// A device, a pipe or a socket is told by its mode alone. Where the name does
+// not tell a regular file's type, its first bytes are read without waiting, and
+// only while the path still holds the listed file; the database never gets the path.
+std::optional<Facts> ofFile(const QString& fullPath, const Listed& listed);
 
 } // namespace ContentType

@@ -172,9 +172,11 @@ quint64 deviceKey(const struct statx& status)
 template <typename Tags, typename Volume>
 void takeStatus(ExtendedFileInfo& info, const struct statx& status, bool isLink, Tags tags, Volume volume)
 {
+    const ContentType::Listed listed { status.stx_mode, quint64(makedev(status.stx_dev_major, status.stx_dev_minor)),
+        quint64(status.stx_ino) };
     const std::optional<ContentType::Facts> type = isLink ? ContentType::ofSymbolicLink()
         : S_ISDIR(status.stx_mode)                        ? ContentType::ofDirectory()
-                                                          : ContentType::ofFile(info.fullPath, S_ISREG(status.stx_mode));
+                                                          : ContentType::ofFile(info.fullPath, listed);
     if (type) {
         info.contentType = type->name;
         info.localizedTypeDescription = type->comment;

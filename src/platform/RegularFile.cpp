@@ -12,7 +12,11 @@
 
 namespace RegularFile {
 
-Contents read(const QString& path, qint64 maxSize)
+namespace {
+
+enum class Extent { whole, start };
+
+Contents readUpTo(const QString& path, qint64 limit, Extent extent)
 {
     Contents contents;
     const auto fail = [&contents](Failure failure, int error) {
@@ -34,10 +38,14 @@ Contents read(const QString& path, qint64 maxSize)
         return fail(Failure::cannotRead, errno);
     if (!S_ISREG(status.st_mode))
         return fail(Failure::notRegular, 0);
-    if (status.st_size > maxSize)
+    contents.device = quint64(status.st_dev);
+    contents.inode = quint64(status.st_ino);
+    const bool whole = extent == Extent::whole;
+    if (whole && status.st_size > limit)
         return fail(Failure::tooLarge, 0);
     // One byte past the limit tells a file that grew since.
-    contents.data.resize(qsizetype(std::min<qint64>(status.st_size, maxSize) + 1));
+    const qint64 end = whole ? limit + 1 : limit;
+    contents.data.resize(qsizetype(std::min<qint64>(status.st_size, limit) + (whole ? 1 : 0)));
     qsizetype filled = 0;
     while (filled < contents.data.size()) {
         const ssize_t n = ::read(descriptor, contents.data.data() + filled, size_t(contents.data.size() - filled));
@@ -49,13 +57,25 @@ Contents read(const QString& path, qint64 maxSize)
             return fail(Failure::cannotRead, errno);
         }
         filled += n;
-        if (filled == contents.data.size() && filled <= maxSize)
-            contents.data.resize(std::min<qsizetype>(filled * 2, qsizetype(maxSize) + 1));
+        if (whole && filled == contents.data.size() && filled <= limit)
+            contents.data.resize(qsizetype(std::min<qint64>(qint64(filled) * 2, end)));
     }
-    if (filled > maxSize)
+    if (whole && filled > limit)
         return fail(Failure::tooLarge, 0);
     contents.data.truncate(filled);
     return contents;
+}
+
+} // namespace
+
+Contents read(const QString& path, qint64 maxSize)
+{
+    return readUpTo(path, maxSize, Extent::whole);
+}
+
+Contents readStart(const QString& path, qint64 length)
+{
+    return readUpTo(path, length, Extent::start);
 }
 
 } // namespace RegularFile
