@@ -38,7 +38,7 @@ key Shift+Tab
 expect-focus Replace
 key F2
 expect-focus Prefix of date-modified
-tab-to Date pattern of date-modified
+tab-to Date pattern
 key Down
 key Down
 key Escape
