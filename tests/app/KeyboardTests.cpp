@@ -231,11 +231,12 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndLeavesTheTable)
     ASSERT_TRUE(settleBackgroundWork());
     TestEnvironment::drainEvents();
     ruleBar->renameButton()->setEnabled(true);
-    const QStringList forward = walk(ruleBar->buttonViewController()->collectionView(), Qt::Key_Tab, 16);
-    // The scopes are one group of radio buttons: Tab stops at the chosen one, arrows move within.
-    const QStringList expected { "Rename actions", "Rename", "Kind", "Enabled", "Description", "Filename",
-        "Find", "Wildcards", "Case", "First", "Replace", "Insert Token", "<table>" };
-    EXPECT_EQ(forward.mid(0, expected.size()).join(" > ").toStdString(), expected.join(" > ").toStdString());
+    // The scopes are one group of radio buttons: Tab stops at the chosen one,
+    // arrows move within. After the table Tab comes round to the first stop.
+    const QStringList expected { "Rename actions", "Rename", "Kind", "Enabled", "Description", "Filename", "Find",
+        "Wildcards", "Case", "First", "Replace", "Insert Token", "<table>", "Rename actions" };
+    const QStringList forward = walk(ruleBar->buttonViewController()->collectionView(), Qt::Key_Tab, int(expected.size()));
+    EXPECT_EQ(forward.join(" > ").toStdString(), expected.join(" > ").toStdString());
     SegmentedControl* scope = dialog->scopeSegmentedControl();
     scope->segment(0)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(scope->segment(0), Qt::Key_Right);

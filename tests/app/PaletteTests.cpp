@@ -294,15 +294,20 @@ TEST_F(PaletteTest, TheRuleEditorIsShadedAndItsScopeAccentedInLightAndDarkPalett
         const auto middle = [](QToolButton* segment) {
             return segment->grab().toImage().pixelColor(segment->width() / 2, 2);
         };
-        const QColor accent = AppStyle::toggleOnColor(scope);
-        EXPECT_TRUE(near(middle(scope->segment(2)), accent)) << middle(scope->segment(2)).name().toStdString();
-        EXPECT_FALSE(near(middle(scope->segment(0)), accent)) << middle(scope->segment(0)).name().toStdString();
-        // The label's ink on the accent reads at 4.5:1.
+        // The chosen scope is in the palette's accent, apart from the others
+        // and from the window at 3:1, and its label reads on it at 4.5:1.
+        const QColor chosen = middle(scope->segment(2));
+        const QColor other = middle(scope->segment(0));
+        const QColor accent = palette.color(QPalette::Highlight);
+        EXPECT_NEAR(chosen.hsvHue(), accent.hsvHue(), 6) << chosen.name().toStdString() << " for the accent "
+                                                         << accent.name().toStdString();
+        EXPECT_GE(ColorContrast::ratio(chosen, other), 3.0) << chosen.name().toStdString() << " beside " << other.name().toStdString();
+        EXPECT_GE(ColorContrast::ratio(chosen, window), 3.0) << chosen.name().toStdString();
         const QImage checked = scope->segment(2)->grab().toImage();
         qreal best = 0;
         for (int y = 0; y < checked.height(); ++y)
             for (int x = 0; x < checked.width(); ++x)
-                best = std::max(best, ColorContrast::ratio(checked.pixelColor(x, y), accent));
+                best = std::max(best, ColorContrast::ratio(checked.pixelColor(x, y), chosen));
         EXPECT_GE(best, 4.5);
     }
 }
