@@ -12,7 +12,7 @@ WindowFocusKeeper::WindowFocusKeeper(QWidget* window, std::function<QWidget*()> 
     , m_fallback(std::move(fallback))
     , m_inputBlock([this](bool blocked) {
         if (!blocked)
-            giveFocusBackLater();
+            giveFocusBackLater(false);
     })
 {
     window->installEventFilter(this);
@@ -26,7 +26,7 @@ bool WindowFocusKeeper::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::WindowBlocked && !m_focusToGiveBack)
             m_focusToGiveBack = m_window->focusWidget();
         else if (event->type() == QEvent::WindowUnblocked)
-            giveFocusBackLater();
+            giveFocusBackLater(true);
     }
     return false;
 }
@@ -41,7 +41,7 @@ void WindowFocusKeeper::focusChanged(QWidget* old, QWidget* now)
     if (old && old->window() == m_window && (!old->isEnabled() || !old->isVisible())) {
         if (!m_focusToGiveBack)
             m_focusToGiveBack = old;
-        giveFocusBackLater();
+        giveFocusBackLater(false);
         return;
     }
     // Where the user moves the focus, it stays.
@@ -49,11 +49,11 @@ void WindowFocusKeeper::focusChanged(QWidget* old, QWidget* now)
         m_focusToGiveBack = nullptr;
 }
 
-void WindowFocusKeeper::giveFocusBackLater()
+void WindowFocusKeeper::giveFocusBackLater(bool activate)
 {
     // After the other observers of the unblock have enabled their controls
     // again, and after the dialog has gone.
-    QTimer::singleShot(0, this, &WindowFocusKeeper::giveFocusBack);
+    QTimer::singleShot(0, this, [this, activate] { giveFocusBack(activate); });
 }
 
 bool WindowFocusKeeper::canTakeFocus(const QWidget* widget) const
@@ -62,13 +62,14 @@ bool WindowFocusKeeper::canTakeFocus(const QWidget* widget) const
         && (widget->focusPolicy() & Qt::TabFocus);
 }
 
-void WindowFocusKeeper::giveFocusBack()
+void WindowFocusKeeper::giveFocusBack(bool activate)
 {
     if (!m_window || !m_window->isVisible() || m_inputBlock.isBlocked() || QApplication::activeModalWidget())
         return;
-    // A closed dialog can leave no window active: keys then reach the window,
-    // but no control in it shows or takes the focus.
-    if (!QApplication::activeWindow())
+    // A closed dialog of the window can leave no window active: keys then
+    // reach the window, but no control in it shows or takes the focus. (The
+    // end of a run activates nothing: the user may be working elsewhere.)
+    if (activate && !QApplication::activeWindow())
         m_window->activateWindow();
     QWidget* target = std::exchange(m_focusToGiveBack, nullptr);
     QWidget* current = m_window->focusWidget();

@@ -28,8 +28,8 @@ protected:
 
 private:
     void focusChanged(QWidget* old, QWidget* now);
-    void giveFocusBackLater();
-    void giveFocusBack();
+    void giveFocusBackLater(bool activate);
+    void giveFocusBack(bool activate);
     bool canTakeFocus(const QWidget* widget) const;
 
     QPointer<QWidget> m_window;
