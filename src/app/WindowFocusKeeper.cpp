@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 WindowFocusKeeper::WindowFocusKeeper(QWidget* window, std::function<QWidget*()> fallback)
     : QObject(window)
@@ -21,6 +22,12 @@ WindowFocusKeeper::WindowFocusKeeper(QWidget* window, std::function<QWidget*()> 
 
 bool WindowFocusKeeper::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_popupInTheWay && event->type() == QEvent::Hide) {
+        m_popupInTheWay->removeEventFilter(this);
+        m_popupInTheWay = nullptr;
+        giveFocusBackLater(true);
+        return false;
+    }
     if (watched == m_window) {
         // The window's focused control is what a dialog over it returns to.
         if (event->type() == QEvent::WindowBlocked && !m_focusToGiveBack)
@@ -66,11 +73,28 @@ void WindowFocusKeeper::giveFocusBack(bool activate)
 {
     if (!m_window || !m_window->isVisible() || m_inputBlock.isBlocked() || QApplication::activeModalWidget())
         return;
+    // A popup left by the dialog (its name completion) drops any activation
+    // while it is up: the window is made active once it has gone.
+    if (QWidget* popup = QApplication::activePopupWidget(); activate && popup) {
+        if (m_popupInTheWay != popup) {
+            if (m_popupInTheWay)
+                m_popupInTheWay->removeEventFilter(this);
+            m_popupInTheWay = popup;
+            popup->installEventFilter(this);
+        }
+        return;
+    }
     // A closed dialog of the window can leave no window active: keys then
     // reach the window, but no control in it shows or takes the focus. (The
     // end of a run activates nothing: the user may be working elsewhere.)
-    if (activate && !QApplication::activeWindow())
-        m_window->activateWindow();
+    if (activate && !QApplication::activeWindow()) {
+        // The desktop may already have given the window the keyboard while
+        // that popup was up: asking the desktop again changes nothing then.
+        if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == m_window->windowHandle())
+            QApplication::setActiveWindow(m_window);
+        else
+            m_window->activateWindow();
+    }
     QWidget* target = std::exchange(m_focusToGiveBack, nullptr);
     QWidget* current = m_window->focusWidget();
     if (!canTakeFocus(target)) {

@@ -36,4 +36,6 @@ private:
     std::function<QWidget*()> m_fallback;
     UserInputBlockObserver m_inputBlock;
     QPointer<QWidget> m_focusToGiveBack;
+    // A popup that was up when a dialog over the window went.
+    QPointer<QWidget> m_popupInTheWay;
 };

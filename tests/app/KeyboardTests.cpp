@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 
 #include <QAction>
@@ -373,6 +374,11 @@ TEST_F(KeyboardTest, OpenFolderIntoAnEmptyListGivesTheFocusBack)
         TestEnvironment::drainEvents();
         auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
+        // A popup still up when the dialog goes, as its name completion may
+        // be: the activation the desktop gives the window meanwhile is lost.
+        QMenu popup;
+        popup.addAction(QStringLiteral("completion"));
+        QObject::connect(panel, &QDialog::finished, &popup, [&popup] { popup.popup(QPoint(0, 0)); });
         if (road.keyboard) {
             ASSERT_EQ(QApplication::focusWidget(), name);
             QTest::keyClicks(name, QFileInfo(folder).fileName());
@@ -385,6 +391,8 @@ TEST_F(KeyboardTest, OpenFolderIntoAnEmptyListGivesTheFocusBack)
         }
         ASSERT_TRUE(TestEnvironment::processEventsUntil(
             [&] { return panel.isNull() && dataSource->count() == 2 && !handler.openFilesTask().isValid(); }));
+        ASSERT_TRUE(popup.isVisible());
+        popup.close();
         ASSERT_TRUE(settleBackgroundWork());
         EXPECT_EQ(QApplication::activeWindow(), window.get());
         EXPECT_EQ(QApplication::focusWidget(), find) << focusName().toStdString();
