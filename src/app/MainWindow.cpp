@@ -4,6 +4,10 @@
 #include "files/FileDataSource.h"
 #include "uikit/AccessiblePopups.h"
 #include "app/MainMenu.h"
+#include "app/MainViewController.h"
+#include "app/WindowFocusKeeper.h"
+#include "filetable/FileTableView.h"
+#include "filetable/TableViewController.h"
 #include "app/RecipeChangesAlert.h"
 #include "app/SplitViewController.h"
 #include "core/AppNotification.h"
@@ -72,6 +76,13 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenuBar();
     // The text commands follow the focus; a disabled item's shortcut never fires.
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::updateTextItems);
+    // Where the focus had to leave a control, the file list the run or the
+    // open has changed takes it.
+    new WindowFocusKeeper(this, [this]() -> QWidget* {
+        MainViewController* main = m_contentViewController ? m_contentViewController->mainViewController() : nullptr;
+        const auto table = main ? main->tableViewController() : nullptr;
+        return table ? table->fileTableView() : nullptr;
+    });
     // Shortcuts of disabled items do not fire: keep the states current, not only when a menu opens.
     for (const QString& name : { NotificationName::dataSourceUpdated, NotificationName::enableUserInput,
              NotificationName::disableUserInput, NotificationName::updateWindowTitle }) {

@@ -3,17 +3,50 @@
 
 #include "filetable/FileTableColumn.h"
 #include "filetable/FileTableModel.h"
+#include "uikit/AppStyle.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <numbers>
 
 namespace {
 constexpr int ROW_HEIGHT = 22;
+
+// The colour the style fills a selected cell with in the cell's state: the
+// palette's highlight of the window's group, or another (a focused cell of a
+// focused window may be drawn lighter). Measured on a drawing of its own.
+QColor drawnSelection(const QStyleOptionViewItem& option)
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    constexpr QStyle::State stateBits = QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus;
+    const auto key = std::make_tuple(option.palette.cacheKey(), quintptr(style), int(option.state & stateBits),
+        option.showDecorationSelected);
+    static std::map<decltype(key), QColor> measured;
+    if (const auto found = measured.find(key); found != measured.end())
+        return found->second;
+    QStyleOptionViewItem probe;
+    probe.palette = option.palette;
+    probe.state = (option.state & stateBits) | QStyle::State_Selected;
+    probe.showDecorationSelected = option.showDecorationSelected;
+    probe.rect = QRect(0, 0, 48, 24);
+    QImage image(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(option.palette.color(QPalette::Base));
+    QPainter painter(&image);
+    style->drawControl(QStyle::CE_ItemViewItem, &probe, &painter, widget);
+    painter.end();
+    // Palettes made afresh have keys of their own: keep the table small.
+    if (measured.size() > 64)
+        measured.clear();
+    return measured[key] = image.pixelColor(probe.rect.center());
 }
+} // namespace
 
 FileTableRowView::FileTableRowView(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -28,6 +61,13 @@ FileTableViewCell FileTableRowView::cellFor(const QStyleOptionViewItem& option, 
         cell.tint = static_cast<FileTableTextTint>(tint.toInt());
     cell.backgroundStyle = option.state.testFlag(QStyle::State_Selected) ? FileTableViewCell::BackgroundStyle::emphasized
                                                                           : FileTableViewCell::BackgroundStyle::normal;
+    if (cell.backgroundStyle == FileTableViewCell::BackgroundStyle::emphasized) {
+        const QPalette::ColorGroup group = !option.state.testFlag(QStyle::State_Enabled) ? QPalette::Disabled
+            : option.state.testFlag(QStyle::State_Active)                            ? QPalette::Active
+                                                                                      : QPalette::Inactive;
+        cell.selectedTextColor = AppStyle::tableTextNormalSelected(option.palette, group);
+        cell.selectionColor = drawnSelection(option);
+    }
     return cell;
 }
 

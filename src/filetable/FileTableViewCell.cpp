@@ -4,6 +4,7 @@
 #include "uikit/AppStyle.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace {
@@ -11,18 +12,25 @@ constexpr int TEXT_MARGIN = 4;
 constexpr int ICON_SIZE = 16;
 }
 
-QColor FileTableViewCell::textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle)
+FileTableViewCell::FileTableViewCell()
+    : selectionColor(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight))
+    , selectedTextColor(AppStyle::tableTextNormalSelected(QGuiApplication::palette(), QPalette::Active))
+{
+}
+
+QColor FileTableViewCell::textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle, const QColor& selectionColor,
+    const QColor& selectedTextColor)
 {
     const bool emphasized = backgroundStyle == BackgroundStyle::emphasized;
     switch (tint) {
     case FileTableTextTint::normal:
-        return emphasized ? AppStyle::tableTextNormalSelected() : AppStyle::tableTextNormal();
+        return emphasized ? selectedTextColor : AppStyle::tableTextNormal();
     case FileTableTextTint::dimmed:
-        return emphasized ? AppStyle::tableTextLightSelected() : AppStyle::tableTextLight();
+        return emphasized ? AppStyle::tableTextLightSelected(selectionColor) : AppStyle::tableTextLight();
     case FileTableTextTint::error:
-        return emphasized ? AppStyle::tableTextErrorSelected() : AppStyle::tableTextError();
+        return emphasized ? AppStyle::tableTextErrorSelected(selectionColor) : AppStyle::tableTextError();
     case FileTableTextTint::warning:
-        return emphasized ? AppStyle::tableTextWarningSelected() : AppStyle::tableTextWarning();
+        return emphasized ? AppStyle::tableTextWarningSelected(selectionColor) : AppStyle::tableTextWarning();
     }
     return AppStyle::tableTextNormal();
 }

@@ -24,10 +24,18 @@ public:
 
     FileTableTextTint tint = FileTableTextTint::normal;
     BackgroundStyle backgroundStyle = BackgroundStyle::normal;
+    // What a selected row's text lies on, as the style draws it, and the text
+    // colour the desktop pairs with it; at first those of the application's
+    // palette in a focused window.
+    QColor selectionColor;
+    QColor selectedTextColor;
 
-    // Computed at every read from tint and background style.
-    QColor textColor() const { return textColor(tint, backgroundStyle); }
-    static QColor textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle);
+    FileTableViewCell();
+
+    // Computed at every read from tint, background style and selection colours.
+    QColor textColor() const { return textColor(tint, backgroundStyle, selectionColor, selectedTextColor); }
+    static QColor textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle, const QColor& selectionColor,
+        const QColor& selectedTextColor);
 
     // Draws a plain text, or an icon and a label on the two tab stops.
     void draw(QPainter* painter, const QRect& rect, const QFont& font, const QString& text) const;

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -27,6 +30,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 // The painted rule buttons are buttons to a screen reader, the row a list of them.
@@ -64,6 +69,9 @@ ButtonCollectionView::ButtonCollectionView(QWidget* parent)
 
 void ButtonCollectionView::reloadData()
 {
+    // An animation still running ends first: its buttons are about to go.
+    if (m_itemAnimation)
+        m_itemAnimation->setCurrentTime(m_itemAnimation->totalDuration());
     for (ButtonCollectionViewItem* item : std::as_const(m_items))
         delete item;
     m_items.clear();
@@ -72,6 +80,9 @@ void ButtonCollectionView::reloadData()
         auto* item = new ButtonCollectionViewItem(this);
         m_dataSource->configureItem(item, k);
         m_layout->insertWidget(k, item);
+        // Shown now, not on a later turn: a move's animation asks where it stands.
+        if (isVisible())
+            item->show();
         m_items << item;
     }
     QList<int> kept;
@@ -82,6 +93,87 @@ void ButtonCollectionView::reloadData()
     updateAccessibleNames();
     if (m_focusIndex && *m_focusIndex >= count)
         setFocusIndex(count > 0 ? std::optional<int>(count - 1) : std::nullopt);
+    startItemAnimation();
+}
+
+void ButtonCollectionView::animateNextReload(const ItemChange& change)
+{
+    const int pictured = change.kind == ItemChange::Kind::move ? change.from : change.index;
+    ButtonCollectionViewItem* item = change.kind == ItemChange::Kind::insert ? nullptr : this->item(pictured);
+    if (change.kind != ItemChange::Kind::insert && !item)
+        return;
+    m_pendingChange = change;
+    // Where the button stands now, not where a pending layout left it.
+    m_layout->activate();
+    m_changedPicture = item ? item->grab() : QPixmap();
+    m_changedGeometry = item ? item->geometry() : QRect();
+}
+
+void ButtonCollectionView::startItemAnimation()
+{
+    const std::optional<ItemChange> change = std::exchange(m_pendingChange, std::nullopt);
+    if (!change)
+        return;
+    QPropertyAnimation* animation = nullptr;
+    switch (change->kind) {
+    case ItemChange::Kind::insert: {
+        ButtonCollectionViewItem* added = item(change->index);
+        if (!added)
+            return;
+        animation = new QPropertyAnimation(added, "maximumWidth", added);
+        animation->setStartValue(0);
+        animation->setEndValue(added->sizeHint().width());
+        connect(animation, &QAbstractAnimation::finished, added, [added] { added->setMaximumWidth(QWIDGETSIZE_MAX); });
+        break;
+    }
+    case ItemChange::Kind::remove: {
+        // The removed button's picture holds its place and closes up.
+        auto* gap = new QLabel(this);
+        gap->setObjectName(QStringLiteral("removedRuleButton"));
+        gap->setPixmap(m_changedPicture);
+        gap->setScaledContents(true);
+        gap->setFixedHeight(m_changedGeometry.height());
+        gap->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_layout->insertWidget(std::clamp(change->index, 0, int(m_items.size())), gap);
+        animation = new QPropertyAnimation(gap, "maximumWidth", gap);
+        animation->setStartValue(m_changedGeometry.width());
+        animation->setEndValue(0);
+        connect(animation, &QAbstractAnimation::finished, gap, &QObject::deleteLater);
+        connect(animation, &QAbstractAnimation::finished, gap, &QWidget::hide);
+        break;
+    }
+    case ItemChange::Kind::move: {
+        // The button's picture slides from its old place to the new one,
+        // where the button shows once it has arrived.
+        ButtonCollectionViewItem* moved = item(change->index);
+        if (!moved)
+            return;
+        m_layout->activate();
+        auto* slide = new QLabel(this);
+        slide->setObjectName(QStringLiteral("movedRuleButton"));
+        slide->setPixmap(m_changedPicture);
+        slide->setScaledContents(true);
+        slide->setAttribute(Qt::WA_TransparentForMouseEvents);
+        slide->setGeometry(m_changedGeometry);
+        slide->show();
+        slide->raise();
+        auto* hidden = new QGraphicsOpacityEffect(moved);
+        hidden->setOpacity(0.0);
+        moved->setGraphicsEffect(hidden);
+        animation = new QPropertyAnimation(slide, "geometry", slide);
+        animation->setStartValue(m_changedGeometry);
+        animation->setEndValue(moved->geometry());
+        connect(animation, &QAbstractAnimation::finished, moved, [moved] { moved->setGraphicsEffect(nullptr); });
+        connect(animation, &QAbstractAnimation::finished, slide, &QWidget::hide);
+        connect(animation, &QAbstractAnimation::finished, slide, &QObject::deleteLater);
+        break;
+    }
+    }
+    m_changedPicture = QPixmap();
+    animation->setDuration(ITEM_ANIMATION_MILLISECONDS);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_itemAnimation = animation;
+    animation->start();
 }
 
 void ButtonCollectionView::updateAccessibleNames()

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +45,25 @@ public:
 
     // Moves an item's button without asking the data source.
     void moveItem(int from, int to);
+
+    // One item's change, animated when the next reload shows it: an added
+    // button grows into its place, a removed one's picture shrinks out of its
+    // place, a moved one slides from where it was.
+    struct ItemChange {
+        enum class Kind { insert, remove, move };
+        Kind kind;
+        int index;
+        // Where a moved item was.
+        int from = -1;
+    };
+    void animateNextReload(const ItemChange& change);
+    static constexpr int ITEM_ANIMATION_MILLISECONDS = 200;
+    // The animation of the last change while it runs; its end leaves the bar as
+    // the reload made it.
+    QAbstractAnimation* itemAnimation() const
+    {
+        return m_itemAnimation && m_itemAnimation->state() == QAbstractAnimation::Running ? m_itemAnimation : nullptr;
+    }
 
     // The button that has the keyboard focus while the row has it.
     std::optional<int> focusIndex() const { return m_focusIndex; }
@@ -91,6 +113,7 @@ private:
     // Selects the rule of a button, as a click does; the "Add" button selects nothing.
     void selectItem(int index);
     void updateAccessibleNames();
+    void startItemAnimation();
 
     QPointer<ButtonViewDataSource> m_dataSource;
     QPointer<ButtonViewDelegate> m_delegate;
@@ -101,4 +124,10 @@ private:
     std::optional<int> m_pressedIndex;
     QPoint m_pressPosition;
     std::optional<int> m_focusIndex;
+    // The change the next reload animates, with the picture and place of the
+    // item it removes or moves, taken before the reload.
+    std::optional<ItemChange> m_pendingChange;
+    QPixmap m_changedPicture;
+    QRect m_changedGeometry;
+    QPointer<QAbstractAnimation> m_itemAnimation;
 };

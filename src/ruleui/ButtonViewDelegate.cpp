@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 QString optionalText(const std::optional<QString>& text)
 {
@@ -107,22 +109,29 @@ void ButtonViewDelegate::doSelectButtonAt(std::optional<int> index, ButtonCollec
     postTransformButtonUpdated(QStringLiteral("doSelectButtonAt(_:_:)"));
 }
 
-void ButtonViewDelegate::doAddButtonAt(int index, const Transformer& transformer, ButtonCollectionView*)
+void ButtonViewDelegate::doAddButtonAt(int index, const Transformer& transformer, ButtonCollectionView* collectionView)
 {
     if (!m_transformers)
         return;
     m_transformers->insert(transformer, index);
-    passesAnimationGate(); // the bar shows an insert by its reload
+    if (passesAnimationGate() && collectionView)
+        collectionView->animateNextReload({ ButtonCollectionView::ItemChange::Kind::insert, std::min(index, int(m_transformers->count()) - 1) });
     postTransformButtonUpdated(QStringLiteral("doAddButtonAt(_:_:_:)"));
 }
 
-void ButtonViewDelegate::doDeleteButtonAt(int index, ButtonCollectionView*)
+void ButtonViewDelegate::doDeleteButtonAt(int index, ButtonCollectionView* collectionView)
 {
     if (!m_transformers)
         return;
     const std::optional<PendingRemoval> removal = std::exchange(m_pendingRemoval, std::nullopt);
-    if (m_transformers->deleteTransformer(index) && passesAnimationGate() && removal)
-        RemovalAnimation::play(removal->picture, removal->globalCenter);
+    if (m_transformers->deleteTransformer(index) && passesAnimationGate()) {
+        // A rule dragged off the bar goes where it was dropped; any other
+        // leaves its place in the bar.
+        if (removal)
+            RemovalAnimation::play(removal->picture, removal->globalCenter);
+        else if (collectionView)
+            collectionView->animateNextReload({ ButtonCollectionView::ItemChange::Kind::remove, index });
+    }
     postTransformButtonUpdated(QStringLiteral("doDeleteButtonAt(_:_:)"));
 }
 
@@ -133,9 +142,12 @@ void ButtonViewDelegate::doMoveButton(ButtonCollectionView* collectionView, int 
         if (to < m_transformers->count())
             m_transformers->selectTransformer(m_transformers->list().at(to).id);
     }
-    passesAnimationGate(); // the move itself is not animated
-    if (collectionView)
+    const bool animates = passesAnimationGate();
+    if (collectionView) {
+        if (animates)
+            collectionView->animateNextReload({ ButtonCollectionView::ItemChange::Kind::move, to, from });
         collectionView->moveItem(from, to);
+    }
     postTransformButtonUpdated(function);
 }
 

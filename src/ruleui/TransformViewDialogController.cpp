@@ -480,6 +480,8 @@ void TransformViewDialogController::insertToken(const Notification& notification
     // The clipboard is the user's: a token chosen from the panel never replaces it.
     field->setTokenString(field->tokenString() + TokenItem::attribute(*tokenId));
     saveState(m_currentTransformerId);
+    // Typing goes on in the field, after the token, wherever it was chosen.
+    field->selectText();
 }
 
 TokenTextViewController* TransformViewDialogController::tokenTextViewController() const

@@ -11,10 +11,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
-#include <QScreen>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QStyle>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -62,6 +62,34 @@ QLabel* linkLabel(const QString& text, QWidget* parent)
     label->setText(html);
     return label;
 }
+// Holds a text that may be taller than the screen. It asks for the text's
+// whole height but needs only a few lines: a window opens at most two thirds
+// of its screen tall, and the text scrolls in what that leaves it. (A bound
+// on the alert's size would not do: a label's own height is its minimum,
+// which wins over any maximum.)
+class TextScroller : public QScrollArea {
+public:
+    TextScroller(QLabel* text, QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(text);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = widget()->sizeHint().width();
+        return { width + verticalScrollBar()->sizeHint().width(), widget()->heightForWidth(width) };
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        return { TEXT_WIDTH + verticalScrollBar()->sizeHint().width(), LIST_MIN_ROWS * fontMetrics().height() };
+    }
+};
 } // namespace
 
 AlertPresenter& AlertPresenter::current()
@@ -100,7 +128,8 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     message->setFont(bold);
     auto* informative = request.linkify ? linkLabel(request.informativeText, &dialog)
                                         : plainLabel(request.informativeText, &dialog);
-    informative->setVisible(!request.informativeText.isEmpty());
+    auto* informativeScroller = new TextScroller(informative, &dialog);
+    informativeScroller->setVisible(!request.informativeText.isEmpty());
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
@@ -123,7 +152,7 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     }
     auto* texts = new QVBoxLayout;
     texts->addWidget(message);
-    texts->addWidget(informative);
+    texts->addWidget(informativeScroller);
     const qsizetype rowsPerList
         = request.lists.isEmpty() ? 0 : std::max<qsizetype>(LIST_MIN_ROWS, LIST_ROWS / request.lists.size());
     for (const AlertList& list : request.lists) {
@@ -152,9 +181,6 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(body);
     layout->addLayout(buttonRow);
-    // Never taller or wider than the screen it opens on.
-    if (const QScreen* screen = dialog.screen())
-        dialog.setMaximumSize(screen->availableGeometry().size());
     return checkbox;
 }
 } // namespace

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <initializer_list>
+#include <limits>
 #include <QPalette>
 #include <QWidget>
 
@@ -23,35 +25,30 @@ QColor systemRedColor()
     return QColor::fromRgbF(1.0f, 0.23f, 0.19f);
 }
 
-// The colour moved toward black on a light table, toward white on a dark one,
-// until it reads at the ratio for text on both row backgrounds.
-QColor readableOnTable(QColor color, qreal ratio = 4.5)
+// The colour moved toward black or white, whichever stands out more from the
+// backgrounds, until it reads at the ratio for text on each of them.
+QColor readableOn(QColor color, std::initializer_list<QColor> backgrounds, qreal ratio = 4.5)
+{
+    const auto worst = [&](const QColor& text) {
+        qreal least = std::numeric_limits<qreal>::max();
+        for (const QColor& background : backgrounds)
+            least = std::min(least, ColorContrast::ratio(text, background));
+        return least;
+    };
+    const QColor target = worst(Qt::black) >= worst(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    // Measured as drawn, with eight bits a component: rounding may cost the last hundredth.
+    color = QColor::fromRgba(color.rgba());
+    for (int step = 0; step < 40 && worst(color) < ratio; ++step)
+        color = QColor::fromRgba(blended(color, 0.05, target).rgba());
+    return color;
+}
+
+// Rows lie on the table's base colour or its alternate.
+QColor readableOnTable(const QColor& color)
 {
     const QPalette palette = QGuiApplication::palette();
-    const QColor base = palette.color(QPalette::Active, QPalette::Base);
-    const QColor alternate = palette.color(QPalette::Active, QPalette::AlternateBase);
-    const QColor target = base.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
-    for (int step = 0; step < 40 && std::min(ColorContrast::ratio(color, base), ColorContrast::ratio(color, alternate)) < ratio; ++step)
-        color = blended(color, 0.05, target);
-    return color;
-}
-
-// The colour moved toward black or white, whichever stands out more from the
-// background, until it reads at the ratio for text there.
-QColor readableOn(QColor color, const QColor& background, qreal ratio = 4.5)
-{
-    const QColor target = ColorContrast::ratio(Qt::black, background) >= ColorContrast::ratio(Qt::white, background)
-        ? QColor(Qt::black)
-        : QColor(Qt::white);
-    for (int step = 0; step < 40 && ColorContrast::ratio(color, background) < ratio; ++step)
-        color = blended(color, 0.05, target);
-    return color;
-}
-
-// Selected rows are drawn on the palette's highlight colour.
-QColor readableOnSelection(const QColor& color)
-{
-    return readableOn(color, QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    return readableOn(color, { palette.color(QPalette::Active, QPalette::Base),
+        palette.color(QPalette::Active, QPalette::AlternateBase) });
 }
 
 // A faint grey fill that reads on light and dark backgrounds alike.
@@ -184,25 +181,26 @@ QColor tableTextWarning()
     return readableOnTable(QColor::fromRgbF(1.0f, 0.5f, 0.0f));
 }
 
-QColor tableTextNormalSelected()
+QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup group)
 {
     // The desktop's own pairing with its highlight, as other lists draw it.
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::HighlightedText);
+    return palette.color(group, QPalette::HighlightedText);
 }
 
-QColor tableTextLightSelected()
+QColor tableTextLightSelected(const QColor& selection)
 {
-    return readableOnSelection(QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f));
+    return readableOn(QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f), { selection });
 }
 
-QColor tableTextErrorSelected()
+QColor tableTextErrorSelected(const QColor& selection)
 {
-    return readableOnSelection(QColor(Qt::red));
+    // Orange, as a warning is: red reads poorly on the usual blue highlights.
+    return readableOn(QColor::fromRgbF(1.0f, 0.5f, 0.0f), { selection });
 }
 
-QColor tableTextWarningSelected()
+QColor tableTextWarningSelected(const QColor& selection)
 {
-    return readableOnSelection(QColor::fromRgbF(1.0f, 0.8f, 0.0f, 1.0f));
+    return readableOn(QColor::fromRgbF(1.0f, 0.8f, 0.0f, 1.0f), { selection });
 }
 
 QColor tableHideNotRenamedFilesBackground()

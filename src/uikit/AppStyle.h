@@ -4,6 +4,7 @@
 #include "uikit/AppearanceColor.h"
 
 #include <QColor>
+#include <QPalette>
 
 class QWidget;
 
@@ -36,15 +37,18 @@ QColor tokenSelectedFontColor();
 QColor tokenSelectedBackgroundColor();
 
 // The file table's text colours: normal, dimmed, error and warning, each also for
-// a selected row. The first two follow the palette.
+// a selected row. The first two follow the palette. A selected row's normal text
+// is the desktop's pairing with the highlight of the group the table is drawn
+// in (active while its window has the focus); the others read on `selection`,
+// the colour the style fills the selected cell with.
 QColor tableTextNormal();
 QColor tableTextLight();
 QColor tableTextError();
 QColor tableTextWarning();
-QColor tableTextNormalSelected();
-QColor tableTextLightSelected();
-QColor tableTextErrorSelected();
-QColor tableTextWarningSelected();
+QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup group);
+QColor tableTextLightSelected(const QColor& selection);
+QColor tableTextErrorSelected(const QColor& selection);
+QColor tableTextWarningSelected(const QColor& selection);
 QColor tableHideNotRenamedFilesBackground();
 
 } // namespace AppStyle

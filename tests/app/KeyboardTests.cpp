@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
 #include "app/OpenFolderEventHandler.h"
+#include "app/OpenPanel.h"
 #include "core/AppNotification+Typed.h"
 #include "engine/TransformationEventHandler.h"
+#include "filetable/FileTableView.h"
 #include "rules/Transformers.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonViewController.h"
@@ -18,6 +20,11 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +37,7 @@
 #include <QToolButton>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 // The window worked from the keyboard: where the focus goes, and which keys
 // may start a rename.
@@ -224,11 +232,12 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndLeavesTheTable)
     ASSERT_TRUE(settleBackgroundWork());
     TestEnvironment::drainEvents();
     ruleBar->renameButton()->setEnabled(true);
-    const QStringList forward = walk(ruleBar->buttonViewController()->collectionView(), Qt::Key_Tab, 16);
-    // The scopes are one group of radio buttons: Tab stops at the chosen one, arrows move within.
-    const QStringList expected { "Rename actions", "Rename", "Kind", "Enabled", "Description", "Filename",
-        "Find", "Wildcards", "Case", "First", "Replace", "Insert Token", "<table>" };
-    EXPECT_EQ(forward.mid(0, expected.size()).join(" > ").toStdString(), expected.join(" > ").toStdString());
+    // The scopes are one group of radio buttons: Tab stops at the chosen one,
+    // arrows move within. After the table Tab comes round to the first stop.
+    const QStringList expected { "Rename actions", "Rename", "Kind", "Enabled", "Description", "Filename", "Find",
+        "Wildcards", "Case", "First", "Replace", "Insert Token", "<table>", "Rename actions" };
+    const QStringList forward = walk(ruleBar->buttonViewController()->collectionView(), Qt::Key_Tab, int(expected.size()));
+    EXPECT_EQ(forward.join(" > ").toStdString(), expected.join(" > ").toStdString());
     SegmentedControl* scope = dialog->scopeSegmentedControl();
     scope->segment(0)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(scope->segment(0), Qt::Key_Right);
@@ -315,7 +324,147 @@ TEST_F(KeyboardTest, TheTokenPanelInsertsWithReturnIntoTheFieldItWasOpenedFrom)
     ASSERT_EQ(QApplication::focusWidget()->accessibleName().toStdString(), "Tokens");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !editor->textField()->tokenString().isEmpty(); }));
+    // The focus goes to the field, so typing goes on after the token.
+    EXPECT_EQ(QApplication::focusWidget(), editor->textField()->tokenTextFieldEditor());
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    TestEnvironment::drainEvents();
     const TokenString text = editor->textField()->tokenString();
-    ASSERT_EQ(text.count(), 1);
+    ASSERT_EQ(text.count(), 2);
     EXPECT_EQ(text.items().first().type, TokenType::ATTRIBUTE);
+    EXPECT_EQ(text.items().last().type, TokenType::STRING);
+    EXPECT_EQ(text.items().last().value, "x");
+}
+
+namespace {
+QString focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? QStringLiteral("%1 \"%2\"").arg(focus->metaObject()->className(), focus->accessibleName())
+                 : QStringLiteral("nothing");
+}
+} // namespace
+
+// Once the dialog has closed and the files are in, the window is active, the
+// control that had the focus has it again, and Tab moves on from there.
+TEST_F(KeyboardTest, OpenFolderIntoAnEmptyListGivesTheFocusBack)
+{
+    FindTextTransformerViewController* editor = shownFindTextEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* find = editor->findTextField()->tokenTextFieldEditor();
+    struct Road {
+        const char* name;
+        bool keyboard;
+    };
+    for (const Road road : { Road { "keyboard", true }, Road { "mouse", false } }) {
+        SCOPED_TRACE(road.name);
+        dataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+        OpenFolderEventHandler handler;
+        const QString folder = makeFolder({ "a.txt", "b.txt" });
+        find->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), find);
+        if (road.keyboard) {
+            QTest::keySequence(find, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+        } else {
+            window->validateMenuItems();
+            menuItem("openFolder:")->trigger();
+        }
+        QPointer<OpenPanel> panel = window->findChild<OpenPanel*>();
+        ASSERT_NE(panel, nullptr);
+        panel->setDirectory(QFileInfo(folder).path());
+        TestEnvironment::drainEvents();
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        // A popup still up when the dialog goes, as its name completion may
+        // be: the activation the desktop gives the window meanwhile is lost.
+        QMenu popup;
+        popup.addAction(QStringLiteral("completion"));
+        QObject::connect(panel, &QDialog::finished, &popup, [&popup] { popup.popup(QPoint(0, 0)); });
+        if (road.keyboard) {
+            ASSERT_EQ(QApplication::focusWidget(), name);
+            QTest::keyClicks(name, QFileInfo(folder).fileName());
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            name->setText(QFileInfo(folder).fileName());
+            auto* buttons = panel->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        }
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return panel.isNull() && dataSource->count() == 2 && !handler.openFilesTask().isValid(); }));
+        ASSERT_TRUE(popup.isVisible());
+        popup.close();
+        ASSERT_TRUE(settleBackgroundWork());
+        EXPECT_EQ(QApplication::activeWindow(), window.get());
+        EXPECT_EQ(QApplication::focusWidget(), find) << focusName().toStdString();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        TestEnvironment::drainEvents();
+        EXPECT_NE(QApplication::focusWidget(), find) << "Tab moves on";
+        EXPECT_NE(QApplication::focusWidget(), nullptr);
+    }
+}
+
+// A rename run disables the rule's controls and Rename while it runs; after
+// it the focus is where it was, or on the renamed files where that control
+// stays disabled, never on the next control that happened to be enabled.
+TEST_F(KeyboardTest, ARenameGivesTheFocusBack)
+{
+    const auto handler = DependencyInjectionRegistry::get<TransformationEventHandler>("test", "test", 0);
+    ASSERT_TRUE(handler);
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(table);
+    OpenFolderEventHandler opener;
+    // Each key is a new intention: the interval after each run passes by hand.
+    ManualClock clock;
+    ruleBar->setClock(&clock);
+    const auto restoreClock = qScopeGuard([&] { ruleBar->setClock(nullptr); });
+    struct Case {
+        const char* name;
+        // The control that has the focus, and the key that renames from there.
+        std::function<QWidget*()> control;
+        QKeySequence key;
+        // Whether the rule still renames after the run.
+        bool renamesAgain;
+        std::function<QWidget*()> expected;
+    };
+    const auto replaceField = [&]() -> QWidget* {
+        FindTextTransformerViewController* editor = shownFindTextEditor();
+        return editor ? editor->textField()->tokenTextFieldEditor() : nullptr;
+    };
+    const auto rename = [&]() -> QWidget* { return ruleBar->renameButton(); };
+    const auto fileTable = [&]() -> QWidget* { return table->fileTableView(); };
+    const Case cases[] = {
+        { "Ctrl+Return in the rule's field", replaceField, QKeySequence(Qt::CTRL | Qt::Key_Return), false, replaceField },
+        { "Return on Rename, renaming again", rename, QKeySequence(Qt::Key_Return), true, rename },
+        { "Return on Rename, nothing left", rename, QKeySequence(Qt::Key_Return), false, fileTable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "IMG_1.txt", "IMG_2.txt" })) }, false,
+            FileAction::replace);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return dataSource->count() == 2 && !opener.openFilesTask().isValid(); }));
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        // "IMG" to "IMG_" renames every time; "IMG" to "Pic" once.
+        rule.properties.simpleFindText = "IMG";
+        rule.properties.simpleReplaceText = TokenString::string(c.renamesAgain ? "IMG_" : "Pic");
+        transformers->load({ rule });
+        transformers->selectTransformerAt(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
+        QWidget* control = c.control();
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput });
+        QTest::keySequence(control, c.key);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+            const TaskHandle& run = handler->transformationTask();
+            return recorder.received.size() == 2 && (!run.isValid() || run.isFinished());
+        }));
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_EQ(ruleBar->renameButton()->isEnabled(), c.renamesAgain);
+        EXPECT_EQ(QApplication::focusWidget(), c.expected()) << focusName().toStdString();
+        clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    }
 }

@@ -2,6 +2,8 @@
 #include "AppTestSupport.h"
 #include "Palettes.h"
 #include "filetable/AttributedStringIcon.h"
+#include "filetable/FileTableModel.h"
+#include "filetable/FileTableRowView.h"
 #include "rules/Transformers.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
@@ -15,7 +17,12 @@
 #include "ruleui/TransformViewDialogController.h"
 #include "uikit/HyperlinkTextField.h"
 
+#include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -135,16 +142,89 @@ TEST_F(PaletteTest, TableTextReadsAtLeastAtFourAndAHalfToOneInLightAndDarkPalett
             for (QPalette::ColorRole background : { QPalette::Base, QPalette::AlternateBase })
                 EXPECT_GE(ratio(colour, palette.color(background)), 4.5) << name << ": " << kind;
         EXPECT_NE(AppStyle::tableTextLight(), AppStyle::tableTextNormal()) << name << ": unchanged names stay dimmer";
+    }
+}
 
-        // Selected rows lie on the highlight colour.
-        const QColor selection = palette.color(QPalette::Active, QPalette::Highlight);
-        const std::pair<const char*, QColor> selected[] = { { "unchanged name", AppStyle::tableTextLightSelected() },
-            { "error", AppStyle::tableTextErrorSelected() }, { "warning", AppStyle::tableTextWarningSelected() } };
-        for (const auto& [kind, colour] : selected)
-            EXPECT_GE(ratio(colour, selection), 4.5) << name << ": selected " << kind << " " << colour.name().toStdString();
-        EXPECT_NE(AppStyle::tableTextErrorSelected(), AppStyle::tableTextWarningSelected())
-            << name << ": a selected error is not drawn as a warning";
-        EXPECT_GT(AppStyle::tableTextErrorSelected().red(), AppStyle::tableTextErrorSelected().green()) << name << ": errors stay red";
+// Selected rows are drawn on the highlight of the window's state (desktops
+// draw the selection of a window without the focus paler), and the style may
+// fill the current cell of a focused table lighter still. The text of every
+// tint reads at 4.5:1 on the fill as drawn, in eight-bit pixels, in both
+// states and palettes; errors and warnings are orange and yellow there.
+TEST_F(PaletteTest, SelectedTableTextReadsOnTheDrawnHighlightInFocusedAndUnfocusedWindows)
+{
+    QPalette light = QApplication::style()->standardPalette();
+    light.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xc6, 0xdb, 0xee));
+    light.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    QPalette dark = Palettes::dark();
+    dark.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0x2d, 0x4a, 0x6e));
+    // A deep accent, on which dimmed text is lightened: a lighter fill takes from its contrast.
+    QPalette deep = dark;
+    deep.setColor(QPalette::Active, QPalette::Highlight, QColor(0x1d, 0x5c, 0xa4));
+    const std::pair<const char*, FileTableTextTint> tints[] = { { "name", FileTableTextTint::normal },
+        { "unchanged name", FileTableTextTint::dimmed }, { "error", FileTableTextTint::error },
+        { "warning", FileTableTextTint::warning } };
+    QStandardItemModel model(int(std::size(tints)), 1);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        auto* item = new QStandardItem(QStringLiteral("WWWWWWWW"));
+        item->setData(int(tints[row].second), FileTableModel::TintRole);
+        model.setItem(row, 0, item);
+    }
+    QTableView table;
+    table.setItemDelegate(new FileTableRowView(&table));
+    table.setModel(&model);
+    table.setSelectionMode(QAbstractItemView::MultiSelection);
+    table.selectAll();
+    QFont font = table.font();
+    font.setPointSize(20);
+    font.setBold(true);
+    table.setFont(font);
+    table.verticalHeader()->setDefaultSectionSize(40);
+    table.resize(400, 300);
+    table.show();
+    QWidget other;
+    other.show();
+    const auto hue = [](const QColor& colour) { return colour.toHsv().hsvHue(); };
+    for (const auto& [name, palette] :
+        { std::pair { "light", light }, std::pair { "dark", dark }, std::pair { "dark, deep accent", deep } }) {
+        QApplication::setPalette(palette);
+        for (QWidget* active : { static_cast<QWidget*>(&table), &other }) {
+            const char* state = active == &table ? "focused" : "unfocused";
+            active->activateWindow();
+            QApplication::setActiveWindow(active);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+            TestEnvironment::drainEvents();
+            // The current cell of a focused table may be filled apart: each row is it once.
+            for (int current = 0; current < model.rowCount(); ++current) {
+            table.selectionModel()->setCurrentIndex(model.index(current, 0), QItemSelectionModel::NoUpdate);
+            const QImage image = table.viewport()->grab().toImage();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const auto& [kind, tint] = tints[row];
+                const QRect cell = table.visualRect(model.index(row, 0));
+                // The fill beside the text, and the ink that stands out most from it.
+                const QColor drawn = image.pixelColor(cell.left() + 2, cell.center().y());
+                QColor ink = drawn;
+                const QImage pixels = image.copy(cell);
+                for (int y = 0; y < pixels.height(); ++y)
+                    for (int x = 0; x < pixels.width(); ++x)
+                        if (ColorContrast::ratio(pixels.pixelColor(x, y), drawn) > ColorContrast::ratio(ink, drawn))
+                            ink = pixels.pixelColor(x, y);
+                // A name keeps the desktop's own pairing with its highlight.
+                const QPalette::ColorGroup group = active == &table ? QPalette::Active : QPalette::Inactive;
+                if (tint == FileTableTextTint::normal)
+                    EXPECT_EQ(ink.rgb(), palette.color(group, QPalette::HighlightedText).rgb()) << name << ", " << state;
+                else
+                    EXPECT_GE(ColorContrast::ratio(ink, drawn), 4.5) << name << ", " << state << ", " << kind << ": "
+                                                                     << ink.name().toStdString() << " on "
+                                                                     << drawn.name().toStdString();
+            }
+            }
+        }
+        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor error = AppStyle::tableTextErrorSelected(palette.color(group, QPalette::Highlight));
+            const QColor warning = AppStyle::tableTextWarningSelected(palette.color(group, QPalette::Highlight));
+            EXPECT_NEAR(hue(error), 30, 5) << name << ": a selected error is orange, " << error.name().toStdString();
+            EXPECT_NEAR(hue(warning), 48, 5) << name << ": a selected warning is yellow, " << warning.name().toStdString();
+        }
     }
 }
 
@@ -214,15 +294,20 @@ TEST_F(PaletteTest, TheRuleEditorIsShadedAndItsScopeAccentedInLightAndDarkPalett
         const auto middle = [](QToolButton* segment) {
             return segment->grab().toImage().pixelColor(segment->width() / 2, 2);
         };
-        const QColor accent = AppStyle::toggleOnColor(scope);
-        EXPECT_TRUE(near(middle(scope->segment(2)), accent)) << middle(scope->segment(2)).name().toStdString();
-        EXPECT_FALSE(near(middle(scope->segment(0)), accent)) << middle(scope->segment(0)).name().toStdString();
-        // The label's ink on the accent reads at 4.5:1.
+        // The chosen scope is in the palette's accent, apart from the others
+        // and from the window at 3:1, and its label reads on it at 4.5:1.
+        const QColor chosen = middle(scope->segment(2));
+        const QColor other = middle(scope->segment(0));
+        const QColor accent = palette.color(QPalette::Highlight);
+        EXPECT_NEAR(chosen.hsvHue(), accent.hsvHue(), 6) << chosen.name().toStdString() << " for the accent "
+                                                         << accent.name().toStdString();
+        EXPECT_GE(ColorContrast::ratio(chosen, other), 3.0) << chosen.name().toStdString() << " beside " << other.name().toStdString();
+        EXPECT_GE(ColorContrast::ratio(chosen, window), 3.0) << chosen.name().toStdString();
         const QImage checked = scope->segment(2)->grab().toImage();
         qreal best = 0;
         for (int y = 0; y < checked.height(); ++y)
             for (int x = 0; x < checked.width(); ++x)
-                best = std::max(best, ColorContrast::ratio(checked.pixelColor(x, y), accent));
+                best = std::max(best, ColorContrast::ratio(checked.pixelColor(x, y), chosen));
         EXPECT_GE(best, 4.5);
     }
 }

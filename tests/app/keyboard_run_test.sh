@@ -32,9 +32,8 @@ type date modified
 key Tab
 expect-focus Tokens
 key Return
+expect-focus Replace
 key Escape
-expect-focus Insert Token
-key Shift+Tab
 expect-focus Replace
 key F2
 expect-focus Prefix of date-modified

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include "uikit/AppStyle.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -41,11 +42,12 @@ TEST(FileTableViewCellTest, TextColourFollowsTintAndBackgroundStyle)
         QColor plain;
         QColor selected;
     };
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     const Case cases[] = {
-        { FileTableTextTint::normal, AppStyle::tableTextNormal(), AppStyle::tableTextNormalSelected() },
-        { FileTableTextTint::dimmed, AppStyle::tableTextLight(), AppStyle::tableTextLightSelected() },
-        { FileTableTextTint::error, AppStyle::tableTextError(), AppStyle::tableTextErrorSelected() },
-        { FileTableTextTint::warning, AppStyle::tableTextWarning(), AppStyle::tableTextWarningSelected() },
+        { FileTableTextTint::normal, AppStyle::tableTextNormal(), AppStyle::tableTextNormalSelected(QGuiApplication::palette(), QPalette::Active) },
+        { FileTableTextTint::dimmed, AppStyle::tableTextLight(), AppStyle::tableTextLightSelected(highlight) },
+        { FileTableTextTint::error, AppStyle::tableTextError(), AppStyle::tableTextErrorSelected(highlight) },
+        { FileTableTextTint::warning, AppStyle::tableTextWarning(), AppStyle::tableTextWarningSelected(highlight) },
     };
     for (const Case& c : cases) {
         FileTableViewCell cell;
@@ -87,8 +89,9 @@ TEST(FileTableRowViewTest, SelectingARowRedrawsItsCellsInTheSelectedColourWithou
         EXPECT_FALSE(containsColor(cellImage(0, column), Qt::blue)) << column;
     }
     table.selectRow(0);
+    const QColor highlight = table.palette().color(QPalette::Inactive, QPalette::Highlight);
     for (int column : { 0, 3 }) {
-        EXPECT_TRUE(containsColor(cellImage(0, column), AppStyle::tableTextErrorSelected())) << column;
+        EXPECT_TRUE(containsColor(cellImage(0, column), AppStyle::tableTextErrorSelected(highlight))) << column;
         EXPECT_FALSE(containsColor(cellImage(0, column), AppStyle::tableTextError())) << column;
     }
     EXPECT_TRUE(containsColor(cellImage(1, 0), AppStyle::tableTextError()));

@@ -713,7 +713,11 @@ TEST_F(RuleEditorKinds, togglesShowTheirStateAtThreeToOneInBothPalettes)
         const QColor off = middleOf(toggles->segment(1));
         EXPECT_GE(ColorContrast::ratio(on, off), 3.0) << name << ": " << on.name().toStdString() << " on "
                                                       << off.name().toStdString() << " off";
-        EXPECT_GE(ColorContrast::ratio(on, palette.color(QPalette::Highlight)), 1.0);
+        // It is on in the accent colour, and stands out from the window too.
+        const QColor accent = palette.color(QPalette::Highlight);
+        EXPECT_NEAR(on.hsvHue(), accent.hsvHue(), 6) << name << ": " << on.name().toStdString() << " for the accent "
+                                                     << accent.name().toStdString();
+        EXPECT_GE(ColorContrast::ratio(on, palette.color(QPalette::Window)), 3.0) << name << ": " << on.name().toStdString();
     }
 }
 

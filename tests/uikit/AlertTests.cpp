@@ -347,3 +347,32 @@ TEST(DialogAlertPresenter, LongListsScrollAndTheAlertFitsTheScreen)
     EXPECT_EQ(listCounts, (QList<int> { 300, 300, 300, 2 }));
     EXPECT_TRUE(scrolls);
 }
+
+// Texts taller than the screen, not only long lists, leave an alert that fits
+// on it with its button; a word wider than the screen does not widen it.
+TEST(DialogAlertPresenter, AnAlertWhoseTextsOutgrowTheScreenFitsOnIt)
+{
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("Line %1 of a report that is longer than any screen").arg(i);
+    const QString unbroken(4000, QLatin1Char('x'));
+    AlertRequest request { "A long report", lines.join('\n') + '\n' + unbroken };
+    QRect available;
+    QRect frame;
+    QSize hint;
+    QRect button;
+    onModalAlert([&](QWidget& dialog) {
+        available = dialog.screen()->availableGeometry();
+        frame = dialog.frameGeometry();
+        hint = dialog.sizeHint();
+        auto* ok = dialog.findChild<QPushButton*>();
+        ASSERT_NE(ok, nullptr);
+        button = QRect(ok->mapTo(&dialog, QPoint(0, 0)) + dialog.geometry().topLeft(), ok->size());
+    });
+    DialogAlertPresenter().runAlert(request);
+    ASSERT_FALSE(available.isEmpty());
+    ASSERT_GT(hint.height(), available.height()) << "the texts alone outgrow the screen";
+    EXPECT_LE(frame.height(), available.height());
+    EXPECT_LE(frame.width(), available.width());
+    EXPECT_TRUE(available.contains(button)) << "button at " << button.y() << ", screen height " << available.height();
+}
