@@ -51,6 +51,15 @@ protected:
     }
 
     void post(const QString& name) { NotificationCenter::defaultCenter().post({ name, {}, {} }); }
+
+    // The listed files' names, in the list's order.
+    QStringList names() const
+    {
+        QStringList list;
+        for (const File& file : dataSource->getAllFiles())
+            list << file.source.fileInfo->name;
+        return list;
+    }
 };
 
 TEST_F(MenuTest, SortItemsNeedFilesAndUnblockedInput)
@@ -295,12 +304,6 @@ TEST_F(MenuTest, UndoAfterNewTakesBackTheFilesOfEachStep)
     DependencyInjectionRegistry::shared().registerInstance(std::make_shared<Transformers>());
     const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
     ASSERT_TRUE(table);
-    const auto names = [&] {
-        QStringList list;
-        for (const File& file : dataSource->getAllFiles())
-            list << file.source.fileInfo->name;
-        return list;
-    };
     struct Case {
         const char* what;
         std::function<void()> reorder;
@@ -410,12 +413,6 @@ TEST_F(MenuTest, TwoUndosOrRedosInOneTurnAroundNewLeaveTheListTheHistoryNames)
     DependencyInjectionRegistry::shared().registerInstance(std::make_shared<Transformers>());
     const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
     ASSERT_TRUE(table);
-    const auto names = [&] {
-        QStringList list;
-        for (const File& file : dataSource->getAllFiles())
-            list << file.source.fileInfo->name;
-        return list;
-    };
     const auto appendFiles = [&](const QStringList& files) {
         OpenFolderEventHandler handler;
         AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder(files)) }, false, FileAction::append);
