@@ -15,7 +15,7 @@
 // only while nothing is stored under their key. A file at the path that could
 // not be used is never written over: it is set aside, or, when it could not be
 // read or set aside, the settings of this run stay in memory. Safe to use from
-// any thread. A change is written soon after, on a thread of the store's own:
+// any thread. Changes are written at once on a thread of the store's own:
 // reading or changing a setting never waits for the file to be written.
 class DefaultsStore {
 public:
