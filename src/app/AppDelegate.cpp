@@ -290,6 +290,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_window)
         m_window->saveFrame();
     GPSCache::savePending();
+    // On disk before the process ends, not left to the stores' writers.
+    Preference::store().flush();
+    DefaultsStore::standard().flush();
 }
 
 void AppDelegate::openFiles(const QStringList& paths)

@@ -39,8 +39,15 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 DefaultsStore::DefaultsStore(QString filePath)
     : m_filePath(std::move(filePath))
+    , m_writer(QStringLiteral("SettingsWriter"))
 {
     load();
+}
+
+DefaultsStore::~DefaultsStore()
+{
+    m_writer.shutdown();
+    write();
 }
 
 QString DefaultsStore::standardFilePath()
@@ -77,14 +84,14 @@ void DefaultsStore::setValue(const QString& key, const QJsonValue& value)
         m_stored.remove(key);
     else
         m_stored.insert(key, value);
-    save();
+    changed();
 }
 
 void DefaultsStore::remove(const QString& key)
 {
     QMutexLocker lock(&m_mutex);
     m_stored.remove(key);
-    save();
+    changed();
 }
 
 void DefaultsStore::registerDefaults(const QJsonObject& defaults)
@@ -92,6 +99,17 @@ void DefaultsStore::registerDefaults(const QJsonObject& defaults)
     QMutexLocker lock(&m_mutex);
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
         m_registered.insert(it.key(), it.value());
+}
+
+void DefaultsStore::flush()
+{
+    write();
+}
+
+void DefaultsStore::setWriteHook(std::function<void()> hook)
+{
+    QMutexLocker writing(&m_writeMutex);
+    m_writeHook = std::move(hook);
 }
 
 QString DefaultsStore::lastError() const
@@ -172,6 +190,7 @@ void DefaultsStore::setFileAside()
                  .arg(MAX_DAMAGED_FILES));
 }
 
+// With m_mutex held, or while the store is being made.
 void DefaultsStore::keepFile(const QString& reason)
 {
     // Written over, it would be lost: the settings of this run stay in memory.
@@ -189,27 +208,68 @@ void DefaultsStore::reportNotSaved()
     MainThread::post([report = m_notSavedReport, path = m_filePath, reason = m_lastError] { report(path, reason); });
 }
 
-void DefaultsStore::save()
+void DefaultsStore::changed()
 {
-    if (m_keepsFile)
+    ++m_generation;
+    if (m_writeQueued)
         return;
+    m_writeQueued = true;
+    m_writer.submit([this] {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_writeQueued = false;
+        }
+        write();
+    });
+}
+
+void DefaultsStore::write()
+{
+    QMutexLocker writing(&m_writeMutex);
+    QJsonObject settings;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_keepsFile || m_generation <= m_writtenGeneration)
+            return;
+        // Shared, not copied: changes made meanwhile go to a copy of their own.
+        settings = m_stored;
+        m_writtenGeneration = m_generation;
+    }
+    const QByteArray content = QJsonDocument(settings).toJson(QJsonDocument::Indented);
+    if (m_writeHook)
+        m_writeHook();
+    const int error = writeFile(content);
+    QMutexLocker lock(&m_mutex);
+    if (error == EEXIST && m_pathWasEmpty) {
+        keepFile(QStringLiteral("Another program put a file there after Brackenfold started."));
+        reportNotSaved();
+        return;
+    }
+    if (error) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        Log::error(Log::Category::general, "Unable to write settings %s: %s", m_filePath, reason);
+        m_lastError = QStringLiteral("The file could not be written (%1).").arg(reason);
+        reportNotSaved();
+        return;
+    }
+    m_pathWasEmpty = false;
+    m_lastError.clear();
+}
+
+// 0, or the error number; with m_writeMutex held.
+int DefaultsStore::writeFile(const QByteArray& content)
+{
     // The settings hold the places of the user's photos: a folder made here is
     // the user's alone, and so is the file. A new file is written beside the
     // old and renamed over it, which replaces a link there, never its target.
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const auto fail = [this](const QString& error) {
-        Log::error(Log::Category::general, "Unable to write settings %s: %s", m_filePath, error);
-        m_lastError = QStringLiteral("The file could not be written (%1).").arg(error);
-        reportNotSaved();
-    };
     const QByteArray target = QFile::encodeName(m_filePath);
     QByteArray temporary = target + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600, whatever the umask
     if (descriptor < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    const QByteArray content = QJsonDocument(m_stored).toJson(QJsonDocument::Indented);
+        return errno;
     int error = 0;
     for (qsizetype written = 0; written < content.size() && !error;) {
         const ssize_t n = ::write(descriptor, content.constData() + written, size_t(content.size() - written));
@@ -228,16 +288,7 @@ void DefaultsStore::save()
         error = renameNoReplace(temporary, target);
     else if (!error && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
-    if (error == EEXIST && m_pathWasEmpty) {
+    if (error)
         ::unlink(temporary.constData());
-        keepFile(QStringLiteral("Another program put a file there after Brackenfold started."));
-        reportNotSaved();
-        return;
-    }
-    if (error) {
-        ::unlink(temporary.constData());
-        return fail(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    m_pathWasEmpty = false;
-    m_lastError.clear();
+    return error;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/SerialExecutor.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
@@ -13,10 +15,15 @@
 // only while nothing is stored under their key. A file at the path that could
 // not be used is never written over: it is set aside, or, when it could not be
 // read or set aside, the settings of this run stay in memory. Safe to use from
-// any thread.
+// any thread. Changes are written at once on a thread of the store's own:
+// reading or changing a setting never waits for the file to be written.
 class DefaultsStore {
 public:
     explicit DefaultsStore(QString filePath);
+    // Writes what is not written yet.
+    ~DefaultsStore();
+    DefaultsStore(const DefaultsStore&) = delete;
+    DefaultsStore& operator=(const DefaultsStore&) = delete;
 
     // The largest file read as settings: far beyond the address cache at its limit.
     static constexpr qint64 MAX_FILE_SIZE = 256 * 1024 * 1024;
@@ -31,6 +38,9 @@ public:
     void setValue(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
     void registerDefaults(const QJsonObject& defaults);
+    // Writes the latest settings now, on the calling thread, after a write in
+    // progress: for quit, which must not end before they are on disk.
+    void flush();
 
     const QString& filePath() const { return m_filePath; }
     // Why settings are not written: the file kept at the path, or the last
@@ -42,25 +52,45 @@ public:
     using NotSavedReport = std::function<void(const QString& path, const QString& reason)>;
     void reportNotSavedTo(NotSavedReport report);
 
+    // The thread that writes the changes (tests hold it).
+    SerialExecutor& writer() { return m_writer; }
+    // For tests: runs in every write, once the settings to write are taken and
+    // before the file is written.
+    void setWriteHook(std::function<void()> hook);
+
 private:
     void load();
     void setFileAside();
     void keepFile(const QString& reason);
-    void save();
+    void changed();
+    void write();
+    int writeFile(const QByteArray& content);
     void reportNotSaved();
 
     static constexpr int MAX_DAMAGED_FILES = 100;
 
     QString m_filePath;
+    // Guards the settings and what is told about them; never held while the
+    // file is written.
     mutable QMutex m_mutex;
     QJsonObject m_stored;
+    // Counts the changes; a write takes the settings with their count.
+    quint64 m_generation = 0;
+    bool m_writeQueued = false;
     // A file that could not be read, or not be set aside, is not written over.
     bool m_keepsFile = false;
-    // Nothing was at the path after the start, and nothing has been written
-    // there since: a file another program puts there is not replaced.
-    bool m_pathWasEmpty = false;
     QJsonObject m_registered;
     QString m_lastError;
     NotSavedReport m_notSavedReport;
     bool m_notSavedReported = false;
+
+    // One write at a time, each of the settings as they are when it begins, so
+    // older settings never land after newer ones.
+    QMutex m_writeMutex;
+    quint64 m_writtenGeneration = 0;
+    // Nothing was at the path after the start, and nothing has been written
+    // there since: a file another program puts there is not replaced.
+    bool m_pathWasEmpty = false;
+    std::function<void()> m_writeHook;
+    SerialExecutor m_writer;
 };

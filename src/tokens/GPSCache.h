@@ -59,7 +59,8 @@ public:
     qint64 bytes() const;
     GPSAddressMap cache() const;
 
-    // Writes the shared cache now when a change is not saved yet (at exit).
+    // Hands the shared cache to the settings now when a change is not saved yet
+    // (at exit, before the settings are flushed).
     static void savePending();
 
 private:

@@ -15,9 +15,12 @@
 #include "platform/DefaultsStore.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/NotificationQueue.h"
+#include "tokens/GPSCache.h"
 
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <future>
 
 TEST_F(AppTest, StartUpRegistersTheSharedObjectsInOrderBeforeTheDefaults)
 {
@@ -87,6 +90,7 @@ TEST_F(AppTest, SettingsNotBeingSavedAreToldOnceWithTheFileAndTheReason)
     Preference::set(true, PreferenceKey::renameHiddenFiles);
     TestEnvironment::drainEvents();
     Preference::set(false, PreferenceKey::renameHiddenFiles);
+    store.flush();
     TestEnvironment::drainEvents();
     Preference::setStore(nullptr);
     ASSERT_EQ(alerts.notices.size(), 1u);
@@ -97,6 +101,41 @@ TEST_F(AppTest, SettingsNotBeingSavedAreToldOnceWithTheFileAndTheReason)
     EXPECT_FALSE(store.lastError().isEmpty());
     EXPECT_TRUE(notice.informativeText.contains(store.lastError())) << notice.informativeText.toStdString();
     EXPECT_TRUE(alerts.requests.empty());
+}
+
+// Quit puts the latest settings on disk, whatever the stores' writers have done
+// by then: a preference, the addresses found since the last save, the frame.
+TEST_F(AppTest, QuitWritesTheLatestSettings)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    DefaultsStore store(path);
+    Preference::setStore(&store);
+    MainWindow& mainWindow = makeWindow();
+    AppDelegate delegate(&mainWindow);
+    // Both writers held: only the quit writes.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    store.writer().submit([released] { released.wait(); });
+    DefaultsStore::standard().writer().submit([released] { released.wait(); });
+
+    Preference::set(true, PreferenceKey::renameHiddenFiles);
+    GPSAddress address;
+    address.addressCity = QStringLiteral("Zürich");
+    GPSCache::shared().put(47.376887, 8.541694, address);
+    mainWindow.setGeometry(60, 70, 900, 580);
+    delegate.applicationWillTerminate();
+    const DefaultsStore saved(path);
+    const DefaultsStore standard(DefaultsStore::standardFilePath());
+    release.set_value();
+
+    EXPECT_TRUE(saved.value(PreferenceKey::renameHiddenFiles.rawValue).toBool());
+    EXPECT_TRUE(saved.value(PreferenceKey::gpsCache.rawValue).toString().contains(QStringLiteral("47.38,8.54")));
+    EXPECT_EQ(standard.value(MainWindow::FRAME_KEY).toString(), QString::fromLatin1(mainWindow.saveGeometry().toBase64()));
+    GPSCache::shared().clear();
+    GPSCache::savePending();
+    Preference::setStore(nullptr);
+    DefaultsStore::standard().remove(MainWindow::FRAME_KEY);
 }
 
 TEST_F(AppTest, TheWindowShowsTheMainColumnWithTheProgressOverlayHiddenAndTheSidePanelCollapsed)

@@ -22,6 +22,9 @@ protected:
     }
     void open()
     {
+        // A run ends, writing what it has, before the next begins.
+        Preference::setStore(nullptr);
+        store.reset();
         store = std::make_unique<DefaultsStore>(dir.filePath("defaults.json"));
         Preference::setStore(store.get());
     }

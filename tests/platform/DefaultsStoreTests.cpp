@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestEnvironment.h"
 #include "platform/DefaultsStore.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -47,6 +51,7 @@ void expectKeptThroughSaves(DefaultsStore& store, const QString& path, const QBy
     store.setValue("k", 1);
     store.remove("k");
     store.setValue("k", 2);
+    store.flush();
     EXPECT_FALSE(store.lastError().isEmpty());
     EXPECT_EQ(contentsOf(path), original);
     EXPECT_EQ(store.value("k").toInt(), 2); // this run goes on with its settings
@@ -63,6 +68,7 @@ TEST(DefaultsStore, ValuesKeepTheirTypesAcrossARestart)
         store.setValue("flag", true);
         store.setValue("text", QStringLiteral("true"));
         store.setValue("list", QJsonArray { "a", "b" });
+        store.flush();
         EXPECT_TRUE(store.lastError().isEmpty());
     }
     DefaultsStore reopened(path);
@@ -83,6 +89,7 @@ TEST(DefaultsStore, RegisteredDefaultsAnswerOnlyWhileNothingIsStoredAndAreNeverW
     EXPECT_EQ(store.value("k"), QJsonValue(false));
     store.remove("k");
     EXPECT_EQ(store.value("k"), QJsonValue(true));
+    store.flush();
     DefaultsStore reopened(path);
     EXPECT_TRUE(reopened.value("k").isUndefined());
 }
@@ -100,6 +107,7 @@ TEST(DefaultsStore, ADamagedFileIsSetAsideNotOverwritten)
     EXPECT_TRUE(store.value("anything").isUndefined());
     EXPECT_TRUE(QFile::exists(path + ".damaged"));
     store.setValue("k", 1);
+    store.flush();
     DefaultsStore reopened(path);
     EXPECT_EQ(reopened.value("k").toInt(), 1);
 }
@@ -120,6 +128,7 @@ TEST(DefaultsStore, EveryDamagedFileIsKept)
         DefaultsStore store(path);
         EXPECT_TRUE(store.value("k").isUndefined());
         store.setValue("k", 1);
+        store.flush();
         EXPECT_TRUE(store.lastError().isEmpty());
     }
     const QString kept[] = { path + ".damaged", path + ".damaged-2", path + ".damaged-3" };
@@ -154,6 +163,7 @@ TEST(DefaultsStore, OnlyARegularFileOfSettingsSizeIsRead)
         EXPECT_TRUE(store.value("k").isUndefined());
         EXPECT_FALSE(QFile::exists(path + ".damaged"));
         store.setValue("k", 1);
+        store.flush();
         EXPECT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
         EXPECT_FALSE(QFileInfo(path).isSymLink());
         DefaultsStore reopened(path);
@@ -172,6 +182,7 @@ TEST(DefaultsStore, TheFileIsWrittenForTheUserAloneAsUser)
     {
         DefaultsStore store(path);
         store.setValue("k", 1);
+        store.flush();
         EXPECT_TRUE(store.lastError().isEmpty());
     }
     struct stat status {};
@@ -184,6 +195,7 @@ TEST(DefaultsStore, TheFileIsWrittenForTheUserAloneAsUser)
         | QFileDevice::ReadOther));
     DefaultsStore reopened(path);
     reopened.setValue("k", 2);
+    reopened.flush();
     ::umask(umaskBefore);
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -208,6 +220,7 @@ TEST(DefaultsStore, SavingReplacesALinkNotItsTarget)
     DefaultsStore store(path);
     EXPECT_EQ(store.value("k").toString(), "kept"); // read through the link
     store.setValue("k", QStringLiteral("new"));
+    store.flush();
     EXPECT_TRUE(store.lastError().isEmpty());
 
     EXPECT_FALSE(QFileInfo(path).isSymLink());
@@ -223,9 +236,11 @@ TEST(DefaultsStore, AFailedWriteIsReportedAndLeavesTheFileAsItWasAsUser)
     const QString path = dir.filePath("defaults.json");
     DefaultsStore store(path);
     store.setValue("k", 1);
+    store.flush();
     // A folder the user may not write to; root may, so the check is of the result.
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     store.setValue("k", 2);
+    store.flush();
     const bool refused = ::access(QFile::encodeName(dir.path()).constData(), W_OK) != 0;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     EXPECT_EQ(!store.lastError().isEmpty(), refused);
@@ -275,6 +290,7 @@ TEST(DefaultsStore, SettingsTheUserMayNotReadAreNeverWrittenOverAsUser)
     {
         DefaultsStore store(path);
         store.setValue("k", 1);
+        store.flush();
         EXPECT_TRUE(store.lastError().contains(QString::fromLocal8Bit(std::strerror(EACCES))))
             << store.lastError().toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "defaults.json" });
@@ -298,6 +314,7 @@ TEST(DefaultsStore, AFileTooLargeToReadIsSetAside)
     DefaultsStore store(path);
     EXPECT_TRUE(store.value("k").isUndefined());
     store.setValue("k", 1);
+    store.flush();
     EXPECT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
     EXPECT_EQ(DefaultsStore(path).value("k").toInt(), 1);
     QFile kept(path + ".damaged");
@@ -393,11 +410,14 @@ TEST(DefaultsStore, NotSavingIsReportedOnceWithThePathAndTheReason)
             TestEnvironment::drainEvents();
             EXPECT_EQ(reports.size(), c.knownAtStart && askedFirst ? 1u : 0u);
             store.setValue("k", 1);
+            store.flush();
             if (!askedFirst)
                 ask();
             store.setValue("k", 2);
+            store.flush();
             TestEnvironment::drainEvents();
             store.setValue("k", 3);
+            store.flush();
             TestEnvironment::drainEvents();
             ASSERT_EQ(reports.size(), 1u);
             EXPECT_EQ(reports.front().path, path);
@@ -418,7 +438,66 @@ TEST(DefaultsStore, SavedSettingsAreNotReported)
     int reports = 0;
     store.reportNotSavedTo([&reports](const QString&, const QString&) { ++reports; });
     store.setValue("k", 1);
+    store.flush();
     TestEnvironment::drainEvents();
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(store.lastError().isEmpty());
+}
+
+// The store's writer held amid writing a large value: the main thread reads and
+// changes settings meanwhile without waiting for it, and a flush asked for
+// meanwhile (as at quit) returns with the newest settings on disk, the held
+// older ones never landing over them.
+TEST(DefaultsStore, TheMainThreadNeverWaitsForAWriteInProgress)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::promise<void> heldWriteEnded;
+    std::promise<void> writerFree;
+    const std::shared_future<void> writerFreed = writerFree.get_future().share();
+    std::atomic<bool> first { true };
+    std::atomic<bool> heldTooLong { false };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    DefaultsStore store(path);
+    store.setWriteHook([&] {
+        if (!first.exchange(false))
+            return;
+        EXPECT_FALSE(MainThread::isCurrent());
+        entered.set_value();
+        // Only a main thread that waits for this write leaves it here this long.
+        if (released.wait_for(std::chrono::seconds(30)) == std::future_status::timeout)
+            heldTooLong = true;
+    });
+    const QString large(8 * 1024 * 1024, QLatin1Char('x'));
+    store.setValue("large", large);
+    entered.get_future().wait();
+    // The writer writes nothing more until the file is checked.
+    store.writer().submit([&heldWriteEnded, writerFreed] {
+        heldWriteEnded.set_value();
+        writerFreed.wait();
+    });
+
+    EXPECT_EQ(store.value("large").toString().size(), large.size());
+    store.remove("large");
+    store.setValue("k", 1);
+    EXPECT_EQ(store.value("k").toInt(), 1);
+    EXPECT_TRUE(store.value("large").isUndefined());
+    EXPECT_TRUE(store.lastError().isEmpty());
+    std::promise<void> flushing;
+    std::thread flusher([&] {
+        flushing.set_value();
+        store.flush();
+    });
+    flushing.get_future().wait();
+    release.set_value();
+    flusher.join();
+    heldWriteEnded.get_future().wait();
+
+    EXPECT_FALSE(heldTooLong);
+    const DefaultsStore reopened(path);
+    EXPECT_EQ(reopened.value("k").toInt(), 1);
+    EXPECT_TRUE(reopened.value("large").isUndefined());
+    writerFree.set_value();
 }

@@ -183,6 +183,7 @@ TEST(GPSCacheTest, HostileAnswersKeepTheSettingsSmallAndTheWindowFree)
     release.set_value();
     release = std::promise<void>();
     ASSERT_TRUE(TestEnvironment::processEventsUntil(saved));
+    store.flush();
     // Saved and read back as the next start reads it.
     const qint64 fileSize = QFileInfo(settingsPath).size();
     EXPECT_LE(fileSize, GPSCache::MAXIMUM_BYTES + 4096);

@@ -73,5 +73,6 @@ TEST_F(FileDialogFolderTest, EachDialogRemembersTheFolderItWasAcceptedIn)
     EXPECT_EQ(FileDialogFolder::startFolder("exportCsv", {}), last);
     EXPECT_EQ(FileDialogFolder::startFolder("openRecipe", {}), QDir::homePath());
     // Kept in the settings, for the next run.
+    store->flush();
     EXPECT_EQ(DefaultsStore(store->filePath()).value(FileDialogFolder::settingsKey("exportCsv")).toString(), last);
 }
