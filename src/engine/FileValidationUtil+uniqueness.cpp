@@ -148,7 +148,7 @@ public:
         if (!readFiles())
             return {};
         const Meetings meetings = howNewPathsMayMeet();
-        refuseWhatTheOrderForbids(meetings.mayChain);
+        refuseWhatTheOrderForbids(meetings);
         reading.join();
         if (!findPathsHeldOnDisk())
             return {};
@@ -174,6 +174,8 @@ private:
     struct Meetings {
         bool mayChain;
         bool mayMeet;
+        // A new path may lie inside a file's place.
+        bool mayNest;
     };
 
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
@@ -255,13 +257,34 @@ private:
         // Only a new path that is some file's place can make a file wait for
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
-        return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend() };
+        return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend(),
+            mayGoInsideAPlace(sortedPlaceKeys) };
+    }
+
+    // Whether a folder above some new path is the place of a file of the list.
+    bool mayGoInsideAPlace(const std::vector<size_t>& sortedPlaceKeys) const
+    {
+        // The files of one folder come together: its folders are asked once a run.
+        QStringView lastFolder;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = FreePaths::folderOf(m_paths[i]);
+            if (folder.isNull() || (!lastFolder.isNull() && folder == lastFolder))
+                continue;
+            lastFolder = folder;
+            for (QStringView above = folder; above.size() > 1; above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1))) {
+                if (std::binary_search(sortedPlaceKeys.cbegin(), sortedPlaceKeys.cend(), foldedPathHash(above.toString())))
+                    return true;
+            }
+        }
+        return false;
     }
 
     // Step 2.
-    void refuseWhatTheOrderForbids(bool mayChain)
+    void refuseWhatTheOrderForbids(const Meetings& meetings)
     {
-        for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, mayChain)) {
+        for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, meetings.mayChain, meetings.mayNest)) {
             m_first[refusal.position].validation.insertError(refusal.reason);
             m_errorsFromTheList += m_moves[refusal.position];
             m_moves[refusal.position] = false;
