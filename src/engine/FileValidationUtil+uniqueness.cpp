@@ -16,6 +16,7 @@
 #include "platform/ConcurrentChunks.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -258,27 +259,53 @@ private:
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
         return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend(),
-            mayGoInsideAPlace(sortedPlaceKeys) };
+            mayGoInsideEachOther(sortedPlaceKeys, targetKeys) };
     }
 
-    // Whether a folder above some new path is the place of a file of the list.
-    bool mayGoInsideAPlace(const std::vector<size_t>& sortedPlaceKeys) const
+    // Calls `ask(key)` for the key of each folder above the new paths of the
+    // movers `from` picks, each folder once; stops at the first true answer.
+    template <typename Pick, typename Ask>
+    bool anyFolderAbove(const Pick& from, const Ask& ask) const
     {
-        // The files of one folder come together: its folders are asked once a run.
-        QStringView lastFolder;
+        QSet<QStringView> asked;
+        // The files of one folder mostly come one after another.
+        QStringView last;
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
+            if (!m_moves[i] || !from(i))
                 continue;
-            const QStringView folder = FreePaths::folderOf(m_paths[i]);
-            if (folder.isNull() || (!lastFolder.isNull() && folder == lastFolder))
+            QStringView above = FreePaths::folderOf(m_paths[i]);
+            if (!last.isNull() && above == last)
                 continue;
-            lastFolder = folder;
-            for (QStringView above = folder; above.size() > 1; above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1))) {
-                if (std::binary_search(sortedPlaceKeys.cbegin(), sortedPlaceKeys.cend(), foldedPathHash(above.toString())))
+            last = above;
+            // The folders above one that was asked were asked with it.
+            while (above.size() > 1 && !asked.contains(above)) {
+                asked.insert(above);
+                if (ask(foldedPathHash(above.toString())))
                     return true;
+                above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1));
             }
         }
         return false;
+    }
+
+    // Whether files may go inside each other's places, which no order of
+    // moves may keep: a file goes inside the place of another that moves,
+    // and that one goes inside a place a file leaves or a folder takes.
+    bool mayGoInsideEachOther(const std::vector<size_t>& sortedPlaceKeys, const std::vector<size_t>& sortedTargetKeys) const
+    {
+        const auto isIn = [](const std::vector<size_t>& sorted, size_t key) { return std::binary_search(sorted.cbegin(), sorted.cend(), key); };
+        // The folders above new paths that are some file's place: mostly none.
+        std::vector<size_t> placesAbove;
+        anyFolderAbove([](qsizetype) { return true; }, [&](size_t key) {
+            if (isIn(sortedPlaceKeys, key))
+                placesAbove.push_back(key);
+            return false;
+        });
+        if (placesAbove.empty())
+            return false;
+        sortHashes(placesAbove);
+        return anyFolderAbove([&](qsizetype i) { return isIn(placesAbove, m_placeKeys[i]); },
+            [&](size_t key) { return isIn(sortedPlaceKeys, key) || isIn(sortedTargetKeys, key); });
     }
 
     // Step 2.
