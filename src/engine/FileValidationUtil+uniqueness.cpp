@@ -280,7 +280,7 @@ private:
             // The folders above one that was asked were asked with it.
             while (above.size() > 1 && !asked.contains(above)) {
                 asked.insert(above);
-                if (ask(foldedPathHash(above.toString())))
+                if (ask(foldedPathHash(above)))
                     return true;
                 above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1));
             }
