@@ -114,10 +114,6 @@ bool mayWait(const QList<File>& files, const QList<QString>& targets)
     return met;
 }
 
-} // namespace
-
-namespace {
-
 // Whether `path` lies inside the folder `folder` (at any depth).
 bool isInside(QStringView path, QStringView folder)
 {
