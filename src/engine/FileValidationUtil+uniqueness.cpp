@@ -16,6 +16,7 @@
 #include "platform/ConcurrentChunks.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -148,7 +149,7 @@ public:
         if (!readFiles())
             return {};
         const Meetings meetings = howNewPathsMayMeet();
-        refuseWhatTheOrderForbids(meetings.mayChain);
+        refuseWhatTheOrderForbids(meetings);
         reading.join();
         if (!findPathsHeldOnDisk())
             return {};
@@ -174,6 +175,8 @@ private:
     struct Meetings {
         bool mayChain;
         bool mayMeet;
+        // A new path may lie inside a file's place.
+        bool mayNest;
     };
 
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
@@ -255,13 +258,60 @@ private:
         // Only a new path that is some file's place can make a file wait for
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
-        return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend() };
+        return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend(),
+            mayGoInsideEachOther(sortedPlaceKeys, targetKeys) };
+    }
+
+    // Calls `ask(key)` for the key of each folder above the new paths of the
+    // movers `from` picks, each folder once; stops at the first true answer.
+    template <typename Pick, typename Ask>
+    bool anyFolderAbove(const Pick& from, const Ask& ask) const
+    {
+        QSet<QStringView> asked;
+        // The files of one folder mostly come one after another.
+        QStringView last;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i] || !from(i))
+                continue;
+            QStringView above = FreePaths::folderOf(m_paths[i]);
+            if (!last.isNull() && above == last)
+                continue;
+            last = above;
+            // The folders above one that was asked were asked with it.
+            while (above.size() > 1 && !asked.contains(above)) {
+                asked.insert(above);
+                if (ask(foldedPathHash(above)))
+                    return true;
+                above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1));
+            }
+        }
+        return false;
+    }
+
+    // Whether files may go inside each other's places, which no order of
+    // moves may keep: a file goes inside the place of another that moves,
+    // and that one goes inside a place a file leaves or a folder takes.
+    bool mayGoInsideEachOther(const std::vector<size_t>& sortedPlaceKeys, const std::vector<size_t>& sortedTargetKeys) const
+    {
+        const auto isIn = [](const std::vector<size_t>& sorted, size_t key) { return std::binary_search(sorted.cbegin(), sorted.cend(), key); };
+        // The folders above new paths that are some file's place: mostly none.
+        std::vector<size_t> placesAbove;
+        anyFolderAbove([](qsizetype) { return true; }, [&](size_t key) {
+            if (isIn(sortedPlaceKeys, key))
+                placesAbove.push_back(key);
+            return false;
+        });
+        if (placesAbove.empty())
+            return false;
+        sortHashes(placesAbove);
+        return anyFolderAbove([&](qsizetype i) { return isIn(placesAbove, m_placeKeys[i]); },
+            [&](size_t key) { return isIn(sortedPlaceKeys, key) || isIn(sortedTargetKeys, key); });
     }
 
     // Step 2.
-    void refuseWhatTheOrderForbids(bool mayChain)
+    void refuseWhatTheOrderForbids(const Meetings& meetings)
     {
-        for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, mayChain)) {
+        for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, meetings.mayChain, meetings.mayNest)) {
             m_first[refusal.position].validation.insertError(refusal.reason);
             m_errorsFromTheList += m_moves[refusal.position];
             m_moves[refusal.position] = false;

@@ -114,15 +114,28 @@ bool mayWait(const QList<File>& files, const QList<QString>& targets)
     return met;
 }
 
-} // namespace
+// Whether `path` lies inside the folder `folder` (at any depth).
+bool isInside(QStringView path, QStringView folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
 
-QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
+// A cycle of waits that no order keeps: each file goes inside the place the
+// next must leave first, or inside where the next must arrive first.
+using Stuck = QList<qsizetype>;
+
+struct Ordering {
+    QList<qsizetype> order;
+    QList<Stuck> stuck;
+};
+
+Ordering orderOf(const QList<File>& files, const QList<QString>& targets)
 {
     const qsizetype count = files.size();
     if (!mayWait(files, targets)) {
         QList<qsizetype> order(count);
         std::iota(order.begin(), order.end(), qsizetype(0));
-        return order;
+        return { order, {} };
     }
     // Views of the records' own paths: the files stay unchanged while sorting.
     QHash<QStringView, qsizetype> bySource;
@@ -191,65 +204,88 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
         for (const qsizetype other : requiredAbove(aboveSource, sourceFolderOf(*files[i].source.fileInfo), false))
             require(i, other);
     }
+    // Whether file i waits for `folder` only because i is inside it: moved
+    // out first, i leaves the folder, which then moves without it.
+    const auto waitsOnlyAsInside = [&](qsizetype i, qsizetype folder) {
+        const QString& place = files[folder].source.fileInfo->fullPath;
+        return isInside(files[i].source.fileInfo->fullPath, place) && targets[i] != place && !isInside(targets[i], place)
+            && !(files[folder].isDirectory() && isInside(targets[i], targets[folder]));
+    };
 
     // Depth first, roots in list order; an edge back into the path closes a
-    // cycle. The loop can break a cycle only where a file waits for another
-    // to leave its target: it moves that one aside for a while. Where the
-    // edge back is of another kind, such a wait of the cycle is left out
-    // instead and the order made again; a cycle without one leaves out the
-    // edge back.
+    // cycle. Two kinds of wait may be left out: a file that waits for another
+    // to leave its target (the loop moves that one aside for a while), and a
+    // file that waits for a folder it is in. Where the edge back is of
+    // another kind, such a wait of the cycle is left out instead and the walk
+    // goes on from there; a cycle without one cannot be kept by any order and
+    // leaves out the edge back.
     enum class State { unvisited, visiting, done };
-    QList<qsizetype> order;
+    Ordering result;
+    QList<qsizetype>& order = result.order;
+    order.reserve(count);
+    QList<State> state(count, State::unvisited);
+    // Each file on the path, and how many of its waits were taken up.
     std::vector<std::pair<qsizetype, qsizetype>> stack;
-    const auto waitLeftOut = [&]() -> bool {
-        for (qsizetype k = qsizetype(stack.size()) - 2; k >= 0; --k) {
-            const auto& [node, next] = stack[k];
-            if (next == 1 && heldTarget[node]) {
-                before[node].removeFirst();
-                heldTarget[node] = false;
-                return true;
-            }
-            if (stack[k].first == stack.back().first)
-                break;
-        }
-        return false;
+    const auto mayLeaveOut = [&](qsizetype k) {
+        const auto& [node, next] = stack[k];
+        return (next == 1 && heldTarget[node]) || waitsOnlyAsInside(node, before[node][next - 1]);
     };
-    bool again = true;
-    while (again) {
-        again = false;
-        QList<State> state(count, State::unvisited);
-        order.clear();
-        order.reserve(count);
-        stack.clear();
-        for (qsizetype root = 0; root < count && !again; ++root) {
-            if (state[root] != State::unvisited)
-                continue;
-            state[root] = State::visiting;
-            stack.push_back({ root, 0 });
-            while (!stack.empty()) {
-                auto& [node, next] = stack.back();
-                if (next < before[node].size()) {
-                    const qsizetype dependency = before[node][next++];
-                    if (state[dependency] == State::unvisited) {
-                        state[dependency] = State::visiting;
-                        stack.push_back({ dependency, 0 });
-                    } else if (state[dependency] == State::visiting && !(next == 1 && heldTarget[node])) {
-                        // The path from `dependency` up to here is the cycle.
-                        stack.push_back({ dependency, 0 });
-                        again = waitLeftOut();
-                        stack.pop_back();
-                        if (again)
-                            break;
+    // Leaves out the wait the file at stack position k is following; the
+    // files above it on the path are walked again.
+    const auto leaveOut = [&](qsizetype k) {
+        for (qsizetype j = qsizetype(stack.size()) - 1; j > k; --j)
+            state[stack[j].first] = State::unvisited;
+        stack.resize(k + 1);
+        auto& [node, next] = stack.back();
+        --next;
+        if (next == 0)
+            heldTarget[node] = false;
+        before[node].removeAt(next);
+    };
+    for (qsizetype root = 0; root < count; ++root) {
+        if (state[root] != State::unvisited)
+            continue;
+        state[root] = State::visiting;
+        stack.push_back({ root, 0 });
+        while (!stack.empty()) {
+            auto& [node, next] = stack.back();
+            if (next < before[node].size()) {
+                const qsizetype dependency = before[node][next++];
+                if (state[dependency] == State::unvisited) {
+                    state[dependency] = State::visiting;
+                    stack.push_back({ dependency, 0 });
+                } else if (state[dependency] == State::visiting && !mayLeaveOut(qsizetype(stack.size()) - 1)) {
+                    // The path from `dependency` up to here is the cycle.
+                    qsizetype from = qsizetype(stack.size()) - 1;
+                    while (stack[from].first != dependency)
+                        --from;
+                    qsizetype breakable = qsizetype(stack.size()) - 2;
+                    while (breakable >= from && !mayLeaveOut(breakable))
+                        --breakable;
+                    if (breakable >= from) {
+                        leaveOut(breakable);
+                    } else {
+                        Stuck cycle;
+                        for (qsizetype k = from; k < qsizetype(stack.size()); ++k)
+                            cycle << stack[k].first;
+                        result.stuck << cycle;
                     }
-                    continue;
                 }
-                state[node] = State::done;
-                order << node;
-                stack.pop_back();
+                continue;
             }
+            state[node] = State::done;
+            order << node;
+            stack.pop_back();
         }
     }
-    return order;
+    return result;
+}
+
+} // namespace
+
+QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
+{
+    return orderOf(files, targets).order;
 }
 
 namespace {
@@ -310,10 +346,65 @@ QString nameOf(const File& file)
     return String::lastPathComponent(file.source.fileInfo->fullPath);
 }
 
+// The cycles of renames among the files that move: each waits for the next
+// to leave its target, `next[i]` (-1 for none).
+QList<QList<qsizetype>> renameCycles(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
+    std::vector<qsizetype>& next)
+{
+    const qsizetype count = files.size();
+    QHash<QStringView, qsizetype> bySource;
+    bySource.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (moves[i])
+            bySource.insert(files[i].source.fileInfo->fullPath, i);
+    }
+    next.assign(count, -1);
+    bool anyChain = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!moves[i])
+            continue;
+        const auto holder = bySource.constFind(targets[i]);
+        if (holder != bySource.cend() && *holder != i) {
+            next[i] = *holder;
+            anyChain = true;
+        }
+    }
+    if (!anyChain)
+        return {};
+
+    // Each file has one next, so a walk that comes back onto itself has found one.
+    QList<QList<qsizetype>> cycles;
+    enum : char { unseen, onWalk, seen };
+    std::vector<char> state(count, unseen);
+    for (qsizetype start = 0; start < count; ++start) {
+        QList<qsizetype> walk;
+        qsizetype at = start;
+        for (; at >= 0 && state[at] == unseen; at = next[at]) {
+            state[at] = onWalk;
+            walk << at;
+        }
+        if (at >= 0 && state[at] == onWalk)
+            cycles << walk.mid(walk.indexOf(at));
+        for (const qsizetype j : std::as_const(walk))
+            state[j] = seen;
+    }
+    return cycles;
+}
+
+// Why file i of a stuck cycle is refused: it waits for `next`, which waits for it in turn.
+QString stuckReason(const QList<File>& files, const std::vector<QString>& targets, qsizetype i, qsizetype next)
+{
+    if (isInside(targets[i], files[next].source.fileInfo->fullPath))
+        return QStringLiteral("Not renamed: the new place is inside \"%1\", which has to move away first, and that waits for this file to move.")
+            .arg(nameOf(files[next]));
+    return QStringLiteral("Not renamed: the new place is inside where \"%1\" goes, which has to get there first, and that waits for this file to move.")
+        .arg(nameOf(files[next]));
+}
+
 } // namespace
 
 QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
-    bool mayChain)
+    bool mayChain, bool mayNest)
 {
     const qsizetype count = files.size();
     QList<Refusal> found;
@@ -339,48 +430,12 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
             found << Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };
     }
 
-    if (!mayChain)
+    if (!mayChain && !mayNest)
         return found;
-
     // next[i]: the file of the run that leaves the place file i goes to.
-    QHash<QStringView, qsizetype> bySource;
-    bySource.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (moves[i])
-            bySource.insert(files[i].source.fileInfo->fullPath, i);
-    }
-    std::vector<qsizetype> next(count, -1);
-    bool anyChain = false;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!moves[i])
-            continue;
-        const auto holder = bySource.constFind(targets[i]);
-        if (holder != bySource.cend() && *holder != i) {
-            next[i] = *holder;
-            anyChain = true;
-        }
-    }
-    if (!anyChain)
-        return found;
-
-    // The cycles: each file has one next, so a walk that comes back onto
-    // itself has found one.
-    QList<QList<qsizetype>> cycles;
-    enum : char { unseen, onWalk, seen };
-    std::vector<char> state(count, unseen);
-    for (qsizetype start = 0; start < count; ++start) {
-        QList<qsizetype> walk;
-        qsizetype at = start;
-        for (; at >= 0 && state[at] == unseen; at = next[at]) {
-            state[at] = onWalk;
-            walk << at;
-        }
-        if (at >= 0 && state[at] == onWalk)
-            cycles << walk.mid(walk.indexOf(at));
-        for (const qsizetype j : std::as_const(walk))
-            state[j] = seen;
-    }
-    if (cycles.isEmpty())
+    std::vector<qsizetype> next;
+    const QList<QList<qsizetype>> cycles = mayChain ? renameCycles(files, targets, moves, next) : QList<QList<qsizetype>>();
+    if (cycles.isEmpty() && !mayNest)
         return found;
 
     // The run parks the file whose place the cycle's first mover needs.
@@ -389,7 +444,8 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
         if (moves[i])
             runTargets[i] = targets[i];
     }
-    const QList<qsizetype> order = sorted(files, runTargets);
+    const Ordering ordering = orderOf(files, runTargets);
+    const QList<qsizetype>& order = ordering.order;
     std::vector<qsizetype> turn(count);
     for (qsizetype k = 0; k < order.size(); ++k)
         turn[order[k]] = k;
@@ -427,6 +483,18 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
         for (const qsizetype j : cycle) {
             if (!refused[j]) {
                 found << Refusal { j, reason };
+                refused[j] = true;
+            }
+        }
+    }
+
+    // Whichever of a stuck cycle moves first, a later move carries it away
+    // or finds its new place taken.
+    for (const Stuck& cycle : ordering.stuck) {
+        for (qsizetype k = 0; k < cycle.size(); ++k) {
+            const qsizetype j = cycle[k];
+            if (!refused[j]) {
+                found << Refusal { j, stuckReason(files, targets, j, cycle[(k + 1) % cycle.size()]) };
                 refused[j] = true;
             }
         }

@@ -13,7 +13,8 @@
 // goes after it, a folder goes before the files inside it (their sources are
 // then rebased) and before the files that go into its new place. Where these
 // rules form a cycle the list order decides, and the rename loop breaks the
-// cycle through a temporary name.
+// cycle through a temporary name, or moves a file out of a folder before the
+// folder.
 namespace RenameOrder {
 
 // The positions of `files` in rename order. `targets[i]` is where file i goes,
@@ -26,13 +27,17 @@ struct Refusal {
     QString reason;
 };
 
-// The moves of `files` the disk will refuse before the run tries them: a move
-// to another file system, and a cycle of renames whose file that waits under
-// a temporary name finds every such name taken; the other files of a cycle
-// with a refused move are refused too, since it cannot close. File i goes to
+// The moves of `files` the disk will refuse before the run tries them, or
+// that cannot end where they go: a move to another file system; a cycle of
+// renames whose file that waits under a temporary name finds every such name
+// taken (the other files of a cycle with a refused move are refused too,
+// since it cannot close); and a cycle where each goes inside a place the next
+// has to leave or arrive at first, which no order keeps. File i goes to
 // `targets[i]` where `moves[i]` is set. Without `mayChain` the caller knows
-// that no target is where a file of the list is, and cycles are not looked for.
+// that no target is where a file of the list is; without `mayNest`, that no
+// target lies inside the place of a file of the list: those cycles are not
+// looked for then.
 QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
-    bool mayChain = true);
+    bool mayChain = true, bool mayNest = true);
 
 } // namespace RenameOrder

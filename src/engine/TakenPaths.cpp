@@ -3,11 +3,11 @@
 
 #include <QVarLengthArray>
 
-size_t foldedPathHash(const QString& path)
+size_t foldedPathHash(QStringView path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QStringView folder = QStringView(path).first(slash + 1);
-    const QStringView name = QStringView(path).sliced(slash + 1);
+    const QStringView folder = path.first(slash + 1);
+    const QStringView name = path.sliced(slash + 1);
     // An ASCII name folds to its lower case, hashed here without making the folded text.
     QVarLengthArray<char16_t, 256> lowered;
     for (const QChar c : name) {

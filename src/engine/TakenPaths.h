@@ -12,7 +12,7 @@
 
 // The key of a path by its folder and its folded name: two paths that may
 // name one entry have the same.
-size_t foldedPathHash(const QString& path);
+size_t foldedPathHash(QStringView path);
 
 // The paths taken so far, found by the key of their folded path: in a folder
 // that folds case "A.txt" takes "a.txt", and the folder is asked only when two

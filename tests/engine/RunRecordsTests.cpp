@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
 #include "engine/DiskMove.h"
+#include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 
 #include <numeric>
@@ -190,6 +191,91 @@ TEST_F(RunRecordsTest, FilesThatGoWhereAFolderWasEndAsPreviewedInEveryOrder)
                 EXPECT_EQ(file.source.fileInfo->fullPath, target);
             }
             EXPECT_FALSE(exists(base + QStringLiteral("B (renaming)")));
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// Folders and files that go inside places others leave or arrive at, in every
+// list order: where no order can put each where it goes (each must move
+// before the other), the preview refuses them and says why; the rest pass.
+// Then the run leaves every item where the preview shows it.
+TEST_F(RunRecordsTest, ItemsThatGoInsideEachOthersPlaceAreRefusedInThePreviewAndTheDiskShowsThePreview)
+{
+    const QString leaves = QStringLiteral("Not renamed: the new place is inside \"%1\", which has to move away first, and that waits for this file to move.");
+    const QString arrives
+        = QStringLiteral("Not renamed: the new place is inside where \"%1\" goes, which has to get there first, and that waits for this file to move.");
+    struct Move {
+        QString from;
+        QString to;
+        QString error; // what the preview says of it, empty for none
+    };
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+    };
+    const Case cases[] = {
+        { "a folder goes inside a file's place, the file inside the folder's", { "A/inside", "B" },
+            { { "A", "B/z", leaves.arg("B") }, { "B", "A/x", leaves.arg("A") } } },
+        { "three folders, each inside the next one's place", { "A/a", "B/b", "C/c" },
+            { { "A", "B/z", leaves.arg("B") }, { "B", "C/y", leaves.arg("C") }, { "C", "A/x", leaves.arg("A") } } },
+        { "a folder goes where another one arrives, which goes inside the place of a file that goes inside the first",
+            { "P/p", "G/g", "F" }, { { "P", "G/t", leaves.arg("G") }, { "G", "F/g", leaves.arg("F") }, { "F", "G/t/x", arrives.arg("P") } } },
+        { "a folder goes where its own subfolder was and the subfolder where the folder goes", { "X/d/inside", "X/file" },
+            { { "X", "Y/z", {} }, { "X/d", "Y", {} } } },
+        { "a folder moves away while files go into its old and its new place", { "A/inside", "B", "D" },
+            { { "A", "C", {} }, { "B", "A/x", {} }, { "D", "C/y", {} } } },
+    };
+    for (const Case& c : cases) {
+        QList<int> order(c.moves.size());
+        std::iota(order.begin(), order.end(), 0);
+        do {
+            QStringList orderText;
+            for (const int k : order)
+                orderText << c.moves[k].from;
+            SCOPED_TRACE(std::string(c.label) + ", listed as " + orderText.join(QLatin1Char(' ')).toStdString());
+            QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+            const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+            touch(base + QStringLiteral("keep"));
+            for (const QString& name : c.existing)
+                touch(base + name, name.toUtf8());
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, QString> expectedErrors;
+            for (const int k : order) {
+                const Move& move = c.moves[k];
+                files << fileTo(base + move.from, base + move.to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + move.from)));
+                expectedErrors.insert(files.last().source.id, move.error);
+            }
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            // Where the preview shows each item: its new place, or where it is.
+            QHash<QUuid, QString> shown;
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const QString name = file.source.fileInfo->fullPath.mid(path(base).size());
+                const QString expected = expectedErrors.value(file.source.id);
+                EXPECT_EQ(file.validation.errors, expected.isEmpty() ? QSet<QString>() : QSet<QString> { expected }) << name.toStdString();
+                if (file.validation.errors.isEmpty()) {
+                    shown.insert(file.source.id, file.transformed.transformedFullPath());
+                    toRename << file;
+                } else {
+                    shown.insert(file.source.id, file.source.fileInfo->fullPath);
+                }
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.status, RenameContext::Status::done);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            for (const File& file : std::as_const(files)) {
+                const QString& at = shown.value(file.source.id);
+                EXPECT_EQ(inodeAt(at), inodes.value(file.source.id)) << "shown at " << at.toStdString();
+            }
+            for (const File& file : result.files)
+                EXPECT_EQ(file.source.fileInfo->fullPath, shown.value(file.source.id));
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }
