@@ -4,6 +4,7 @@
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 
+#include <functional>
 #include <numeric>
 #include <sys/stat.h>
 
@@ -40,6 +41,28 @@ protected:
                 rows << at.mid(root.path().size() + 1);
         }
         return rows.join(QLatin1Char(' ')).toStdString();
+    }
+    // Runs `body` once for every list order of a case's moves (named by the
+    // items they move, `sources`), each time in a folder of its own that holds
+    // "keep" and the case's `existing` items; `body` gets that folder, relative
+    // to the root and ending in "/", and the order of the moves.
+    void forEveryListOrder(const char* label, const QStringList& existing, const QStringList& sources,
+        const std::function<void(const QString& base, const QList<int>& order)>& body)
+    {
+        QList<int> order(sources.size());
+        std::iota(order.begin(), order.end(), 0);
+        do {
+            QStringList orderText;
+            for (const int k : order)
+                orderText << sources[k];
+            SCOPED_TRACE(std::string(label) + ", listed as " + orderText.join(QLatin1Char(' ')).toStdString());
+            QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+            const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+            touch(base + QStringLiteral("keep"));
+            for (const QString& name : existing)
+                touch(base + name, name.toUtf8());
+            body(base, order);
+        } while (std::next_permutation(order.begin(), order.end()));
     }
     // The row whose path ends with `name`.
     std::optional<File> row(const QString& name) const
@@ -161,18 +184,10 @@ TEST_F(RunRecordsTest, FilesThatGoWhereAFolderWasEndAsPreviewedInEveryOrder)
             { { "C", "A/h" }, { "A", "B" }, { "B", "A/f" }, { "A/f", "A/g" } } },
     };
     for (const Case& c : cases) {
-        QList<int> order(c.moves.size());
-        std::iota(order.begin(), order.end(), 0);
-        do {
-            QStringList orderText;
-            for (const int k : order)
-                orderText << c.moves[k].first;
-            SCOPED_TRACE(std::string(c.label) + ", listed as " + orderText.join(QLatin1Char(' ')).toStdString());
-            QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
-            const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
-            touch(base + QStringLiteral("keep"));
-            for (const QString& name : c.existing)
-                touch(base + name, name.toUtf8());
+        QStringList sources;
+        for (const auto& move : c.moves)
+            sources << move.first;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
             QHash<QUuid, std::pair<QString, quint64>> previewed; // by row: the target and the item for it
             QList<File> files;
             for (const int k : order) {
@@ -191,7 +206,7 @@ TEST_F(RunRecordsTest, FilesThatGoWhereAFolderWasEndAsPreviewedInEveryOrder)
                 EXPECT_EQ(file.source.fileInfo->fullPath, target);
             }
             EXPECT_FALSE(exists(base + QStringLiteral("B (renaming)")));
-        } while (std::next_permutation(order.begin(), order.end()));
+        });
     }
 }
 
@@ -227,18 +242,10 @@ TEST_F(RunRecordsTest, ItemsThatGoInsideEachOthersPlaceAreRefusedInThePreviewAnd
             { { "A", "C", {} }, { "B", "A/x", {} }, { "D", "C/y", {} } } },
     };
     for (const Case& c : cases) {
-        QList<int> order(c.moves.size());
-        std::iota(order.begin(), order.end(), 0);
-        do {
-            QStringList orderText;
-            for (const int k : order)
-                orderText << c.moves[k].from;
-            SCOPED_TRACE(std::string(c.label) + ", listed as " + orderText.join(QLatin1Char(' ')).toStdString());
-            QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
-            const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
-            touch(base + QStringLiteral("keep"));
-            for (const QString& name : c.existing)
-                touch(base + name, name.toUtf8());
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
             QList<File> files;
             QHash<QUuid, quint64> inodes;
             QHash<QUuid, QString> expectedErrors;
@@ -276,7 +283,7 @@ TEST_F(RunRecordsTest, ItemsThatGoInsideEachOthersPlaceAreRefusedInThePreviewAnd
             }
             for (const File& file : result.files)
                 EXPECT_EQ(file.source.fileInfo->fullPath, shown.value(file.source.id));
-        } while (std::next_permutation(order.begin(), order.end()));
+        });
     }
 }
 
