@@ -41,11 +41,11 @@ QString closedServer()
 // Three photos at three positions, a rule that puts the city in front of the
 // name, addresses from a loopback geocoder: the preview as the window drives
 // it (the rows the table shows ask for their late update), then the rename.
-class GPSAddressRunTest : public EngineRunTest {
+class GPSAddressRunTest : public AttributeRunTest {
 protected:
     void SetUp() override
     {
-        EngineRunTest::SetUp();
+        AttributeRunTest::SetUp();
         FileAttributeLoader::install([](const QUrl& url) {
             const double degrees = 10 + QStringLiteral("abc").indexOf(url.fileName().at(0));
             FileAttributeDictionary attributes;
@@ -59,14 +59,6 @@ protected:
         listFiles({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
         setRules({ cityPrefix() });
         TestEnvironment::drainEvents();
-    }
-    void TearDown() override
-    {
-        waitForExecutors();
-        AttributeResolver::setGPSAddressResolver(nullptr);
-        FileAttributesWorker::shared().setRuleUsage({});
-        FileAttributeLoader::install({});
-        EngineRunTest::TearDown();
     }
 
     static Transformer cityPrefix()

@@ -40,11 +40,11 @@ TokenItem minuteModified()
 // rule that names them after data the preview does not hold yet gives all
 // three the same name once the data arrives, through the single-file queue
 // that the table's rows ask.
-class LateNameTest : public EngineRunTest {
+class LateNameTest : public AttributeRunTest {
 protected:
     void SetUp() override
     {
-        EngineRunTest::SetUp();
+        AttributeRunTest::SetUp();
         FileAttributeLoader::install([](const QUrl& url) {
             const int photo = QStringLiteral("abc").indexOf(url.fileName().at(0));
             FileAttributeDictionary attributes;
@@ -57,13 +57,6 @@ protected:
             AttributeDictionary::add(attributes, "{GPS}.LongitudeRef", QStringLiteral("E"));
             return attributes;
         });
-    }
-    void TearDown() override
-    {
-        waitForExecutors();
-        AttributeResolver::setGPSAddressResolver(nullptr);
-        FileAttributeLoader::install({});
-        EngineRunTest::TearDown();
     }
 
     void useGeocoder(const QString& url, GPSCache& cache)

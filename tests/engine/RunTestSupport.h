@@ -9,6 +9,7 @@
 #include "engine/RenameRunDelegate.h"
 #include "engine/TransformationQueue.h"
 #include "engine/TransformationService.h"
+#include "files/FileAttributeLoader.h"
 #include "files/FileDataSource.h"
 #include "platform/GlobalActors.h"
 #include "platform/MainWindowLocator.h"
@@ -16,6 +17,8 @@
 #include "platform/UndoManager.h"
 #include "rules/SelectTransformer.h"
 #include "rules/Transformers.h"
+#include "tokens/AttributeResolver.h"
+#include "tokens/FileAttributesWorker.h"
 #include "tokens/TokenString.h"
 
 #include <deque>
@@ -236,4 +239,18 @@ protected:
     UndoManager undoManager;
     QObject observer;
     QString validatingId;
+};
+
+// A run whose files' attributes come from the test, and whose addresses may
+// come from a geocoder the test sets: what the test installed goes with it.
+class AttributeRunTest : public EngineRunTest {
+protected:
+    void TearDown() override
+    {
+        waitForExecutors();
+        AttributeResolver::setGPSAddressResolver(nullptr);
+        FileAttributesWorker::shared().setRuleUsage({});
+        FileAttributeLoader::install({});
+        EngineRunTest::TearDown();
+    }
 };

@@ -25,21 +25,13 @@ TokenItem token(const QString& key, const QString& prefix = QString())
 
 // One photo, a rule that puts tokens in front of its name, the preview as the
 // window drives it: what the photo's row in the list warns of.
-class TokenWarningRunTest : public EngineRunTest {
+class TokenWarningRunTest : public AttributeRunTest {
 protected:
     void SetUp() override
     {
-        EngineRunTest::SetUp();
+        AttributeRunTest::SetUp();
         FileAttributeLoader::install([this](const QUrl&) { return attributes; });
         FileAttributesWorker::shared().setRuleUsage([] { return true; });
-    }
-    void TearDown() override
-    {
-        waitForExecutors();
-        AttributeResolver::setGPSAddressResolver(nullptr);
-        FileAttributesWorker::shared().setRuleUsage({});
-        FileAttributeLoader::install({});
-        EngineRunTest::TearDown();
     }
 
     // Lists the photo anew (its attributes are read again) and previews it;
