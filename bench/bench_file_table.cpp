@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "WindowBenchMain.h"
 #include "core/DependencyInjectionRegistry.h"
 #include "filetable/FileTableModel.h"
 #include "filetable/TableViewController.h"
 #include "files/FileDataSource.h"
 
-#include <QApplication>
 #include <QItemSelectionModel>
 
 #include <benchmark/benchmark.h>
@@ -106,11 +106,5 @@ BENCHMARK(BM_PaintVisibleRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "WindowBenchMain.h"
 #include "BenchFiles.h"
 #include "app/MainWindow.h"
 #include "app/NewDocumentMenuAction.h"
@@ -7,7 +8,6 @@
 #include "platform/BackgroundPool.h"
 #include "rules/Transformers.h"
 
-#include <QApplication>
 
 #include <atomic>
 #include <string>
@@ -76,11 +76,5 @@ BENCHMARK(BM_NewRoundsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }
