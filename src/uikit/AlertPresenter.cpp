@@ -89,6 +89,15 @@ public:
     {
         return { TEXT_WIDTH + verticalScrollBar()->sizeHint().width(), LIST_MIN_ROWS * fontMetrics().height() };
     }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // A text that does not fit takes a Tab stop, so that the arrow and
+        // page keys scroll it; one that fits stays out of the way.
+        setFocusPolicy(verticalScrollBar()->maximum() > 0 ? Qt::TabFocus : Qt::NoFocus);
+    }
 };
 } // namespace
 
@@ -129,6 +138,7 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     auto* informative = request.linkify ? linkLabel(request.informativeText, &dialog)
                                         : plainLabel(request.informativeText, &dialog);
     auto* informativeScroller = new TextScroller(informative, &dialog);
+    informativeScroller->setAccessibleName(request.informativeText);
     informativeScroller->setVisible(!request.informativeText.isEmpty());
 
     auto* buttonRow = new QHBoxLayout;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -361,6 +362,7 @@ TEST(DialogAlertPresenter, AnAlertWhoseTextsOutgrowTheScreenFitsOnIt)
     QRect frame;
     QSize hint;
     QRect button;
+    Qt::FocusPolicy textFocus = Qt::NoFocus;
     onModalAlert([&](QWidget& dialog) {
         available = dialog.screen()->availableGeometry();
         frame = dialog.frameGeometry();
@@ -368,11 +370,29 @@ TEST(DialogAlertPresenter, AnAlertWhoseTextsOutgrowTheScreenFitsOnIt)
         auto* ok = dialog.findChild<QPushButton*>();
         ASSERT_NE(ok, nullptr);
         button = QRect(ok->mapTo(&dialog, QPoint(0, 0)) + dialog.geometry().topLeft(), ok->size());
+        auto* scroller = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroller, nullptr);
+        textFocus = scroller->focusPolicy();
     });
     DialogAlertPresenter().runAlert(request);
+    // The keys reach a text that scrolls: it takes a Tab stop.
+    EXPECT_EQ(textFocus, Qt::TabFocus);
     ASSERT_FALSE(available.isEmpty());
     ASSERT_GT(hint.height(), available.height()) << "the texts alone outgrow the screen";
     EXPECT_LE(frame.height(), available.height());
     EXPECT_LE(frame.width(), available.width());
     EXPECT_TRUE(available.contains(button)) << "button at " << button.y() << ", screen height " << available.height();
+}
+
+// A text that fits takes no Tab stop: Tab goes from button to button.
+TEST(DialogAlertPresenter, AShortTextTakesNoTabStop)
+{
+    Qt::FocusPolicy textFocus = Qt::TabFocus;
+    onModalAlert([&](QWidget& dialog) {
+        auto* scroller = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroller, nullptr);
+        textFocus = scroller->focusPolicy();
+    });
+    DialogAlertPresenter().runAlert(AlertRequest { "Done", "Two files were renamed." });
+    EXPECT_EQ(textFocus, Qt::NoFocus);
 }
