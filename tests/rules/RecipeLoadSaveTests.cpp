@@ -416,8 +416,11 @@ TEST_F(RecipeLoadSaveTest, AFailedSaveIsReportedAndKeepsTheEarlierFile)
         [&](const QString& line) { return line.startsWith(logStart); }));
     alerts.clear();
 
-    // The disk fills up while writing: the earlier file stays whole.
+    // The disk fills up while writing: the earlier file stays whole. The limit
+    // holds for the whole process: the settings are written before it, so their
+    // writer has nothing left to write while it holds.
     const QUrl full = writeFile("full.recipe", "earlier");
+    store->flush();
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -434,8 +437,7 @@ TEST_F(RecipeLoadSaveTest, AFailedSaveIsReportedAndKeepsTheEarlierFile)
     EXPECT_EQ(transformers.recipeUrl(), before);
     EXPECT_TRUE(remembered.isEmpty());
     // No temporary file left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList({ "before.recipe", "defaults.json", "full.recipe" }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "before.recipe", "full.recipe" }));
 }
 
 // Before the window (and its undo manager) exists, a recipe still opens; only

@@ -14,12 +14,13 @@
 #include <functional>
 #include <memory>
 
-// Rules run against a settings store of their own in a temporary folder.
+// Rules run against a settings store of their own, in a folder apart from the
+// test's files: what a test finds in `dir` never depends on the settings writer.
 class RulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<DefaultsStore>(dir.filePath(QStringLiteral("defaults.json")));
+        store = std::make_unique<DefaultsStore>(settings.filePath(QStringLiteral("defaults.json")));
         Preference::setStore(store.get());
         setPreferences(false, true);
     }
@@ -32,6 +33,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir settings;
     std::unique_ptr<DefaultsStore> store;
 };
 

@@ -5,6 +5,7 @@
 #include "uikit/FileDialogFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 
@@ -30,6 +31,12 @@ TEST_F(FileDialogFolderTest, TheFolderWorkedOnElseTheLastOneElseHome)
     const QString work = dir.filePath("work");
     const QString last = dir.filePath("last");
     const QString gone = dir.filePath("gone");
+    // A file of the test's own: the settings file is there only once written.
+    const QString file = dir.filePath("file.txt");
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
     struct Case {
         const char* what;
         QString context;
@@ -42,7 +49,7 @@ TEST_F(FileDialogFolderTest, TheFolderWorkedOnElseTheLastOneElseHome)
         { "the last one, the other gone", gone, last, last },
         { "home, nothing known", {}, {}, QDir::homePath() },
         { "home, both gone", gone, gone, QDir::homePath() },
-        { "home, not a folder", dir.filePath("defaults.json"), "relative/last", QDir::homePath() },
+        { "home, not a folder", file, "relative/last", QDir::homePath() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
