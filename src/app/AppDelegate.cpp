@@ -213,6 +213,13 @@ void AppDelegate::installServiceHooks()
         Alert::notice(QStringLiteral("Settings are not being saved"),
             QStringLiteral("%1\n%2\nChanges to the settings last only until Brackenfold quits.").arg(path, reason));
     });
+    // A hand-edited file with one comma too many: every setting is gone, and
+    // the user learns where the old file went, to mend it.
+    Preference::store().reportSetAsideTo([](const QString& path, const QString& reason, const QString& keptAs) {
+        Alert::notice(QStringLiteral("Settings were set aside"),
+            QStringLiteral("%1\n%2\nThe file was moved to %3, and Brackenfold started with the default settings.")
+                .arg(path, reason, keptAs));
+    });
 
     if (const auto transformers = DependencyInjectionRegistry::get<Transformers>(file, function, __LINE__)) {
         transformers->setValidationCanceller(&FileValidationService::cancel);

@@ -11,15 +11,98 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The six letters or digits mkostemp puts after "defaults.json.". All lower
+// case letters are left out: that is how a user names a copy ("backup",
+// "before"), and the writer never keeps such a name for its temporary.
+bool isTemporaryName(const QByteArray& fileName, const QByteArray& name)
+{
+    constexpr qsizetype SUFFIX = 6;
+    if (name.size() != fileName.size() + 1 + SUFFIX || !name.startsWith(fileName) || name.at(fileName.size()) != '.')
+        return false;
+    bool allLower = true;
+    for (const char c : name.right(SUFFIX)) {
+        const bool lower = c >= 'a' && c <= 'z';
+        if (!lower && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
+            return false;
+        allLower = allLower && lower;
+    }
+    return !allLower;
+}
+
+// Why `data` holds no settings, in words: where the parser stopped, as an
+// editor shows it (line and column from 1, the column in characters).
+QString unusableReason(const QByteArray& data, const QJsonParseError& error)
+{
+    if (data.trimmed().isEmpty())
+        return QStringLiteral("The file is empty.");
+    if (error.error == QJsonParseError::NoError)
+        return QStringLiteral("The file holds JSON, but not an object of settings.");
+    const qsizetype offset = std::clamp<qsizetype>(error.offset, 0, data.size());
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (data.at(i) == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    qsizetype column = 1;
+    for (qsizetype i = lineStart; i < offset; ++i) {
+        if ((uchar(data.at(i)) & 0xC0) != 0x80) // not inside a character of several bytes
+            ++column;
+    }
+    return QStringLiteral("The file is not valid JSON: %1 at line %2, column %3.")
+        .arg(error.errorString())
+        .arg(line)
+        .arg(column);
+}
+
+// The settings folder, locked as long as this lives: shared by a write from
+// making its temporary until that is renamed or removed, exclusive while the
+// temporaries of writers that are gone are removed. The kernel lets go of the
+// lock of a process that ends, however it ends.
+class FolderLock {
+public:
+    FolderLock(const QByteArray& folder, int operation)
+        : m_descriptor(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_descriptor < 0)
+            return;
+        int result = 0;
+        do
+            result = ::flock(m_descriptor, operation);
+        while (result != 0 && errno == EINTR);
+        m_locked = result == 0;
+    }
+    ~FolderLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool locked() const { return m_locked; }
+    int descriptor() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+    bool m_locked = false;
+};
 
 // Renames without replacing anything at `to`: 0, or the error number.
 int renameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -41,6 +124,7 @@ DefaultsStore::DefaultsStore(QString filePath)
     : m_filePath(std::move(filePath))
     , m_writer(QStringLiteral("SettingsWriter"))
 {
+    removeStaleTemporaries();
     load();
 }
 
@@ -126,6 +210,50 @@ void DefaultsStore::reportNotSavedTo(NotSavedReport report)
         reportNotSaved();
 }
 
+void DefaultsStore::reportSetAsideTo(SetAsideReport report)
+{
+    QMutexLocker lock(&m_mutex);
+    m_setAsideReport = std::move(report);
+    if (m_setAsideReported || !m_setAsideReport || m_setAsideAs.isEmpty())
+        return;
+    m_setAsideReported = true;
+    MainThread::post([report = m_setAsideReport, path = m_filePath, reason = m_setAsideReason, keptAs = m_setAsideAs] {
+        report(path, reason, keptAs);
+    });
+}
+
+void DefaultsStore::removeStaleTemporaries()
+{
+    // A write holds the folder's lock from making its temporary until it is
+    // gone: with the lock ours alone, every temporary there was left by a
+    // writer that no longer runs. While another holds it, they all stay for
+    // a later start.
+    const QFileInfo file(m_filePath);
+    const FolderLock lock(QFile::encodeName(file.absolutePath()), LOCK_EX | LOCK_NB);
+    if (!lock.locked())
+        return;
+    const int listed = ::openat(lock.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listed), &::closedir);
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
+    const QByteArray fileName = QFile::encodeName(file.fileName());
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const QByteArray name(entry->d_name);
+        struct stat status {};
+        if (!isTemporaryName(fileName, name)
+            || ::fstatat(lock.descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode))
+            continue;
+        if (::unlinkat(lock.descriptor(), name.constData(), 0) == 0)
+            Log::info(Log::Category::general, "Removed %s, left by a settings write that did not end",
+                QFile::decodeName(name));
+    }
+}
+
 void DefaultsStore::load()
 {
     // Only a regular file of settings' size is read: a named pipe or a device
@@ -153,21 +281,21 @@ void DefaultsStore::load()
         return;
     case RegularFile::Failure::tooLarge:
         Log::error(Log::Category::general, "Settings %s are not read: larger than settings may be", m_filePath);
-        setFileAside();
+        setFileAside(QStringLiteral("The file is larger than settings may be (%1 MiB).").arg(MAX_FILE_SIZE >> 20));
         return;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(contents.data, &parseError);
     if (!document.isObject()) {
-        Log::error(Log::Category::general, "Settings file %s is not a JSON object: %s",
-            m_filePath, parseError.errorString());
-        setFileAside();
+        const QString reason = unusableReason(contents.data, parseError);
+        Log::error(Log::Category::general, "Settings file %s is not a JSON object: %s", m_filePath, reason);
+        setFileAside(reason);
         return;
     }
     m_stored = document.object();
 }
 
-void DefaultsStore::setFileAside()
+void DefaultsStore::setFileAside(const QString& reason)
 {
     // Each file set aside is kept under a name of its own, never over an earlier one.
     const QByteArray from = QFile::encodeName(m_filePath);
@@ -178,6 +306,8 @@ void DefaultsStore::setFileAside()
         if (error == 0) {
             Log::error(Log::Category::general, "Unusable settings kept as %s", name);
             m_pathWasEmpty = true;
+            m_setAsideReason = reason;
+            m_setAsideAs = name;
             return;
         }
         if (error != EEXIST) {
@@ -236,8 +366,6 @@ void DefaultsStore::write()
         m_writtenGeneration = m_generation;
     }
     const QByteArray content = QJsonDocument(settings).toJson(QJsonDocument::Indented);
-    if (m_writeHook)
-        m_writeHook();
     const int error = writeFile(content);
     QMutexLocker lock(&m_mutex);
     if (error == EEXIST && m_pathWasEmpty) {
@@ -265,11 +393,26 @@ int DefaultsStore::writeFile(const QByteArray& content)
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Where the folder cannot be locked, temporaries are never removed at
+    // start either: the write goes on without the lock.
+    const FolderLock lock(QFile::encodeName(folder), LOCK_SH);
     const QByteArray target = QFile::encodeName(m_filePath);
-    QByteArray temporary = target + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600, whatever the umask
-    if (descriptor < 0)
-        return errno;
+    const QByteArray fileName = QFile::encodeName(QFileInfo(m_filePath).fileName());
+    QByteArray temporary;
+    int descriptor = -1;
+    // A name removed at start if this write never ends.
+    while (descriptor < 0 || !isTemporaryName(fileName, temporary.mid(temporary.lastIndexOf('/') + 1))) {
+        if (descriptor >= 0) {
+            ::unlink(temporary.constData());
+            ::close(descriptor);
+        }
+        temporary = target + ".XXXXXX";
+        descriptor = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600, whatever the umask
+        if (descriptor < 0)
+            return errno;
+    }
+    if (m_writeHook)
+        m_writeHook();
     int error = 0;
     for (qsizetype written = 0; written < content.size() && !error;) {
         const ssize_t n = ::write(descriptor, content.constData() + written, size_t(content.size() - written));

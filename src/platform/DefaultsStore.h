@@ -17,6 +17,9 @@
 // read or set aside, the settings of this run stay in memory. Safe to use from
 // any thread. Changes are written at once on a thread of the store's own:
 // reading or changing a setting never waits for the file to be written.
+// Each write goes through a temporary beside the file ("defaults.json.XXXXXX")
+// while it holds a shared lock on the folder; at start, temporaries that no
+// writer holds any more (its process was killed) are removed.
 class DefaultsStore {
 public:
     explicit DefaultsStore(QString filePath);
@@ -51,16 +54,22 @@ public:
     // already.
     using NotSavedReport = std::function<void(const QString& path, const QString& reason)>;
     void reportNotSavedTo(NotSavedReport report);
+    // Tells `report`, once and on the main thread, that the file found at
+    // start could not be used and was set aside: its path, why (with the line
+    // and column the parser gave), and where it went; at once when it was.
+    using SetAsideReport = std::function<void(const QString& path, const QString& reason, const QString& keptAs)>;
+    void reportSetAsideTo(SetAsideReport report);
 
     // The thread that writes the changes (tests hold it).
     SerialExecutor& writer() { return m_writer; }
-    // For tests: runs in every write, once the settings to write are taken and
-    // before the file is written.
+    // For tests: runs in every write, once its temporary is made and before
+    // anything is written into it.
     void setWriteHook(std::function<void()> hook);
 
 private:
+    void removeStaleTemporaries();
     void load();
-    void setFileAside();
+    void setFileAside(const QString& reason);
     void keepFile(const QString& reason);
     void changed();
     void write();
@@ -83,6 +92,11 @@ private:
     QString m_lastError;
     NotSavedReport m_notSavedReport;
     bool m_notSavedReported = false;
+    // Why the file found at start was set aside, and its name now.
+    QString m_setAsideReason;
+    QString m_setAsideAs;
+    SetAsideReport m_setAsideReport;
+    bool m_setAsideReported = false;
 
     // One write at a time, each of the settings as they are when it begins, so
     // older settings never land after newer ones.

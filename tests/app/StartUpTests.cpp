@@ -17,6 +17,7 @@
 #include "platform/NotificationQueue.h"
 #include "tokens/GPSCache.h"
 
+#include <QJsonArray>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -101,6 +102,46 @@ TEST_F(AppTest, SettingsNotBeingSavedAreToldOnceWithTheFileAndTheReason)
     EXPECT_FALSE(store.lastError().isEmpty());
     EXPECT_TRUE(notice.informativeText.contains(store.lastError())) << notice.informativeText.toStdString();
     EXPECT_TRUE(alerts.requests.empty());
+}
+
+// A hand-edited settings file with one comma too many: one notice names the
+// file, the place the parser stopped at and where the file went, and the
+// settings of this run are saved afresh.
+TEST_F(AppTest, SettingsSetAsideAreToldOnceWithTheFileTheReasonAndWhereTheyWent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QByteArray edited = "{\n    \"com.quendrel.brackenfold.customDirectories\": [\"/srv/photos\"],\n}\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(edited);
+    }
+    DefaultsStore store(path);
+    Preference::setStore(&store);
+    ScriptedAlertPresenter alerts;
+    MainWindow& mainWindow = makeWindow();
+    AppDelegate delegate(&mainWindow);
+    delegate.applicationWillFinishLaunching({ QStringLiteral("brackenfold") });
+    TestEnvironment::drainEvents();
+
+    Preference::set(QStringList { dir.path() }, PreferenceKey::customDirectories);
+    store.flush();
+    TestEnvironment::drainEvents();
+    Preference::setStore(nullptr);
+    ASSERT_EQ(alerts.notices.size(), 1u);
+    const AlertRequest& notice = alerts.notices.front();
+    EXPECT_EQ(notice.style, AlertStyle::warning);
+    EXPECT_EQ(notice.messageText, "Settings were set aside");
+    const QString text = notice.informativeText;
+    EXPECT_TRUE(text.startsWith(path + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("line 3, column 2")) << text.toStdString();
+    EXPECT_TRUE(text.contains(path + ".damaged")) << text.toStdString();
+    EXPECT_TRUE(alerts.requests.empty());
+    QFile kept(path + ".damaged");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), edited);
+    EXPECT_EQ(DefaultsStore(path).value(PreferenceKey::customDirectories.rawValue).toArray(), QJsonArray { dir.path() });
 }
 
 // Quit puts the latest settings on disk, whatever the stores' writers have done

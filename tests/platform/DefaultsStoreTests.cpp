@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -21,6 +24,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +42,13 @@ void write(const QString& path, const QByteArray& data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(data), data.size());
+}
+
+const char* const WRITER_CHILD_VARIABLE = "BRACKENFOLD_SETTINGS_WRITER_CHILD";
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Settings as a user would have them: what must not be lost.
@@ -500,4 +511,194 @@ TEST(DefaultsStore, TheMainThreadNeverWaitsForAWriteInProgress)
     EXPECT_EQ(reopened.value("k").toInt(), 1);
     EXPECT_TRUE(reopened.value("large").isUndefined());
     writerFree.set_value();
+}
+
+// The child's part of the test below, in a process of its own: it stops in the
+// middle of a settings write, its temporary made, until it is killed.
+TEST(DefaultsStore, WriterKilledMidWriteChild)
+{
+    const QString path = qEnvironmentVariable(WRITER_CHILD_VARIABLE);
+    if (path.isEmpty())
+        GTEST_SKIP() << "the child process of DefaultsStore.TemporariesOfWritesThatNeverEndedAreRemovedAtStart";
+    DefaultsStore store(path);
+    store.setWriteHook([] {
+        std::printf("writing\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    store.setValue("k", QStringLiteral("from the child"));
+    store.flush(); // behind the held write, for good
+}
+
+// A write that never ended (its process killed) leaves its temporary beside
+// the settings; the next start removes it. A writer that still runs, in
+// another process or in this one, keeps its own; and nothing else beside the
+// file goes: copies a user made, other names, what is not a regular file.
+TEST(DefaultsStore, TemporariesOfWritesThatNeverEndedAreRemovedAtStart)
+{
+    const QStringList stale { "defaults.json.a1B2c3", "defaults.json.ZZZZZZ", "defaults.json.000000",
+        "defaults.json.Backup" };
+    const QStringList others { "defaults.json.backup", "defaults.json.damaged", "defaults.json.bak",
+        "defaults.json.a1B2c3d", "defaults.json.a1B2c", "defaults.json.a1-2c3", "defaults.jsonXa1B2c3",
+        "other.json.a1B2c3", "target.txt" };
+    for (const bool otherProcess : { true, false }) {
+        SCOPED_TRACE(otherProcess ? "a writer in another process, killed" : "a writer of this process, let go");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        write(path, USER_SETTINGS);
+
+        // A writer stopped with its temporary made.
+        QProcess child;
+        std::promise<void> entered;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::optional<DefaultsStore> writer;
+        if (otherProcess) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(WRITER_CHILD_VARIABLE), path);
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--gtest_filter=DefaultsStore.WriterKilledMidWriteChild") });
+            ASSERT_TRUE(child.waitForStarted(-1));
+            QByteArray said;
+            while (!said.contains("writing\n") && child.waitForReadyRead(-1))
+                said += child.readAllStandardOutput();
+            ASSERT_TRUE(said.contains("writing\n")) << said.toStdString();
+        } else {
+            writer.emplace(path);
+            writer->setWriteHook([&entered, released, first = std::make_shared<std::atomic<bool>>(true)] {
+                if (!first->exchange(false))
+                    return;
+                entered.set_value();
+                released.wait();
+            });
+            writer->setValue("k", QStringLiteral("from the writer"));
+            entered.get_future().wait();
+        }
+        QStringList writing = entriesOf(dir.path());
+        writing.removeOne("defaults.json");
+        ASSERT_EQ(writing.size(), 1) << writing.join(", ").toStdString();
+        EXPECT_TRUE(writing.front().startsWith("defaults.json.")) << writing.front().toStdString();
+
+        // Left by earlier writes, and what is not a temporary of ours.
+        for (const QString& name : stale + others)
+            write(dir.filePath(name), "{\n    \"com.quendrel.brackenfold.gpsCache\": \"{\\\"cache\\\":{\\\"1");
+        ASSERT_TRUE(QDir(dir.path()).mkdir("defaults.json.Q1w2E3"));
+        ASSERT_TRUE(QFile::link(dir.filePath("target.txt"), dir.filePath("defaults.json.L1n2K3")));
+        const QStringList before = entriesOf(dir.path());
+
+        // Started meanwhile: which temporary is whose cannot be told, so all stay.
+        {
+            const DefaultsStore started(path);
+            EXPECT_EQ(started.value("com.quendrel.brackenfold.customDirectories").toArray(), QJsonArray { "/home/u/Photos" });
+            EXPECT_EQ(entriesOf(dir.path()).join(' ').toStdString(), before.join(' ').toStdString());
+        }
+
+        if (otherProcess) {
+            child.kill();
+            child.waitForFinished(-1);
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+            EXPECT_TRUE(QFile::exists(dir.filePath(writing.front()))) << "the killed write left its temporary";
+        } else {
+            release.set_value();
+            writer->flush();
+            EXPECT_TRUE(writer->lastError().isEmpty()) << writer->lastError().toStdString();
+            writer.reset();
+        }
+        const DefaultsStore next(path);
+        QStringList left = before;
+        for (const QString& name : stale)
+            left.removeOne(name);
+        left.removeOne(writing.front()); // stale once killed; renamed over the settings once let go
+        EXPECT_EQ(entriesOf(dir.path()).join(' ').toStdString(), left.join(' ').toStdString());
+        EXPECT_EQ(next.value("com.quendrel.brackenfold.customDirectories").toArray(), QJsonArray { "/home/u/Photos" });
+        EXPECT_EQ(next.value("k").toString(), otherProcess ? QString() : QStringLiteral("from the writer"));
+        for (const QString& name : others)
+            EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath("defaults.json.Q1w2E3")).isDir());
+        EXPECT_TRUE(QFileInfo(dir.filePath("defaults.json.L1n2K3")).isSymLink());
+    }
+}
+
+// A file that holds no settings is set aside, and whoever shows it hears once,
+// on the main thread: the file, why, with the line and column (in characters)
+// where the parser stopped, and where the file went; it went there whole.
+TEST(DefaultsStore, AFileSetAsideIsReportedOnceWithWhereAndWhy)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "one comma too many", "{\n    \"com.quendrel.brackenfold.customDirectories\": [\"/home/u/Photos\"],\n}\n",
+            "The file is not valid JSON: object is missing after a comma at line 3, column 2." },
+        // Columns count characters, not bytes.
+        { "letters of two bytes", "{\n  \"\xc3\xa9\": \"\xc3\xbc\" ,, \n}",
+            "The file is not valid JSON: unterminated object at line 2, column 14." },
+        { "a missing quote on the first line", "{ \"k: 1 }", "The file is not valid JSON: unterminated string at line 1, column 10." },
+        { "empty", "", "The file is empty." },
+        { "a list", "[\"/home/u/Photos\"]", "The file holds JSON, but not an object of settings." },
+        { "too large", {}, "The file is larger than settings may be (256 MiB)." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        if (c.content.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(DefaultsStore::MAX_FILE_SIZE + 1));
+        } else {
+            write(path, c.content);
+        }
+        DefaultsStore store(path);
+        struct Report {
+            QString path;
+            QString reason;
+            QString keptAs;
+            bool onMainThread;
+        };
+        std::vector<Report> reports;
+        store.reportSetAsideTo([&reports](const QString& reportedPath, const QString& reason, const QString& keptAs) {
+            reports.push_back({ reportedPath, reason, keptAs, QThread::currentThread() == qApp->thread() });
+        });
+        store.setValue("k", 1);
+        store.flush();
+        TestEnvironment::drainEvents();
+        store.reportSetAsideTo([&reports](const QString& reportedPath, const QString& reason, const QString& keptAs) {
+            reports.push_back({ reportedPath, reason, keptAs, true });
+        });
+        TestEnvironment::drainEvents();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.front().path, path);
+        EXPECT_EQ(reports.front().reason.toStdString(), c.reason.toStdString());
+        EXPECT_EQ(reports.front().keptAs, path + ".damaged");
+        EXPECT_TRUE(reports.front().onMainThread);
+        if (!c.content.isNull())
+            EXPECT_EQ(contentsOf(path + ".damaged"), c.content);
+        EXPECT_TRUE(store.lastError().isEmpty()) << store.lastError().toStdString();
+        EXPECT_EQ(DefaultsStore(path).value("k").toInt(), 1);
+    }
+}
+
+// Settings read whole, or no file at all: nothing was set aside, nothing is told.
+TEST(DefaultsStore, NothingSetAsideIsNotReported)
+{
+    for (const bool fileThere : { true, false }) {
+        SCOPED_TRACE(fileThere ? "settings there" : "no settings yet");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        if (fileThere)
+            write(path, USER_SETTINGS);
+        DefaultsStore store(path);
+        int reports = 0;
+        store.reportSetAsideTo([&reports](const QString&, const QString&, const QString&) { ++reports; });
+        store.setValue("k", 1);
+        store.flush();
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(reports, 0);
+    }
 }
