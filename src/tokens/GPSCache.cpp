@@ -21,34 +21,53 @@ std::atomic<bool> saveScheduled { false };
 // One save at a time: an older copy never lands after a newer one.
 std::mutex saveMutex;
 
-// The bytes of a text inside the cache's JSON text, which the settings file
-// holds as a JSON string in turn: a quote or a backslash is escaped twice.
+// The bytes a text takes in the settings file: the cache's JSON writer
+// escapes it, and the settings' JSON writer escapes that text again, which
+// adds a backslash for every quote and backslash of the first.
 qint64 writtenBytes(QStringView text)
 {
     qint64 bytes = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
         if (unit == u'"' || unit == u'\\')
-            bytes += 4;
+            bytes += 4; // \\\"
+        else if (unit == u'\b' || unit == u'\f' || unit == u'\n' || unit == u'\r' || unit == u'\t')
+            bytes += 3; // \\n
         else if (unit < 0x20)
             bytes += 7; // \\u0001
         else if (unit < 0x80)
             bytes += 1;
         else if (unit < 0x800)
             bytes += 2;
+        else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4; // a pair: one character of four bytes
+            ++i;
+        } else if (QChar::isSurrogate(unit))
+            bytes += 7; // alone it is no UTF-8: \\ud800
         else
-            bytes += 3; // a surrogate pair takes 4
+            bytes += 3;
     }
     return bytes;
 }
 
-// At most MAXIMUM_FIELD_LENGTH code units, never ending inside a character.
+// The bytes of the cache's own JSON syntax in the settings file, where its
+// quotes are escaped.
+qint64 writtenSyntaxBytes(const QByteArray& syntax)
+{
+    return syntax.size() + syntax.count('"') + syntax.count('\\');
+}
+
+// At most MAXIMUM_FIELD_LENGTH code units, never ending inside a character
+// as the user sees it (a surrogate pair, a flag, a letter with its marks).
 QString bounded(const QString& text)
 {
-    if (text.size() <= GPSCache::MAXIMUM_FIELD_LENGTH)
+    constexpr qsizetype MAXIMUM = GPSCache::MAXIMUM_FIELD_LENGTH;
+    if (text.size() <= MAXIMUM)
         return text;
-    const TextOffsets offsets(text.left(GPSCache::MAXIMUM_FIELD_LENGTH + 1));
-    qsizetype end = GPSCache::MAXIMUM_FIELD_LENGTH;
+    // Whether the cut falls between characters depends on what comes before
+    // it and on the whole code point after it, never on more.
+    const TextOffsets offsets(text.left(MAXIMUM + 2));
+    qsizetype end = MAXIMUM;
     while (end > 0 && !offsets.characterOffset(end))
         --end;
     return text.left(end);
@@ -91,9 +110,10 @@ GPSAddress GPSCache::storable(const GPSAddress& address)
 
 qint64 GPSCache::storedBytes(const QString& key, const GPSAddress& address)
 {
-    // The keys, quotes and separators of an entry, as the encoder writes them.
-    static const qint64 frame = writtenBytes(QString::fromUtf8(QJsonDocument(GPSAddress().toJson()).toJson(QJsonDocument::Compact)))
-        + writtenBytes(u"\"\":,");
+    // The field names, quotes and separators of an entry, and the quotes,
+    // colon and comma around its key.
+    static const qint64 frame
+        = writtenSyntaxBytes(QJsonDocument(GPSAddress().toJson()).toJson(QJsonDocument::Compact)) + writtenSyntaxBytes("\"\":,");
     qint64 bytes = frame + writtenBytes(key);
     for (const QString& text : address.fieldTexts())
         bytes += writtenBytes(text);

@@ -25,8 +25,8 @@ public:
     // as written there: a small part of what the settings reader accepts, and
     // quick to write.
     static constexpr qint64 MAXIMUM_BYTES = 8 * 1024 * 1024;
-    // UTF-16 units an address field keeps, cut between characters: more than
-    // a file name can hold.
+    // UTF-16 units an address field keeps, cut between characters as the user
+    // sees them: more than a file name can hold.
     static constexpr qsizetype MAXIMUM_FIELD_LENGTH = 255;
 
     explicit GPSCache(const GPSAddressMap& cache = {}, qsizetype maximumEntries = MAXIMUM_ENTRIES,
@@ -44,7 +44,8 @@ public:
     // An address as the cache keeps it: no control characters, each field
     // bounded, whatever a server answered.
     static GPSAddress storable(const GPSAddress& address);
-    // The bytes an entry takes in the settings file, at most.
+    // The bytes an entry takes in the settings file, the comma after it
+    // included, as both JSON writers escape it.
     static qint64 storedBytes(const QString& key, const GPSAddress& address);
 
     // "10.12,-20.65": the position rounded to the precision's decimals.

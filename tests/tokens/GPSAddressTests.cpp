@@ -5,6 +5,7 @@
 #include "core/AppNotification.h"
 #include "core/Preference.h"
 #include "core/String+utilities.h"
+#include "core/TextOffsets.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RequestSpacing.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <random>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -58,6 +60,60 @@ FileAttributes located(double latitude, const QString& latitudeRef, double longi
     AttributeDictionary::add(attributes, "{GPS}.Longitude", "Longitude", longitude);
     AttributeDictionary::add(attributes, "{GPS}.LongitudeRef", longitudeRef);
     return FileAttributes { attributes };
+}
+
+// Seeds of the random cases: BRACKENFOLD_TEST_SEED gives one to run again.
+QList<unsigned> randomSeeds()
+{
+    bool given = false;
+    const unsigned seed = qEnvironmentVariableIntValue("BRACKENFOLD_TEST_SEED", &given);
+    if (given)
+        return { seed };
+    QList<unsigned> seeds;
+    for (unsigned s = 1; s <= 40; ++s)
+        seeds << s;
+    return seeds;
+}
+
+std::string unitsOf(QStringView text)
+{
+    std::string units;
+    for (const QChar c : text)
+        units += QStringLiteral("%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0')).toStdString();
+    return units;
+}
+
+GPSAddress withFields(const QStringList& texts)
+{
+    qsizetype i = 0;
+    return GPSAddress().withEachField([&](const QString&) { return texts.value(i++); });
+}
+
+// What a geocoder may answer, at its most awkward for the two JSON writers the
+// cache goes through: escapes, characters of one to four bytes, surrogates alone,
+// reversed and at the end.
+QString awkwardText(std::mt19937& random, int maxLength)
+{
+    static const QStringList pieces {
+        "a", "\"", "\\", "/", QString(QChar(0x01)), "\n", "\t", "\b", "\f", "\r", QString(QChar(0x1F)), QString(QChar(0x7F)),
+        QString(QChar(0x80)), QString::fromUtf8("é"), QString(QChar(0x7FF)), QString(QChar(0x800)), QString::fromUtf8("中"),
+        QString(QChar(0x2028)), QString(QChar(0xFEFF)), QString(QChar(0xFFFF)), QString::fromUtf8("😀"),
+        QString(QChar(0xD800)), QString(QChar(0xDBFF)), QString(QChar(0xDC00)), QString(QChar(0xDFFF)),
+        QString(QChar(0xDC00)) + QChar(0xD800),
+    };
+    const int length = std::uniform_int_distribution<int>(0, maxLength)(random);
+    QString text;
+    while (text.size() < length)
+        text += pieces.at(std::uniform_int_distribution<qsizetype>(0, pieces.size() - 1)(random));
+    return text;
+}
+
+// The size of the settings file once `cache` is stored in it.
+qint64 writtenSize(DefaultsStore& store, const GPSAddressMap& cache)
+{
+    Preference::setGpsCache(cache);
+    store.flush();
+    return QFileInfo(store.filePath()).size();
 }
 
 // ---- cache
@@ -92,6 +148,153 @@ TEST(GPSCacheTest, TheEntriesStoredLongestAgoGoFirstPastTheLimit)
     EXPECT_EQ(cache.get(3.333333, 3.333333, GPSPrecision::city), addressIn("Third"));
 }
 
+// What an entry counts is what the settings file takes for it, whatever the
+// geocoder answered: the bound of the cache in bytes holds for the file.
+TEST(GPSCacheTest, EachEntryCountsTheBytesTheSettingsFileTakesForIt)
+{
+    QTemporaryDir dir;
+    DefaultsStore store(dir.filePath("defaults.json"));
+    Preference::setStore(&store);
+    struct Restore {
+        ~Restore() { Preference::setStore(nullptr); }
+    } restore;
+    const qint64 empty = writtenSize(store, {});
+    const QString key = GPSCache::key(47.376887, 8.541694, GPSPrecision::full);
+    // How far the count of one entry is off; the last entry has no comma.
+    const auto offBy = [&](const GPSAddress& address) {
+        return GPSCache::storedBytes(key, address) - 1 - (writtenSize(store, { { key, address } }) - empty);
+    };
+
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        { "plain", "Bahnhofstrasse" },
+        { "quote and backslash", "\"\\" },
+        { "escaped controls", "\n\t\b\f\r" },
+        { "other controls", QString(QChar(0x01)) + QChar(0x1F) },
+        { "two and three bytes", QString::fromUtf8("Zürich 中") + QChar(0x2028) + QChar(0xFEFF) },
+        { "a pair", QString::fromUtf8("😀") },
+        { "a high surrogate alone", QString(QChar(0xD800)) + "a" },
+        { "a low surrogate alone", QString(QChar(0xDC00)) },
+        { "a high surrogate at the end", QString("a") + QChar(0xDBFF) },
+        { "a pair reversed", QString(QChar(0xDC00)) + QChar(0xD800) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(offBy(withFields({ c.text, c.text })), 0) << c.name << ": " << unitsOf(c.text);
+
+    for (const unsigned seed : randomSeeds()) {
+        std::mt19937 random(seed);
+        GPSAddressMap answers;
+        std::uniform_real_distribution<double> degrees(-80, 80);
+        for (int i = 0; i < 30; ++i) {
+            GPSAddress address = GPSAddress().withEachField([&](const QString&) { return awkwardText(random, 60); });
+            answers.insert(GPSCache::key(degrees(random), degrees(random), GPSPrecision::full), address);
+        }
+        qint64 counted = 0;
+        for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+            counted += GPSCache::storedBytes(it.key(), it.value());
+        const qint64 written = writtenSize(store, answers) - empty;
+        if (written != counted - 1) {
+            // Shrunk: one entry that is off alone, with as few units as keep it off.
+            QStringList texts;
+            for (auto it = answers.cbegin(); it != answers.cend() && texts.isEmpty(); ++it) {
+                if (offBy(it.value()) != 0)
+                    texts = it.value().fieldTexts();
+            }
+            for (QString& text : texts) {
+                for (qsizetype i = text.size() - 1; i >= 0; --i) {
+                    QString shorter = text;
+                    shorter.remove(i, 1);
+                    std::swap(text, shorter);
+                    if (offBy(withFields(texts)) == 0)
+                        std::swap(text, shorter);
+                }
+            }
+            std::string shrunk;
+            for (const QString& text : texts)
+                shrunk += "[" + unitsOf(text) + "] ";
+            ADD_FAILURE() << "seed " << seed << ": written " << written << " bytes, counted " << counted - 1
+                          << "; shrunk to one entry of the fields " << shrunk;
+        }
+
+        // As the cache keeps them, cleaned and cut, and counts them itself.
+        const GPSCache cache(answers);
+        EXPECT_EQ(writtenSize(store, cache.cache()) - empty, cache.bytes() - 1) << "seed " << seed;
+    }
+}
+
+// A field is cut to its first 255 UTF-16 units, less whatever would split a
+// character as the user sees it there.
+TEST(GPSCacheTest, AFieldIsCutBetweenCharacters)
+{
+    const auto a = [](int count) { return QString(count, QLatin1Char('a')); };
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype kept;
+    };
+    const Case cases[] = {
+        { "one unit a character", a(300), 255 },
+        { "a pair across the cut", a(254) + QString::fromUtf8("😀") + "b", 254 },
+        { "a pair up to the cut", a(253) + QString::fromUtf8("😀") + "b", 255 },
+        { "a flag whose second half begins at the cut", a(253) + QString::fromUtf8("🇨🇭") + "b", 253 },
+        { "a flag up to the cut", a(251) + QString::fromUtf8("🇨🇭") + "b", 255 },
+        { "flags in a row", "a" + QString::fromUtf8("🇨🇭").repeated(64) + "b", 253 },
+        { "a skin tone beginning at the cut", a(253) + QString::fromUtf8("👍🏽") + "b", 253 },
+        { "a skin tone up to the cut", a(251) + QString::fromUtf8("👍🏽") + "b", 255 },
+        { "a mark at the cut", a(254) + QString::fromUtf8("e\u0301") + "b", 254 },
+        { "a mark of two units beginning at the cut", a(254) + QString::fromUtf8("e\U0001D167") + "b", 254 },
+        { "a letter with two marks across the cut", a(253) + QString::fromUtf8("e\u0301\u0323") + "b", 253 },
+        { "a family across the cut", a(250) + QString::fromUtf8("👩‍👩‍👧") + "b", 250 },
+    };
+    for (const Case& c : cases) {
+        const QString kept = GPSCache::storable(withFields({ c.text })).addressStreet;
+        EXPECT_EQ(kept.size(), c.kept) << c.name;
+        EXPECT_TRUE(c.text.startsWith(kept)) << c.name;
+    }
+
+    // Random texts of such characters: the cut is the last boundary of a whole
+    // character of the text at or before unit 255.
+    static const QStringList characters {
+        "a", QString::fromUtf8("é"), QString::fromUtf8("e\u0301"), QString::fromUtf8("e\u0301\u0323"), QString::fromUtf8("😀"),
+        QString::fromUtf8("🇨🇭"), QString::fromUtf8("🇩"), QString::fromUtf8("👍🏽"), QString::fromUtf8("🏽"),
+        QString::fromUtf8("👩‍👩‍👧"), QString::fromUtf8("\u200D"), QString::fromUtf8("e\U0001D167"), QString::fromUtf8("क्ष"),
+        QString::fromUtf8("각"), QString::fromUtf8("\u1100\u1161\u11A8"), QString(QChar(0xD800)), QString(QChar(0xDC00)),
+    };
+    const auto wrongCut = [](const QString& text) -> std::optional<std::string> {
+        const QString kept = GPSCache::storable(withFields({ text })).addressStreet;
+        const TextOffsets whole(text);
+        qsizetype expected = std::min<qsizetype>(text.size(), GPSCache::MAXIMUM_FIELD_LENGTH);
+        while (expected > 0 && !whole.characterOffset(expected))
+            --expected;
+        if (kept == text.left(expected))
+            return std::nullopt;
+        return "kept " + std::to_string(kept.size()) + " units, not " + std::to_string(expected);
+    };
+    for (const unsigned seed : randomSeeds()) {
+        std::mt19937 random(seed);
+        QString text;
+        const int length = std::uniform_int_distribution<int>(256, 280)(random);
+        while (text.size() < length)
+            text += characters.at(std::uniform_int_distribution<qsizetype>(0, characters.size() - 1)(random));
+        const auto wrong = wrongCut(text);
+        if (!wrong)
+            continue;
+        // Shrunk: units before the cut's neighbourhood become "a" while it stays wrong.
+        QString shrunk = text;
+        for (qsizetype i = 0; i < shrunk.size(); ++i) {
+            const QString before = shrunk;
+            shrunk[i] = QLatin1Char('a');
+            if (!wrongCut(shrunk))
+                shrunk = before;
+        }
+        ADD_FAILURE() << "seed " << seed << ": " << *wrong << " of " << text.size() << "; shrunk: " << shrunk.size()
+                      << " units, from unit 240: " << unitsOf(QStringView(shrunk).sliced(240));
+    }
+}
+
 TEST(GPSCacheTest, TheStoredFormWrapsTheEntriesAndReadsBack)
 {
     Preference::setGpsCache({ { "10.12,-20.65", addressIn("Springfield") } });
@@ -116,7 +319,8 @@ TEST(GPSCacheTest, TheSharedCacheIsSavedSoonAfterNewAddressesArrive)
 }
 
 // A server that answers every position with long texts full of control
-// characters, quotes and backslashes, each escaped again in the settings file.
+// characters, quotes, backslashes and surrogates alone, each escaped again in
+// the settings file.
 TEST(GPSCacheTest, HostileAnswersKeepTheSettingsSmallAndTheWindowFree)
 {
     QTemporaryDir folder;
@@ -148,7 +352,7 @@ TEST(GPSCacheTest, HostileAnswersKeepTheSettingsSmallAndTheWindowFree)
 
     QString hostile;
     while (hostile.size() < 2 * GPSCache::MAXIMUM_FIELD_LENGTH)
-        hostile += QString::fromUtf8("Rue \"du\" \\\\ Lac\u0001\u0007\n\u202E\u00E9\u4E2D\u0085");
+        hostile += QString::fromUtf8("Rue \"du\" \\\\ Lac\u0001\u0007\n\u202E\u00E9\u4E2D\u0085") + QChar(0xDFFF) + QChar(0xD800);
     QJsonObject address;
     for (const char* key : { "road", "house_number", "postcode", "city", "state", "county", "country", "suburb" })
         address.insert(key, hostile);
