@@ -311,12 +311,13 @@ void DefaultsStore::setFileAside(const QString& reason)
             return;
         }
         if (error != EEXIST) {
-            keepFile(QStringLiteral("The file could not be used, nor set aside (%1).")
-                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+            keepFile(QStringLiteral("%1 It could not be set aside (%2).")
+                         .arg(reason, QString::fromLocal8Bit(std::strerror(error))));
             return;
         }
     }
-    keepFile(QStringLiteral("The file could not be used, nor set aside: %1 earlier copies are in the way.")
+    keepFile(QStringLiteral("%1 It could not be set aside: %2 earlier copies are in the way.")
+                 .arg(reason)
                  .arg(MAX_DAMAGED_FILES));
 }
 

@@ -356,7 +356,8 @@ TEST(DefaultsStore, AFileThatAppearsBeforeTheFirstSaveIsNotReplaced)
 }
 
 // With every name to set a damaged file aside under taken, the file stays where
-// it is, the earlier copies too, and nothing is written for the whole run.
+// it is, the earlier copies too, and nothing is written for the whole run; the
+// reason says why it could not be used and why it stays.
 TEST(DefaultsStore, ADamagedFileThatCannotBeSetAsideIsNeverWrittenOver)
 {
     QTemporaryDir dir;
@@ -371,6 +372,11 @@ TEST(DefaultsStore, ADamagedFileThatCannotBeSetAsideIsNeverWrittenOver)
 
     DefaultsStore store(path);
     expectKeptThroughSaves(store, path, damaged);
+    // Why it could not be used, and why it stays: what the notice tells.
+    EXPECT_TRUE(store.lastError().startsWith("The file is not valid JSON: ")) << store.lastError().toStdString();
+    EXPECT_TRUE(store.lastError().contains(" at line 1, column ")) << store.lastError().toStdString();
+    EXPECT_TRUE(store.lastError().endsWith(" It could not be set aside: 100 earlier copies are in the way."))
+        << store.lastError().toStdString();
     for (int number = 1; number <= 100; ++number)
         EXPECT_EQ(contentsOf(copies.at(number - 1)), QByteArray::number(number));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 101);
