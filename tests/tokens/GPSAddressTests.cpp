@@ -94,7 +94,7 @@ GPSAddress withFields(const QStringList& texts)
 // reversed and at the end.
 QString awkwardText(std::mt19937& random, int maxLength)
 {
-    static const QStringList pieces {
+    static const QStringList fragments {
         "a", "\"", "\\", "/", QString(QChar(0x01)), "\n", "\t", "\b", "\f", "\r", QString(QChar(0x1F)), QString(QChar(0x7F)),
         QString(QChar(0x80)), QString::fromUtf8("é"), QString(QChar(0x7FF)), QString(QChar(0x800)), QString::fromUtf8("中"),
         QString(QChar(0x2028)), QString(QChar(0xFEFF)), QString(QChar(0xFFFF)), QString::fromUtf8("😀"),
@@ -104,7 +104,7 @@ QString awkwardText(std::mt19937& random, int maxLength)
     const int length = std::uniform_int_distribution<int>(0, maxLength)(random);
     QString text;
     while (text.size() < length)
-        text += pieces.at(std::uniform_int_distribution<qsizetype>(0, pieces.size() - 1)(random));
+        text += fragments.at(std::uniform_int_distribution<qsizetype>(0, fragments.size() - 1)(random));
     return text;
 }
 
