@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -71,6 +72,14 @@ bool MainStackView::isAbortControl(const QObject* object)
     return false;
 }
 
+QAbstractButton* MainStackView::abortButton() const
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (isAbortControl(button))
+            return button;
+    return nullptr;
+}
+
 bool MainStackView::belongsToThisWindow(const QObject* object) const
 {
     const auto* widget = qobject_cast<const QWidget*>(object);
@@ -108,6 +117,13 @@ bool MainStackView::eventFilter(QObject* watched, QEvent* event)
         break;
     default:
         return false;
+    }
+    // Escape aborts from wherever the keyboard is, as the abort button does.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && (isAbortControl(watched) || belongsToThisWindow(watched))) {
+        if (QAbstractButton* abort = abortButton(); abort && abort->isVisible() && abort->isEnabled())
+            abort->click();
+        return true;
     }
     if (isAbortControl(watched))
         return false;

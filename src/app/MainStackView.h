@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QVBoxLayout;
 
 // The main column: the rule bar, the rule editor, the file table and the
@@ -41,6 +42,8 @@ protected:
 private:
     void blockedChanged(bool blocked);
     bool belongsToThisWindow(const QObject* object) const;
+    // The progress overlay's abort button, once the overlay is in the column.
+    QAbstractButton* abortButton() const;
 
     QVBoxLayout* m_layout = nullptr;
     QList<QPointer<QWidget>> m_sharedViews;

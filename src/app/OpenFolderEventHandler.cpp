@@ -199,9 +199,10 @@ TaskHandle OpenFolderEventHandler::openAllFilesAndDirectories(const QList<QUrl>&
         ? std::optional(dataSource->sortOrder()) : std::nullopt;
     auto run = std::make_shared<OpenRun>([=](const OpenRun::Result& result) {
         const bool cancelled = !result.walked || stop->stop_requested();
-        // Every folder refused: a replace still replaces, with nothing (one
-        // undo step brings the list back), and the report says why.
-        if (!cancelled) {
+        // Everything refused: the list and its undo steps stay as they were,
+        // and the report says why.
+        const bool refused = result.files.fileSources.isEmpty() && !result.rejected.isEmpty();
+        if (!cancelled && !refused) {
             dataSource->replaceFilesFromComponents(result.files, action, result.openedUrls, *stop);
             if (sortOrder && dataSource->sortOrder() == *sortOrder) {
                 dataSource->setSortOrder(*sortOrder);

@@ -104,5 +104,10 @@ void ProgressViewController::updateUI(double value, const QString& text, bool ab
     m_percentage = value;
     m_progressBar->setValue(static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0) * 10.0)));
     m_progressText->setText(text);
+    const bool appears = m_abortButton->isHidden() && !abortButtonHidden;
     m_abortButton->setHidden(abortButtonHidden);
+    // What may be aborted holds the rest of the window: the keyboard goes to
+    // Abort, and comes back where it was when the window is free again.
+    if (appears && m_view->isVisible())
+        m_abortButton->setFocus(Qt::OtherFocusReason);
 }

@@ -16,16 +16,22 @@ namespace {
 
 // A rename waits behind the work before it on the transformation actor (a
 // row's address lookup may wait for its server): the window says so at once,
-// and the wait can be aborted. The run blocks the input once it begins.
+// and the wait can be aborted. The rules and the list take no edits from the
+// request on, so the run renames to the names shown when it was asked for;
+// the run blocks the input once more while it goes.
 void showRenameWaiting()
 {
-    NotificationCenter::defaultCenter().post(Notification { NotificationName::showProgressView, {}, std::nullopt });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(Notification { NotificationName::disableUserInput, {}, std::nullopt });
+    center.post(Notification { NotificationName::showProgressView, {}, std::nullopt });
     AppNotification::UpdateProgressView::post(0, 0, TransformationEventHandler::WAITING_LABEL, true);
 }
 
 void endRenameWaiting()
 {
-    NotificationCenter::defaultCenter().post(Notification { NotificationName::hideProgressView, {}, std::nullopt });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(Notification { NotificationName::hideProgressView, {}, std::nullopt });
+    center.post(Notification { NotificationName::enableUserInput, {}, std::nullopt });
 }
 
 // Clears `handle` when it still names the run of `stop`: a newer run's handle stays.

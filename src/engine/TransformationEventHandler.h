@@ -12,8 +12,9 @@
 
 // Where events of the window and the stores enter the engine: applyChanges
 // starts a new preview (cancelling the pending one), commitChanges starts the
-// rename run unless one is held (the progress view shows at once while it waits
-// for the work before it), abortProcess cancels the rename run and
+// rename run unless one is held (the progress view shows at once and user input
+// is blocked while it waits for the work before it), abortProcess cancels the
+// rename run and
 // cancelPendingTransformationTasks cancels the preview.
 //
 // Main thread. Both runs execute on GlobalActors::transformation(); a cancelled

@@ -134,8 +134,10 @@ void FileTableHeaderView::applyColumnWidths(const QList<qreal>& newColumnWidths)
             showSection(i);
             resizeSection(i, static_cast<int>(std::lround(width)));
         } else {
-            hideSection(i);
+            // Hiding shrinks the section while it still counts as shown: with
+            // its minimum in force it would be grown back and keep its room.
             setMinimumColumnWidth(i, 0);
+            hideSection(i);
             resizeSection(i, 0);
         }
     }
@@ -220,13 +222,17 @@ void FileTableHeaderView::fitVisibleColumns(int width)
     if (total <= 0 || width <= 0 || total == width)
         return;
     const qreal factor = static_cast<qreal>(width) / total;
+    int before = 0; // the old widths of the columns left of this one
     int used = 0;
     for (int i = 0; i < count(); ++i) {
         if (isSectionHidden(i))
             continue;
-        // The last column takes what rounding left over, so the columns end at the edge.
-        const int size = i == last ? width - used : static_cast<int>(std::floor(sectionSize(i) * factor));
-        resizeSection(i, std::max(minimumColumnWidth(i), size));
+        // Each column ends where its scaled right edge rounds to, so rounding
+        // never favours one side and showing and hiding a pair again and
+        // again keeps the names' shares; the last column ends at the edge.
+        before += sectionSize(i);
+        const int edge = i == last ? width : static_cast<int>(std::lround(before * factor));
+        resizeSection(i, std::max(minimumColumnWidth(i), edge - used));
         used += sectionSize(i);
     }
 }

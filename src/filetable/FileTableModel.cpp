@@ -152,6 +152,10 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
         if (*column == FileTableColumn::originalName)
             return originalIcon(*file, originalTint(getIsSelectedState(*file), isHidden(*file)));
         return {};
+    case Qt::AccessibleDescriptionRole:
+        // What the status icon, its tool tip and the tint show, for every cell
+        // of the row: a screen reader says it after whichever cell has the focus.
+        return accessibleDescription(*file, cached->toBeChanged && getIsSelectedState(*file));
     case Qt::ToolTipRole:
         if (transformedColumn) {
             if (auto tip = toolTip(*file))
@@ -226,6 +230,24 @@ std::optional<QString> FileTableModel::toolTip(const File& file)
     lines.sort();
     // One message a line; a tool tip breaks lines at line feeds.
     return lines.join(QLatin1Char('\n'));
+}
+
+QString FileTableModel::accessibleDescription(const File& file, bool renamed)
+{
+    if (isBusy(file))
+        return QStringLiteral("Pending Validation");
+    const auto lines = [](const QString& status, const QSet<QString>& messages) {
+        QStringList sorted(messages.cbegin(), messages.cend());
+        sorted.sort();
+        for (QString& message : sorted)
+            message.prepend(status);
+        return sorted.join(QLatin1Char('\n'));
+    };
+    if (!file.validation.errors.isEmpty())
+        return lines(QStringLiteral("Error: "), file.validation.errors);
+    if (!file.validation.warnings.isEmpty())
+        return lines(QStringLiteral("Warning: "), file.validation.warnings);
+    return renamed ? QStringLiteral("Will be renamed") : QStringLiteral("Not renamed");
 }
 
 const QIcon& FileTableModel::getIcon(const File& file)

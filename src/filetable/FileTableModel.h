@@ -72,6 +72,9 @@ public:
     static FileTableTextTint originalTint(bool selected, bool hidden);
     static FileTableTextTint transformedTint(const File& file, bool toBeChanged, bool selected);
     static std::optional<QString> toolTip(const File& file);
+    // The row's status in words, with its reasons one a line, for a screen
+    // reader; `renamed`: the run renames it (to be changed, and selected).
+    static QString accessibleDescription(const File& file, bool renamed);
     static const QIcon& getIcon(const File& file);
     static const QIcon& getIcon(const File& file, bool toBeChanged);
     static const QIcon& originalIcon(const File& file, FileTableTextTint tint);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
+#include "core/UserInputBlockObserver.h"
 #include "app/OpenFolderEventHandler.h"
 #include "app/OpenPanel.h"
 #include "core/AppNotification+Typed.h"
@@ -456,11 +457,13 @@ TEST_F(KeyboardTest, ARenameGivesTheFocusBack)
         ASSERT_NE(control, nullptr);
         control->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), control);
-        NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput });
+        // The window held and free again.
+        int changes = 0;
+        UserInputBlockObserver input([&](bool) { ++changes; });
         QTest::keySequence(control, c.key);
         ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
             const TaskHandle& run = handler->transformationTask();
-            return recorder.received.size() == 2 && (!run.isValid() || run.isFinished());
+            return changes == 2 && (!run.isValid() || run.isFinished());
         }));
         ASSERT_TRUE(settleBackgroundWork());
         ASSERT_EQ(ruleBar->renameButton()->isEnabled(), c.renamesAgain);

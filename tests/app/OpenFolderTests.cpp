@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
+#include "ReadOnlyBind.h"
+#include "app/CommandLineProcessor.h"
 #include "app/MainStackView.h"
 #include "app/MainViewController.h"
 #include "app/OpenFolderEventHandler.h"
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -229,7 +232,7 @@ TEST_F(OpenFolderTest, RefusedFoldersAreReportedOnceAfterTheIndicatorIsGone)
         << presenter.requests[0].informativeText.toStdString();
 }
 
-TEST_F(OpenFolderTest, AReplaceWhoseFoldersAreAllRefusedReplacesWithNothingAndSaysWhy)
+TEST_F(OpenFolderTest, AReplaceWhoseFoldersAreAllRefusedKeepsTheListAndSaysWhy)
 {
     openAndWait(makeFolder({ "first.txt" }), false, FileAction::replace, 1);
     QTemporaryDir outside(QDir::tempPath() + QStringLiteral("/outside-XXXXXX"));
@@ -239,7 +242,7 @@ TEST_F(OpenFolderTest, AReplaceWhoseFoldersAreAllRefusedReplacesWithNothingAndSa
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !presenter.requests.empty(); }));
     TestEnvironment::drainEvents();
     EXPECT_EQ(presenter.requests[0].messageText, "Unable to open all files");
-    EXPECT_TRUE(listedNames(*dataSource).isEmpty());
+    EXPECT_EQ(listedNames(*dataSource), QStringList({ "first.txt" }));
 }
 
 TEST(OpenFolderReport, RefusalsAreGroupedByReasonWithTheirCountsInPathOrder)
@@ -391,4 +394,68 @@ TEST_F(OpenFolderTest, ThreeHundredReadOnlyFilesMakeOneGroupThatFitsTheScreenAsU
     ASSERT_FALSE(available.isEmpty());
     EXPECT_LE(frame.height(), available.height());
     EXPECT_LE(frame.width(), available.width());
+}
+
+// "-d" on folders that may not be renamed in: where nothing at all can be
+// listed, the list, what was opened and the undo steps stay as they were and
+// the report says why; where something can, it replaces the list as asked.
+// As root a read-only mount refuses the folder, as a user its permissions do.
+TEST_F(OpenFolderTest, AnOpenThatIsRefusedKeepsTheListAndItsUndoStepsAsUser)
+{
+    QStringList sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen << QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    struct Case {
+        const char* what;
+        bool withAWritableFolder;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "only the read-only folder", false, { "listed-1.txt", "listed-2.txt" } },
+        { "the read-only folder and a writable one", true, { "writable.txt" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DependencyInjectionRegistry::shared().registerInstance(dataSource = std::make_shared<FileDataSource>());
+        window->undoManager().removeAllActions();
+        presenter.requests.clear();
+        const QString listed = makeFolder({ "listed-1.txt", "listed-2.txt" });
+        openAndWait(listed, false, FileAction::replace, 2);
+        const int undoSteps = window->undoManager().undoCount();
+        const QString undoName = window->undoManager().undoActionName();
+        ASSERT_EQ(undoSteps, 1);
+
+        const QString readOnly = makeFolder(sixteen);
+        std::optional<ReadOnlyBind> bind;
+        if (::geteuid() == 0) {
+            bind.emplace(readOnly);
+            ASSERT_TRUE(bind->isBound()) << bind->why.toStdString() << bind->failure.toStdString();
+            ASSERT_TRUE(bind->makeReadOnly());
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+        }
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(readOnly).constData(), 0755); });
+        QStringList arguments { "brackenfold", "-d", readOnly };
+        if (c.withAWritableFolder)
+            arguments << "-d" << makeFolder({ "writable.txt" });
+        CommandLineProcessor::processCommandLine(arguments, QDir::currentPath());
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return !presenter.requests.empty() && !handler->openFilesTask().isValid(); }));
+        ASSERT_TRUE(settleBackgroundWork());
+
+        ASSERT_EQ(presenter.requests.size(), 1u);
+        EXPECT_EQ(presenter.requests[0].messageText, "Unable to open all files");
+        EXPECT_EQ(listedNames(*dataSource), c.expected);
+        if (c.withAWritableFolder) {
+            EXPECT_EQ(window->undoManager().undoCount(), undoSteps + 1);
+            continue;
+        }
+        EXPECT_EQ(dataSource->openedUrls, QList<QUrl>({ QUrl::fromLocalFile(listed) }));
+        EXPECT_EQ(window->undoManager().undoCount(), undoSteps);
+        EXPECT_EQ(window->undoManager().undoActionName(), undoName);
+        // The one undo step is still the open of the listed folder.
+        window->undoManager().undo();
+        ASSERT_TRUE(settleBackgroundWork());
+        EXPECT_TRUE(listedNames(*dataSource).isEmpty());
+    }
 }

@@ -7,6 +7,7 @@
 #include "app/RenameRunAlerts.h"
 #include "core/AppNotification+Typed.h"
 #include "core/Preference.h"
+#include "core/UserInputBlockObserver.h"
 #include "engine/RunTestSupport.h"
 #include "engine/TransformationEventHandler.h"
 #include "filetable/FileTableModel.h"
@@ -69,13 +70,15 @@ protected:
     }
 
     // Posts commitChanges as the Rename button does and waits for the run to
-    // end: input unblocked again and the handler's task released. A report on
+    // end: the window held once and free again, and the handler's task released. A report on
     // the alert sheet holds the queued notifications back until it is closed,
     // as it does for the user: its texts are kept and its button pressed.
     void renameAndWait()
     {
         report.clear();
-        NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput });
+        int holds = 0;
+        int releases = 0;
+        UserInputBlockObserver input([&](bool blocked) { ++(blocked ? holds : releases); });
         AppNotification::post(NotificationName::commitChanges);
         ModalAlertViewController& sheet = ModalAlertViewController::shared();
         ASSERT_TRUE(TestEnvironment::processEventsUntil(
@@ -84,9 +87,9 @@ protected:
                     report << sheet.messageText()->text() << sheet.informativeText()->text();
                     sheet.buttonAction();
                 }
-                return recorder.count(NotificationName::enableUserInput) == 1 && !handler->transformationTask().isValid();
+                return releases == 1 && !handler->transformationTask().isValid();
             }));
-        EXPECT_EQ(recorder.count(NotificationName::disableUserInput), 1);
+        EXPECT_EQ(holds, 1);
         TestEnvironment::drainEvents();
     }
 

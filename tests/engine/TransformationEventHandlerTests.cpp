@@ -145,8 +145,9 @@ TEST_F(TransformationEventHandlerTest, EachCancelStopsOnlyItsOwnTask)
 }
 
 // A rename asked for while a row's late update holds the transformation actor
-// (its address lookup waiting for a server) shows at once that it waits, and
-// an abort while it waits renames nothing and gives the window back.
+// (its address lookup waiting for a server) shows at once that it waits and
+// holds the window's input, and an abort while it waits renames nothing and
+// gives the window back.
 TEST_F(TransformationEventHandlerTest, ARenameThatWaitsSaysSoAtOnce)
 {
     for (const bool abortWhileWaiting : { true, false }) {
@@ -159,7 +160,8 @@ TEST_F(TransformationEventHandlerTest, ARenameThatWaitsSaysSoAtOnce)
 
         postNow(NotificationName::commitChanges);
         TestEnvironment::drainEvents();
-        EXPECT_EQ(recorder.names(), QStringList({ NotificationName::showProgressView, NotificationName::updateProgressView }));
+        EXPECT_EQ(recorder.names(), QStringList({ NotificationName::disableUserInput, NotificationName::showProgressView,
+                                        NotificationName::updateProgressView }));
         ASSERT_FALSE(recorder.received.empty());
         const Progress shown = AppNotification::UpdateProgressView::get(recorder.received.back());
         EXPECT_EQ(shown.label, TransformationEventHandler::WAITING_LABEL);
@@ -169,6 +171,7 @@ TEST_F(TransformationEventHandlerTest, ARenameThatWaitsSaysSoAtOnce)
             postNow(NotificationName::abortProcess);
             TestEnvironment::drainEvents();
             EXPECT_EQ(recorder.count(NotificationName::hideProgressView), 1) << "taken down at once";
+            EXPECT_EQ(recorder.count(NotificationName::enableUserInput), 1) << "the window takes input at once";
         }
         release->set_value();
         ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return renameTaskIdle(); }));

@@ -7,6 +7,7 @@
 #include "filetable/TableViewController.h"
 #include "uikit/AppTextStyle.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
@@ -144,6 +145,62 @@ TEST_F(TableViewControllerTest, AnEmptyTableSaysWhetherNothingIsListedOrNothingM
     controller->hideNotRenamedFilesMenuHandler(nullptr);
     TestEnvironment::drainEvents();
     EXPECT_EQ(table->placeholderText(), QString());
+}
+
+// A screen reader hears, on whichever cell of a row it lands, the row's
+// status and its reasons: what a sighted user takes from the status icon, its
+// tool tip and the dimmed new name.
+TEST_F(TableViewControllerTest, EveryCellOfARowTellsAScreenReaderItsStatusAndReasons)
+{
+    File pending = renamed(makeFile("/a/pending.txt"), "later");
+    pending.transformed.lateUpdateRequired = true;
+    File folder = settled(makeFile("/a/Photos", true));
+    folder.transformed.transformedPath = QStringLiteral("/a/Pictures");
+    File taken = settled(makeFile("/a/Films", true));
+    taken.transformed.transformedPath = QStringLiteral("/a/Movies");
+    struct Case {
+        const char* what;
+        File file;
+        QString description;
+    };
+    const Case cases[] = {
+        { "renamed", renamed(makeFile("/a/x.txt"), "y"), "Will be renamed" },
+        { "unchanged", settled(makeFile("/a/same.txt")), "Not renamed" },
+        { "renamed folder", folder, "Will be renamed" },
+        { "unchanged folder", settled(makeFile("/a/Music", true)), "Not renamed" },
+        { "a warning",
+            withWarning(renamed(makeFile("/a/photo.jpg"), "# 2"), "No DateTimeOriginal: the file has no such value"),
+            "Warning: No DateTimeOriginal: the file has no such value" },
+        { "two errors and a warning",
+            withWarning(withError(withError(renamed(makeFile("/a/b.txt"), "c"), "Too long"), "Empty part"), "Odd"),
+            "Error: Empty part\nError: Too long" },
+        { "a folder with an error", withError(taken, "Name taken"), "Error: Name taken" },
+        { "waiting for its new name", pending, "Pending Validation" },
+    };
+    QList<File> files;
+    for (const Case& c : cases)
+        files << c.file;
+    FileTableView* table = show(files);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTableInterface* cells = accessible->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(cells->rowCount(), int(std::size(cases)));
+    for (int row = 0; row < cells->rowCount(); ++row) {
+        const File shown = *controller->model()->fileAt(row);
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+            [&](const Case& c) { return c.file.source.fileInfo->fullPath == shown.source.fileInfo->fullPath; });
+        ASSERT_NE(c, std::end(cases));
+        for (int column = 0; column < 4; ++column) {
+            QAccessibleInterface* cell = cells->cellAt(row, column);
+            ASSERT_NE(cell, nullptr) << c->what << " column " << column;
+            EXPECT_EQ(cell->text(QAccessible::Description).toStdString(), c->description.toStdString())
+                << c->what << " column " << column;
+            EXPECT_EQ(cell->text(QAccessible::Name),
+                FileTableModel::cellText(shown, *FileTableColumns::fromRawValue(column)))
+                << c->what << ": the name stays the cell's text";
+        }
+    }
 }
 
 TEST_F(TableViewControllerTest, SpaceShowsQuickLookForTheSelectedFileOnly)

@@ -4,6 +4,7 @@
 #include "core/AppNotification.h"
 #include "core/DelayedUpdateWorker.h"
 #include "core/DependencyInjectionRegistry.h"
+#include "core/UserInputBlockObserver.h"
 #include "files/FileDataSource.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -127,9 +128,15 @@ ScriptedRun::ScriptedRun(QWidget* window, QObject* parent)
     center.addObserver(this, NotificationName::applyChanges, [this](const Notification&) { ++m_applyChanges; });
     center.addObserver(this, NotificationName::validationResult,
         [this](const Notification&) { m_validatedAfterApply = m_applyChanges; });
-    center.addObserver(this, NotificationName::disableUserInput, [this](const Notification&) { m_renameBlocked = true; });
-    center.addObserver(this, NotificationName::enableUserInput,
-        [this](const Notification&) { m_renameReleased = m_renameBlocked; });
+    // The window held and free again, however many requests held it.
+    new UserInputBlockObserver(
+        [this](bool blocked) {
+            if (blocked)
+                m_renameBlocked = true;
+            else
+                m_renameReleased = m_renameBlocked;
+        },
+        this);
 }
 
 bool ScriptedRun::load(const QString& path)
