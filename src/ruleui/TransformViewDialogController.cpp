@@ -167,12 +167,13 @@ void TransformViewDialogController::updateControlsForTypeSelector()
 void TransformViewDialogController::updateTabOrder()
 {
     // A shown editor joins the window's focus chain at its end: put its
-    // controls after the rule's own, in reading order.
+    // controls after the rule's own, in reading order. Controls disabled now
+    // (a run holds the window) are placed too, or they would stay behind.
     QList<QWidget*> order { m_typeSelector, m_enabledSwitch, m_descriptionButton };
     for (int i = 0; i < m_scopeSegmentedControl->segmentCount(); ++i)
         order << m_scopeSegmentedControl->segment(i);
     if (m_currentTransformerViewController)
-        order << ViewTree::tabStops(m_currentTransformerViewController);
+        order << ViewTree::tabOrder(m_currentTransformerViewController);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }

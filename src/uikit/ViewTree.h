@@ -29,6 +29,9 @@ QObject* child(const QObject* controller, const std::function<bool(QObject*)>& p
 // The controls inside `view` that Tab stops at, in the order of the focus
 // chain; a compound control (a field with an inner editor) is one stop.
 QList<QWidget*> tabStops(const QWidget* view);
+// The same controls whether or not they are enabled and shown now: what a
+// Tab order is set over, so that a control disabled for a while keeps its place.
+QList<QWidget*> tabOrder(const QWidget* view);
 
 // True when the control is the focus widget of its window.
 bool isFirstResponder(const QWidget* control);

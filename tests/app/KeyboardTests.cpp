@@ -254,6 +254,63 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndLeavesTheTable)
     EXPECT_EQ(backward.join(" > ").toStdString(), "<table> > Insert Token > Replace");
 }
 
+// A run disables the rule's controls; whatever the editor reloads meanwhile,
+// Tab goes in reading order once the run has ended, as before any run.
+TEST_F(KeyboardTest, TabKeepsItsReadingOrderAfterARename)
+{
+    const auto handler = DependencyInjectionRegistry::get<TransformationEventHandler>("test", "test", 0);
+    ASSERT_TRUE(handler);
+    OpenFolderEventHandler opener;
+    ManualClock clock;
+    ruleBar->setClock(&clock);
+    const auto restoreClock = qScopeGuard([&] { ruleBar->setClock(nullptr); });
+    const QStringList expected { "Kind", "Enabled", "Description", "Filename", "Find", "Wildcards", "Case", "First",
+        "Replace", "Insert Token" };
+    const auto walk = [&] {
+        QStringList names;
+        dialog->typeSelector()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus)
+                break;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
+            names << (focus->accessibleName().isEmpty() ? accessible->text(QAccessible::Name) : focus->accessibleName());
+            QTest::keyClick(focus, Qt::Key_Tab);
+            TestEnvironment::drainEvents();
+        }
+        return names.join(" > ").toStdString();
+    };
+    for (int rename = 0; rename < 2; ++rename) {
+        SCOPED_TRACE(rename == 0 ? "before a rename" : "after a rename");
+        AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "IMG_1.txt", "IMG_2.txt" })) }, false,
+            FileAction::replace);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return dataSource->count() == 2 && !opener.openFilesTask().isValid(); }));
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        rule.properties.simpleFindText = "IMG";
+        rule.properties.simpleReplaceText = TokenString::string("IMG_");
+        transformers->load({ rule });
+        transformers->selectTransformerAt(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        if (rename == 1) {
+            QWidget* replace = shownFindTextEditor()->textField()->tokenTextFieldEditor();
+            replace->setFocus(Qt::TabFocusReason);
+            NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput });
+            QTest::keySequence(replace, QKeySequence(Qt::CTRL | Qt::Key_Return));
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                const TaskHandle& run = handler->transformationTask();
+                return recorder.received.size() == 2 && (!run.isValid() || run.isFinished());
+            }));
+            ASSERT_TRUE(settleBackgroundWork());
+            ASSERT_EQ(QDir(dataSource->getAllFiles().first().source.fileInfo->path).entryList(QDir::Files).first(),
+                "IMG__1.txt") << "the run renamed";
+        }
+        EXPECT_EQ(walk(), expected.join(" > ").toStdString());
+        clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    }
+}
+
 TEST_F(KeyboardTest, TabGoesThroughEveryEditorInReadingOrder)
 {
     for (int kind = 0; kind < dialog->transformerViews().size(); ++kind) {
