@@ -242,6 +242,11 @@ void TransformViewDialogController::focusFirstFieldIfShown()
 
 void TransformViewDialogController::loadState(const QString& id)
 {
+    // The focus in the editor of one kind has no place in another kind's:
+    // it goes to the first field of the editor shown next.
+    QPointer<QWidget> editorWithFocus;
+    if (m_currentTransformerViewController && m_currentTransformerViewController->isAncestorOf(QApplication::focusWidget()))
+        editorWithFocus = m_currentTransformerViewController;
     if (id != m_currentTransformerId) {
         hide();
         if (!m_currentTransformerId.isEmpty() && m_transformers)
@@ -252,6 +257,12 @@ void TransformViewDialogController::loadState(const QString& id)
             }
     }
     loadTransformerState(id);
+    if (editorWithFocus && editorWithFocus != m_currentTransformerViewController && !isHidden()
+        && m_currentTransformerViewController) {
+        const QList<QWidget*> stops = ViewTree::tabStops(m_currentTransformerViewController);
+        if (!stops.isEmpty())
+            stops.first()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TransformViewDialogController::loadTransformerState(const QString& id)

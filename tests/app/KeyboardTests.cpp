@@ -39,6 +39,15 @@
 #include <QUrl>
 #include <QWindow>
 
+namespace {
+QString focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? QStringLiteral("%1 \"%2\"").arg(focus->metaObject()->className(), focus->accessibleName())
+                 : QStringLiteral("nothing");
+}
+} // namespace
+
 // The window worked from the keyboard: where the focus goes, and which keys
 // may start a rename.
 class KeyboardTest : public AppTest {
@@ -311,6 +320,63 @@ TEST_F(KeyboardTest, TabKeepsItsReadingOrderAfterARename)
     }
 }
 
+// Going to another rule from the keyboard while a field of the rule editor
+// has the focus: an editor of the same kind keeps the field, another kind's
+// editor takes the focus in its first field. The screen reader hears where.
+TEST_F(KeyboardTest, SelectingAnotherRuleKeepsTheFocusInTheRuleEditor)
+{
+    struct Case {
+        const char* name;
+        QKeySequence key;
+        TransformerType from;
+        TransformerType to;
+        const char* focus;
+    };
+    const Case cases[] = {
+        { "Select Preceding, another kind", QKeySequence(Qt::CTRL | Qt::Key_PageUp), TransformerType::simple,
+            TransformerType::insert, "Find" },
+        { "Select Preceding, a kind whose editor starts otherwise", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+            TransformerType::simple, TransformerType::trim, nullptr },
+        { "Select Next, another kind", QKeySequence(Qt::CTRL | Qt::Key_PageDown), TransformerType::insert,
+            TransformerType::simple, "Find" },
+        { "Select Preceding, the same kind", QKeySequence(Qt::CTRL | Qt::Key_PageUp), TransformerType::simple,
+            TransformerType::simple, "Replace" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool forward = c.key[0].key() == Qt::Key_PageDown;
+        Transformer from = Transformer::newTransformer();
+        from.type = c.from;
+        Transformer to = Transformer::newTransformer();
+        to.type = c.to;
+        transformers->load(forward ? QList<Transformer> { from, to } : QList<Transformer> { to, from });
+        transformers->selectTransformerAt(forward ? 0 : 1);
+        TestEnvironment::drainEvents();
+        // The focus starts in the editor's second text field.
+        ASSERT_NE(shownFindTextEditor(), nullptr);
+        QWidget* start = shownFindTextEditor()->textField()->tokenTextFieldEditor();
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), start);
+        window->validateMenuItems();
+        QTest::keySequence(QApplication::focusWidget(), c.key);
+        ASSERT_TRUE(settleBackgroundWork());
+        TestEnvironment::drainEvents();
+        ASSERT_EQ(transformers->currentTransformerId(), to.id);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(dialog->currentTransformerView()->viewController()->isAncestorOf(focus)) << focusName().toStdString();
+        const QList<QWidget*> stops = ViewTree::tabStops(dialog->currentTransformerView()->viewController());
+        ASSERT_FALSE(stops.isEmpty());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->state().focused) << focusName().toStdString();
+        if (c.from != c.to)
+            EXPECT_TRUE(focus == stops.first() || stops.first()->isAncestorOf(focus)) << focusName().toStdString();
+        if (c.focus)
+            EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.focus);
+    }
+}
+
 TEST_F(KeyboardTest, TabGoesThroughEveryEditorInReadingOrder)
 {
     for (int kind = 0; kind < dialog->transformerViews().size(); ++kind) {
@@ -391,15 +457,6 @@ TEST_F(KeyboardTest, TheTokenPanelInsertsWithReturnIntoTheFieldItWasOpenedFrom)
     EXPECT_EQ(text.items().last().type, TokenType::STRING);
     EXPECT_EQ(text.items().last().value, "x");
 }
-
-namespace {
-QString focusName()
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus ? QStringLiteral("%1 \"%2\"").arg(focus->metaObject()->className(), focus->accessibleName())
-                 : QStringLiteral("nothing");
-}
-} // namespace
 
 // Once the dialog has closed and the files are in, the window is active, the
 // control that had the focus has it again, and Tab moves on from there.
