@@ -12,6 +12,7 @@
 #include "ruleui/SegmentedControl.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
+#include "tokenui/TokenAttributePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/ViewTree.h"
@@ -426,6 +427,51 @@ TEST_F(KeyboardTest, AnInvalidPatternMarksItsFieldAndEveryAffectedRow)
         EXPECT_TRUE(file.validation.errors.cbegin()->contains("regular expression", Qt::CaseInsensitive));
     }
     EXPECT_FALSE(ruleBar->renameButton()->isEnabled());
+}
+
+// The list's own text says Return inserts: from the search field too, where
+// the token that leads the list is the one inserted.
+TEST_F(KeyboardTest, ReturnInTheTokenSearchInsertsTheFirstTokenListed)
+{
+    struct Case {
+        const char* search;
+        bool inserts;
+    };
+    const Case cases[] = { { "date modified", true }, { "gps", true }, { "no token is called this", false } };
+    FindTextTransformerViewController* editor = shownFindTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->addAttributeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->addAttributeButton(), Qt::Key_Space);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->accessibleName() == "Search tokens";
+    }));
+    auto* panel = window->findChild<TokenAttributePanelController*>();
+    ASSERT_NE(panel, nullptr);
+    QLineEdit* search = panel->searchBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        editor->textField()->setTokenString(TokenString());
+        search->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), search);
+        search->clear();
+        QTest::keyClicks(search, c.search);
+        const QStringList listed = panel->shownTokenIds();
+        ASSERT_EQ(listed.isEmpty(), !c.inserts);
+        QTest::keyClick(search, Qt::Key_Return);
+        TestEnvironment::drainEvents();
+        const TokenString text = editor->textField()->tokenString();
+        if (!c.inserts) {
+            EXPECT_EQ(text.count(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), search) << "nothing to insert: the search goes on";
+            continue;
+        }
+        ASSERT_EQ(text.count(), 1);
+        EXPECT_EQ(text.items().first().type, TokenType::ATTRIBUTE);
+        EXPECT_EQ(text.items().first().value, listed.first());
+        // Typing goes on in the field, after the token.
+        EXPECT_EQ(QApplication::focusWidget(), editor->textField()->tokenTextFieldEditor()) << focusName().toStdString();
+    }
 }
 
 TEST_F(KeyboardTest, TheTokenPanelInsertsWithReturnIntoTheFieldItWasOpenedFrom)
