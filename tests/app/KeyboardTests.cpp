@@ -14,6 +14,7 @@
 #include "ruleui/TransformViewDialogController.h"
 #include "tokenui/TokenAttributePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
+#include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/ViewTree.h"
 
@@ -472,6 +473,43 @@ TEST_F(KeyboardTest, ReturnInTheTokenSearchInsertsTheFirstTokenListed)
         // Typing goes on in the field, after the token.
         EXPECT_EQ(QApplication::focusWidget(), editor->textField()->tokenTextFieldEditor()) << focusName().toStdString();
     }
+}
+
+// The token chooser stays open after Return; the keys typed next go on in the
+// field after the token, the first of them too, though it comes before the
+// token is in and before the field's window is active again. Keys go where
+// the keyboard is: the focus of the active window.
+TEST_F(KeyboardTest, TypingGoesOnInTheFieldAfterReturnInTheTokenChooser)
+{
+    FindTextTransformerViewController* editor = shownFindTextEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* replace = editor->textField()->tokenTextFieldEditor();
+    replace->setFocus(Qt::TabFocusReason);
+    window->validateMenuItems();
+    QTest::keySequence(replace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    TokenTextViewController* chooser = nullptr;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        chooser = dialog->tokenTextViewController();
+        return chooser && chooser->isVisible() && QApplication::activeWindow() == chooser
+            && qobject_cast<TokenTableView*>(QApplication::focusWidget());
+    })) << focusName().toStdString();
+    const auto typed = [] { return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); };
+    QTest::keyClick(typed(), Qt::Key_Return);
+    QTest::keyClicks(typed(), "x");
+    TestEnvironment::drainEvents();
+    QTest::keyClicks(typed(), "y");
+    TestEnvironment::drainEvents();
+    QTest::keyClicks(typed(), "z");
+    TestEnvironment::drainEvents();
+    const TokenString text = editor->textField()->tokenString();
+    QStringList items;
+    for (const TokenItem& item : text.items())
+        items << (item.type == TokenType::ATTRIBUTE ? QStringLiteral("<%1>").arg(item.value) : item.value);
+    ASSERT_EQ(text.items().size(), 2) << items.join(" ").toStdString();
+    EXPECT_EQ(text.items().first().type, TokenType::ATTRIBUTE);
+    EXPECT_EQ(text.items().last().value, "xyz") << items.join(" ").toStdString();
+    EXPECT_TRUE(chooser->isVisible()) << "the chooser stays open";
+    EXPECT_EQ(QApplication::focusWidget(), replace) << focusName().toStdString();
 }
 
 TEST_F(KeyboardTest, TheTokenPanelInsertsWithReturnIntoTheFieldItWasOpenedFrom)
