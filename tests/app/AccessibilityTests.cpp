@@ -309,3 +309,51 @@ TEST_F(AccessibleEvents, EveryFocusHeardAtStartAndAfterNewIsOfAControlThatIsTher
         heardFocus() = before;
     expectEveryFocusHeardIsThere("after File > New");
 }
+
+// A token's options open with the focus in their first field, the first
+// thing a screen reader hears of them.
+TEST_F(AccessibleEvents, ATokensOptionsAreHeardFromTheirFirstField)
+{
+    makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    const auto transformers = DependencyInjectionRegistry::get<Transformers>("test", "test", 0);
+    const auto dialog = DependencyInjectionRegistry::get<TransformViewDialogController>("test", "test", 0);
+    ASSERT_TRUE(transformers && dialog);
+    Transformer rule = Transformer::newTransformer();
+    rule.type = TransformerType::simple;
+    transformers->load({ rule });
+    transformers->selectTransformerAt(0);
+    TestEnvironment::drainEvents();
+    TransformDialogTextField* field = dialog->currentTransformerView()->insertTokenField();
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        const char* name;
+        TokenItem item;
+        const char* firstHeard;
+    };
+    const Case cases[] = {
+        { "date", TokenItem::attribute(QStringLiteral("date-modified")), "Prefix of date-modified" },
+        { "text", TokenItem::attribute(QStringLiteral("kind")), "Prefix of kind" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setTokenString(TokenString(c.item));
+        field->tokenTextFieldEditor()->setFocus(Qt::TabFocusReason);
+        TestEnvironment::drainEvents();
+        heardFocus().clear();
+        QTextCursor cursor = field->tokenTextFieldEditor()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        field->tokenTextFieldEditor()->setTextCursor(cursor);
+        QTest::keyClick(field->tokenTextFieldEditor(), Qt::Key_F2);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QWidget* popover = QApplication::activePopupWidget();
+        TestEnvironment::drainEvents();
+        ASSERT_FALSE(heardFocus().empty());
+        EXPECT_EQ(heardFocus().front().name.toStdString(), c.firstHeard) << heardText().toStdString();
+        expectEveryFocusHeardIsThere(c.name);
+        popover->close();
+        TestEnvironment::drainEvents();
+    }
+}
