@@ -42,7 +42,7 @@ QColor readableOn(QColor color, std::initializer_list<QColor> backgrounds, qreal
     };
     const QColor target = worst(Qt::black) >= worst(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
     color = QColor::fromRgba(color.rgba());
-    for (int step = 0; step < 40 && worst(color) < ratio; ++step)
+    for (int step = 0; step < 100 && worst(color) < ratio; ++step)
         color = QColor::fromRgba(blended(color, 0.05, target).rgba());
     return color;
 }
