@@ -178,6 +178,25 @@ TEST(ViewTree, LookupsUpTheTreeTakeTheNearestMatchAndTheViewItselfOnlyWhenAsked)
     EXPECT_EQ(ViewTree::superview<QPushButton>(leaf), nullptr);
 }
 
+// A view of four controls; one is disabled (as a run disables them), one
+// hidden, one a spin box whose inner field is part of its stop.
+TEST(ViewTree, TabStopsSkipWhatCannotTakeTheFocusNowAndTabOrderKeepsIt)
+{
+    QWidget view;
+    auto* first = new QLineEdit(&view);
+    auto* disabled = new QPushButton("Disabled", &view);
+    auto* hidden = new QCheckBox("Hidden", &view);
+    auto* spin = new QSpinBox(&view);
+    auto* label = new QLabel("Label", &view);
+    disabled->setEnabled(false);
+    hidden->setVisible(false);
+    view.show();
+    EXPECT_EQ(ViewTree::tabStops(&view), (QList<QWidget*> { first, spin }));
+    EXPECT_EQ(ViewTree::tabOrder(&view), (QList<QWidget*> { first, disabled, hidden, spin }));
+    EXPECT_FALSE(ViewTree::tabOrder(&view).contains(label));
+    EXPECT_TRUE(ViewTree::tabOrder(nullptr).isEmpty());
+}
+
 TEST(ViewTree, AllChildrenListsChildrenBeforeGrandchildren)
 {
     QObject root;
