@@ -305,6 +305,7 @@ TEST_F(AccessibleEvents, EveryFocusHeardAtStartAndAfterNewIsOfAControlThatIsTher
     newDocument->trigger();
     ASSERT_TRUE(settleBackgroundWork());
     TestEnvironment::drainEvents();
+    // Nothing new heard: what the screen reader holds is what it heard last.
     if (heardFocus().empty())
         heardFocus() = before;
     expectEveryFocusHeardIsThere("after File > New");
