@@ -12,39 +12,48 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <numbers>
 
 namespace {
 constexpr int ROW_HEIGHT = 22;
 
-// The colour the style fills a selected cell with in the cell's state: the
-// palette's highlight of the window's group, or another (a focused cell of a
-// focused window may be drawn lighter). Measured on a drawing of its own.
-QColor drawnSelection(const QStyleOptionViewItem& option)
+// The colour the style fills a cell with in the cell's state: for a selected
+// cell the palette's highlight of the window's group, or another (a focused
+// cell of a focused window may be drawn lighter); for another cell nothing,
+// or a fill of the current cell or the one under the pointer. Measured on a
+// drawing of its own; none where the style leaves the row's own background.
+std::optional<QColor> drawnFill(const QStyleOptionViewItem& option)
 {
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    constexpr QStyle::State stateBits = QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus;
+    constexpr QStyle::State stateBits = QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus
+        | QStyle::State_Selected | QStyle::State_MouseOver;
+    const bool alternate = option.features.testFlag(QStyleOptionViewItem::Alternate);
     const auto key = std::make_tuple(option.palette.cacheKey(), quintptr(style), int(option.state & stateBits),
-        option.showDecorationSelected);
-    static std::map<decltype(key), QColor> measured;
+        option.showDecorationSelected, alternate);
+    static std::map<decltype(key), std::optional<QColor>> measured;
     if (const auto found = measured.find(key); found != measured.end())
         return found->second;
     QStyleOptionViewItem probe;
     probe.palette = option.palette;
-    probe.state = (option.state & stateBits) | QStyle::State_Selected;
+    probe.state = option.state & stateBits;
     probe.showDecorationSelected = option.showDecorationSelected;
     probe.rect = QRect(0, 0, 48, 24);
+    // On the row's own background: a style may lay a translucent tint over it.
+    const QColor background = option.palette.color(alternate ? QPalette::AlternateBase : QPalette::Base);
     QImage image(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(option.palette.color(QPalette::Base));
+    image.fill(background);
     QPainter painter(&image);
     style->drawControl(QStyle::CE_ItemViewItem, &probe, &painter, widget);
     painter.end();
     // Palettes made afresh have keys of their own: keep the table small.
     if (measured.size() > 64)
         measured.clear();
-    return measured[key] = image.pixelColor(probe.rect.center());
+    const QColor drawn = image.pixelColor(probe.rect.center());
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    return measured[key] = selected || drawn.rgb() != background.rgb() ? std::optional<QColor>(drawn) : std::nullopt;
 }
 } // namespace
 
@@ -66,7 +75,9 @@ FileTableViewCell FileTableRowView::cellFor(const QStyleOptionViewItem& option, 
             : option.state.testFlag(QStyle::State_Active)                            ? QPalette::Active
                                                                                       : QPalette::Inactive;
         cell.selectedTextColor = AppStyle::tableTextNormalSelected(option.palette, group);
-        cell.selectionColor = drawnSelection(option);
+        cell.selectionColor = drawnFill(option).value_or(option.palette.color(group, QPalette::Highlight));
+    } else {
+        cell.fillColor = drawnFill(option);
     }
     return cell;
 }

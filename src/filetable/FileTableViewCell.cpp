@@ -18,6 +18,14 @@ FileTableViewCell::FileTableViewCell()
 {
 }
 
+QColor FileTableViewCell::textColor() const
+{
+    const QColor color = textColor(tint, backgroundStyle, selectionColor, selectedTextColor);
+    if (backgroundStyle == BackgroundStyle::emphasized || !fillColor)
+        return color;
+    return AppStyle::readableOnFill(color, *fillColor);
+}
+
 QColor FileTableViewCell::textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle, const QColor& selectionColor,
     const QColor& selectedTextColor)
 {

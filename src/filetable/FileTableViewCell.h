@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 
 // The text of one file table cell. Its colour is never set directly: it follows
@@ -29,11 +31,15 @@ public:
     // palette in a focused window.
     QColor selectionColor;
     QColor selectedTextColor;
+    // What the style draws under a row that is not selected, where it draws
+    // anything (the current cell of a focused table may be filled): the text
+    // reads on it too.
+    std::optional<QColor> fillColor;
 
     FileTableViewCell();
 
-    // Computed at every read from tint, background style and selection colours.
-    QColor textColor() const { return textColor(tint, backgroundStyle, selectionColor, selectedTextColor); }
+    // Computed at every read from tint, background style and the colours above.
+    QColor textColor() const;
     static QColor textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle, const QColor& selectionColor,
         const QColor& selectedTextColor);
 

@@ -72,12 +72,19 @@ void ButtonCollectionView::reloadData()
     // An animation still running ends first: its buttons are about to go.
     if (m_itemAnimation)
         m_itemAnimation->setCurrentTime(m_itemAnimation->totalDuration());
-    for (ButtonCollectionViewItem* item : std::as_const(m_items))
-        delete item;
-    m_items.clear();
+    // The buttons that stay are made up anew in place, not replaced: the one
+    // a screen reader was told has the focus is still there when it asks.
     const int count = m_dataSource ? m_dataSource->numberOfItems() : 0;
+    while (m_items.size() > count)
+        delete m_items.takeLast();
     for (int k = 0; k < count; ++k) {
-        auto* item = new ButtonCollectionViewItem(this);
+        ButtonCollectionViewItem* item = k < m_items.size() ? m_items.at(k) : nullptr;
+        if (item) {
+            item->setTransformer(std::nullopt);
+            m_dataSource->configureItem(item, k);
+            continue;
+        }
+        item = new ButtonCollectionViewItem(this);
         m_dataSource->configureItem(item, k);
         m_layout->insertWidget(k, item);
         // Shown now, not on a later turn: a move's animation asks where it stands.
@@ -231,10 +238,22 @@ void ButtonCollectionView::setFocusIndex(std::optional<int> index)
     m_focusIndex = index;
     update();
     if (hasFocus() && index)
-        if (ButtonCollectionViewItem* focused = item(*index)) {
+        announceFocusedItemLater();
+}
+
+void ButtonCollectionView::announceFocusedItemLater()
+{
+    if (std::exchange(m_announcing, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_announcing = false;
+        if (!hasFocus() || !m_focusIndex)
+            return;
+        if (ButtonCollectionViewItem* focused = item(*m_focusIndex)) {
             QAccessibleEvent event(focused, QAccessible::Focus);
             QAccessible::updateAccessibility(&event);
         }
+    });
 }
 
 void ButtonCollectionView::selectItem(int index)

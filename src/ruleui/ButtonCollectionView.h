@@ -110,6 +110,9 @@ private:
     bool isRightOfAddButton(const QPoint& position) const;
     void startDrag(int index);
     void setFocusIndex(std::optional<int> index);
+    // Tells a screen reader of the focused button once the current event is
+    // done: after the bar's own focus, and of the button then standing there.
+    void announceFocusedItemLater();
     // Selects the rule of a button, as a click does; the "Add" button selects nothing.
     void selectItem(int index);
     void updateAccessibleNames();
@@ -124,6 +127,7 @@ private:
     std::optional<int> m_pressedIndex;
     QPoint m_pressPosition;
     std::optional<int> m_focusIndex;
+    bool m_announcing = false;
     // The change the next reload animates, with the picture and place of the
     // item it removes or moves, taken before the reload.
     std::optional<ItemChange> m_pendingChange;

@@ -167,12 +167,13 @@ void TransformViewDialogController::updateControlsForTypeSelector()
 void TransformViewDialogController::updateTabOrder()
 {
     // A shown editor joins the window's focus chain at its end: put its
-    // controls after the rule's own, in reading order.
+    // controls after the rule's own, in reading order. Controls disabled now
+    // (a run holds the window) are placed too, or they would stay behind.
     QList<QWidget*> order { m_typeSelector, m_enabledSwitch, m_descriptionButton };
     for (int i = 0; i < m_scopeSegmentedControl->segmentCount(); ++i)
         order << m_scopeSegmentedControl->segment(i);
     if (m_currentTransformerViewController)
-        order << ViewTree::tabStops(m_currentTransformerViewController);
+        order << ViewTree::tabOrder(m_currentTransformerViewController);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -241,6 +242,11 @@ void TransformViewDialogController::focusFirstFieldIfShown()
 
 void TransformViewDialogController::loadState(const QString& id)
 {
+    // The focus in the editor of one kind has no place in another kind's:
+    // it goes to the first field of the editor shown next.
+    QPointer<QWidget> editorWithFocus;
+    if (m_currentTransformerViewController && m_currentTransformerViewController->isAncestorOf(QApplication::focusWidget()))
+        editorWithFocus = m_currentTransformerViewController;
     if (id != m_currentTransformerId) {
         hide();
         if (!m_currentTransformerId.isEmpty() && m_transformers)
@@ -251,6 +257,12 @@ void TransformViewDialogController::loadState(const QString& id)
             }
     }
     loadTransformerState(id);
+    if (editorWithFocus && editorWithFocus != m_currentTransformerViewController && !isHidden()
+        && m_currentTransformerViewController) {
+        const QList<QWidget*> stops = ViewTree::tabStops(m_currentTransformerViewController);
+        if (!stops.isEmpty())
+            stops.first()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TransformViewDialogController::loadTransformerState(const QString& id)

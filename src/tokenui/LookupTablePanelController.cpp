@@ -87,7 +87,7 @@ LookupTablePanelController::LookupTablePanelController(Transformers* transformer
     };
     m_lookupTable->tableView()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lookupTable->tableView()->setAccessibleName(QStringLiteral("Lookup table"));
-    m_lookupTable->tableView()->setItemDelegate(new LookupTableCellDelegate(
+    m_lookupTable->setRowView(new LookupTableCellDelegate(
         [this](LookupTableCellDelegate::Move move, int row, int column) {
             switch (move) {
             case LookupTableCellDelegate::Move::up: selectRowUp(row, column); break;

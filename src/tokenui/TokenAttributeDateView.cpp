@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <unicode/locid.h>
@@ -119,7 +120,7 @@ void TokenAttributeDateView::viewDidLoad(const TokenItem& item)
     showFilteredTimeZones();
     for (qsizetype row = 0; row < m_filteredTimeZones.size(); ++row) {
         if (m_filteredTimeZones.at(row).identifier == item.timeZone) {
-            timeZoneList->setCurrentRow(int(row));
+            setCurrentTimeZoneItem(timeZoneList->item(int(row)));
             break;
         }
     }
@@ -159,8 +160,27 @@ void TokenAttributeDateView::showFilteredTimeZones()
         auto* row = new QListWidgetItem(QString(zone.displayName).replace(QLatin1Char('\t'), QStringLiteral("  ")), timeZoneList);
         row->setData(Qt::UserRole, zone.identifier);
         if (zone.identifier == m_selectedTimeZone)
-            timeZoneList->setCurrentItem(row);
+            setCurrentTimeZoneItem(row);
     }
+}
+
+void TokenAttributeDateView::setCurrentTimeZoneItem(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (timeZoneList->hasFocus()) {
+        timeZoneList->setCurrentItem(item);
+        return;
+    }
+    // The list view tells of a new current row as of a focus, wherever the
+    // focus is: a screen reader would read the zone before the field that
+    // has the focus.
+    {
+        const QSignalBlocker quiet(timeZoneList->selectionModel());
+        timeZoneList->setCurrentItem(item);
+    }
+    timeZoneList->scrollToItem(item);
+    timeZoneList->viewport()->update();
 }
 
 void TokenAttributeDateView::writeBack(TokenItem& item)

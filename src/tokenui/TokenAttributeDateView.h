@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 
 // Prefix, suffix, date pattern and time zone of a date attribute.
 class TokenAttributeDateView : public TokenAttributeViewController {
@@ -44,6 +45,9 @@ protected:
 private:
     void selectDateFormat();
     void showFilteredTimeZones();
+    // Marks a zone as the list's current one; unless the list has the focus,
+    // a screen reader is not told of it as if the focus had gone there.
+    void setCurrentTimeZoneItem(QListWidgetItem* item);
 
     QList<TimeZoneInfo> m_allTimeZones;
     QList<TimeZoneInfo> m_filteredTimeZones;

@@ -199,12 +199,28 @@ void TokenAttributeTableView::choose(QListWidgetItem* item)
         emit tokenChosen(tokenId);
 }
 
+bool TokenAttributeTableView::isInsertKey(const QKeyEvent& event)
+{
+    // The keypad's Enter is left to the list.
+    const Qt::KeyboardModifiers blocked = Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier;
+    return event.key() == Qt::Key_Return && !(event.modifiers() & blocked);
+}
+
+bool TokenAttributeTableView::chooseSelectedOrFirst()
+{
+    QListWidgetItem* chosen = currentItem() && currentItem()->isSelected() ? currentItem() : nullptr;
+    for (int row = 0; !chosen && row < count(); ++row)
+        if (item(row)->flags() & Qt::ItemIsSelectable)
+            chosen = item(row);
+    if (!chosen)
+        return false;
+    choose(chosen);
+    return true;
+}
+
 void TokenAttributeTableView::keyPressEvent(QKeyEvent* event)
 {
-    // Return inserts, except with Shift, Ctrl or Meta held; the keypad's
-    // Enter is left to the list.
-    const Qt::KeyboardModifiers blocked = Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Return && !(event->modifiers() & blocked)) {
+    if (isInsertKey(*event)) {
         if (QListWidgetItem* item = currentItem(); item && item->isSelected())
             choose(item);
         return;
@@ -313,6 +329,7 @@ TokenAttributePanelController::TokenAttributePanelController(QWidget* parent)
     m_searchBox->setAccessibleName(QStringLiteral("Search tokens"));
     m_searchBox->setToolTip(QStringLiteral("Words of a token's name, description or category"));
     connect(m_searchBox, &QLineEdit::textChanged, this, &TokenAttributePanelController::search);
+    m_searchBox->installEventFilter(this);
     layout->addWidget(m_searchBox);
 
     m_placeholder->setAlignment(Qt::AlignCenter);
@@ -355,6 +372,15 @@ QList<TokenDetailsRef> TokenAttributePanelController::performQuery(const QString
         }
     }
     return found;
+}
+
+bool TokenAttributePanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the search inserts the token the list leads with, as Return in the list would.
+    if (watched == m_searchBox && event->type() == QEvent::KeyPress
+        && TokenAttributeTableView::isInsertKey(*static_cast<QKeyEvent*>(event)))
+        return m_tableView->chooseSelectedOrFirst();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TokenAttributePanelController::search()

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QDrag;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTextDocument;
@@ -56,6 +57,12 @@ public:
     static constexpr int DESCRIPTION_ROLE = Qt::UserRole + 4;
     explicit TokenAttributeTableView(QWidget* parent = nullptr);
 
+    // Inserts the selected token, else the first one listed; false when the
+    // list holds none.
+    bool chooseSelectedOrFirst();
+    // Return inserts, except with Shift, Ctrl or Meta held or from the keypad.
+    static bool isInsertKey(const QKeyEvent& event);
+
 signals:
     void tokenChosen(const QString& tokenId);
 
@@ -100,6 +107,7 @@ public slots:
     void closePanel();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "tokenui/TokenAttributeRegexView.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TransformDialogTextField.h"
+#include "uikit/ViewTree.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -136,7 +137,8 @@ void TokenAttributeViewController::viewWillDisappear()
 {
     if (!m_info || !m_loaded)
         return;
-    auto* editor = qobject_cast<TokenTextFieldEditor*>(m_info->controlView.data());
+    // The chip's view is the field's editor or lies inside it (its viewport).
+    auto* editor = ViewTree::thisOrSuperview<TokenTextFieldEditor>(m_info->controlView.data());
     if (!editor)
         return;
     TokenItem item = m_info->tokenItem;

@@ -173,12 +173,16 @@ void TokenTableView::focusInEvent(QFocusEvent* event)
         selectRow(std::max(currentRow(), 0));
 }
 
+bool TokenTableView::isChooseKey(const QKeyEvent& event)
+{
+    const bool plainReturn = event.key() == Qt::Key_Return
+        && !(event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier));
+    return KeyUtils::isKeyDown(event, KeyCode::enter) || plainReturn;
+}
+
 void TokenTableView::keyPressEvent(QKeyEvent* event)
 {
-    // Enter or Return chooses, not with Shift, Ctrl or Meta held.
-    const bool plainReturn = event->key() == Qt::Key_Return
-        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier));
-    if (KeyUtils::isKeyDown(*event, KeyCode::enter) || plainReturn) {
+    if (isChooseKey(*event)) {
         AppNotification::SelectAttribute::post(this);
         return;
     }
@@ -239,6 +243,7 @@ void TokenTextViewController::initObservers()
 
 void TokenTextViewController::showTokenTextView()
 {
+    endHandOver();
     const bool opening = !isVisible();
     show();
     // Placed once shown, when the frame it has to fit on screen is known.
@@ -280,6 +285,7 @@ void TokenTextViewController::placeByTargetTextField()
 
 void TokenTextViewController::hideEvent(QHideEvent* event)
 {
+    endHandOver();
     // Remember a place the user chose, not one this window worked out.
     if (!event->spontaneous() && m_placedAt && pos() != *m_placedAt && m_targetTextField && m_targetTextField->isVisible()) {
         const QPoint offset = pos() - m_targetTextField->mapToGlobal(QPoint(0, 0));
@@ -323,6 +329,45 @@ void TokenTextViewController::selectAttribute(const TokenString& tokenString)
     // the shown rule's field and saves the rule.
     for (const TokenItem& item : tokenString.items())
         AppNotification::InsertToken::post(item.value);
+    // After the insertions, which wait their turn on the event loop.
+    if (m_handOver == HandOver::choosing)
+        QMetaObject::invokeMethod(this, &TokenTextViewController::handOverToTarget, Qt::QueuedConnection);
+}
+
+QWidget* TokenTextViewController::handOverTarget() const
+{
+    QWidget* window = m_targetTextField ? m_targetTextField->window() : nullptr;
+    return window && window != this ? window->focusWidget() : nullptr;
+}
+
+void TokenTextViewController::handOverToTarget()
+{
+    if (m_handOver != HandOver::choosing)
+        return;
+    QWidget* target = handOverTarget();
+    if (!target) {
+        endHandOver();
+        return;
+    }
+    m_handOver = HandOver::handedOver;
+    target->window()->activateWindow();
+    for (const std::unique_ptr<QKeyEvent>& key : std::exchange(m_keysWaiting, {}))
+        if (QWidget* now = handOverTarget())
+            QApplication::sendEvent(now, key.get());
+}
+
+void TokenTextViewController::endHandOver()
+{
+    m_handOver = HandOver::none;
+    m_keysWaiting.clear();
+}
+
+void TokenTextViewController::changeEvent(QEvent* event)
+{
+    // Once the field's window has the keyboard, this window's keys are its own again.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_handOver == HandOver::handedOver)
+        endHandOver();
+    QWidget::changeEvent(event);
 }
 
 void TokenTextViewController::keyPressEvent(QKeyEvent* event)
@@ -341,6 +386,19 @@ void TokenTextViewController::keyPressEvent(QKeyEvent* event)
 
 bool TokenTextViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && m_handOver != HandOver::none) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (m_handOver == HandOver::choosing)
+            m_keysWaiting.emplace_back(static_cast<QKeyEvent*>(key->clone()));
+        else if (QWidget* target = handOverTarget())
+            QApplication::sendEvent(target, key);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* table = qobject_cast<TokenTableView*>(watched);
+        if (table && TokenTableView::isChooseKey(*static_cast<QKeyEvent*>(event)) && table->selectedTokenString())
+            m_handOver = HandOver::choosing;
+    }
     // Tab and Escape reach the pane before the table moves the focus with them.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -6,12 +6,16 @@
 #include "platform/Notification.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTableWidget>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
+#include <memory>
 
+class QKeyEvent;
 class QTabWidget;
 class QPushButton;
 
@@ -37,6 +41,9 @@ public:
     std::optional<TokenString> selectedTokenString() const;
 
     void keyboardSearch(const QString& search) override;
+
+    // Enter or Return without Shift, Ctrl or Meta: the key that inserts the selected token.
+    static bool isChooseKey(const QKeyEvent& event);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -79,9 +86,19 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a token is chosen from the keyboard, typing goes on in the field
+    // it went into. Keys typed before it is there wait for it; keys that reach
+    // this window before the desktop has made the field's window active go on
+    // to the field.
+    enum class HandOver { none, choosing, handedOver };
+    void handOverToTarget();
+    void endHandOver();
+    QWidget* handOverTarget() const;
+
     void focusCurrentTable();
     void initObservers();
     void selectAttribute(const TokenString& tokenString);
@@ -93,4 +110,6 @@ private:
     QPushButton* m_closeButton;
     QPointer<QWidget> m_targetTextField;
     std::optional<QPoint> m_placedAt;
+    HandOver m_handOver = HandOver::none;
+    std::vector<std::unique_ptr<QKeyEvent>> m_keysWaiting;
 };

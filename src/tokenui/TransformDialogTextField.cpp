@@ -6,6 +6,7 @@
 #include "tokenui/TokenString+Pasteboard.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "uikit/AppTextStyle.h"
+#include "uikit/ViewTree.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -35,10 +36,7 @@ TransformDialogTextField::TransformDialogTextField(QWidget* parent)
 
 TokenFieldHost* TransformDialogTextField::transformDialogController() const
 {
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
-        if (auto* host = dynamic_cast<TokenFieldHost*>(ancestor))
-            return host;
-    return nullptr;
+    return ViewTree::superview<TokenFieldHost>(this);
 }
 
 void TransformDialogTextField::setSupportedTokenTypes(const QList<TokenType>& types)

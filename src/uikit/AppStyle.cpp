@@ -27,7 +27,12 @@ QColor systemRedColor()
 
 // The colour moved toward black or white, whichever stands out more from the
 // backgrounds, until it reads at the ratio for text on each of them.
-QColor readableOn(QColor color, std::initializer_list<QColor> backgrounds, qreal ratio = 4.5)
+// Aims above 4.5:1: text drawn with eight bits a component and smoothed
+// edges comes out a level or two nearer its background than asked for
+// (#301900 asked, #311a00 drawn on #308cc6: 4.50 became 4.45).
+constexpr qreal DRAWN_CONTRAST_MARGIN = 0.15;
+
+QColor readableOn(QColor color, std::initializer_list<QColor> backgrounds, qreal ratio = 4.5 + DRAWN_CONTRAST_MARGIN)
 {
     const auto worst = [&](const QColor& text) {
         qreal least = std::numeric_limits<qreal>::max();
@@ -36,9 +41,8 @@ QColor readableOn(QColor color, std::initializer_list<QColor> backgrounds, qreal
         return least;
     };
     const QColor target = worst(Qt::black) >= worst(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
-    // Measured as drawn, with eight bits a component: rounding may cost the last hundredth.
     color = QColor::fromRgba(color.rgba());
-    for (int step = 0; step < 40 && worst(color) < ratio; ++step)
+    for (int step = 0; step < 100 && worst(color) < ratio; ++step)
         color = QColor::fromRgba(blended(color, 0.05, target).rgba());
     return color;
 }
@@ -179,6 +183,11 @@ QColor tableTextError()
 QColor tableTextWarning()
 {
     return readableOnTable(QColor::fromRgbF(1.0f, 0.5f, 0.0f));
+}
+
+QColor readableOnFill(const QColor& color, const QColor& fill)
+{
+    return readableOn(color, { fill });
 }
 
 QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup group)

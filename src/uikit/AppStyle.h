@@ -45,6 +45,8 @@ QColor tableTextNormal();
 QColor tableTextLight();
 QColor tableTextError();
 QColor tableTextWarning();
+// The colour, made darker or lighter as far as needed to read at 4.5:1 on the fill as drawn.
+QColor readableOnFill(const QColor& color, const QColor& fill);
 QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup group);
 QColor tableTextLightSelected(const QColor& selection);
 QColor tableTextErrorSelected(const QColor& selection);

@@ -10,9 +10,25 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// The names of the table's parts, made once (the first use may come from any thread).
+const QString& dynamicTableRowView()
+{
+    static const QString identifier = QStringLiteral("dynamicTableRowView");
+    return identifier;
+}
+} // namespace
+
+const QString& DynamicTableViewBase::defaultColumnIdentifier()
+{
+    static const QString identifier = QStringLiteral("defaultColumn");
+    return identifier;
+}
 
 class DynamicTableModel final : public QAbstractTableModel {
 public:
@@ -63,6 +79,7 @@ private:
 
 DynamicTableViewBase::DynamicTableViewBase(QWidget* parent)
     : QWidget(parent)
+    , m_columns { defaultColumnIdentifier() }
     , m_headerView(new QLabel(this))
     , m_tableView(new QTableView(this))
     , m_model(new DynamicTableModel(this))
@@ -72,6 +89,7 @@ DynamicTableViewBase::DynamicTableViewBase(QWidget* parent)
     m_headerView->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_headerView->hide();
     m_tableView->setModel(m_model);
+    setRowView(new QStyledItemDelegate(m_tableView));
     m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_tableView->verticalHeader()->hide();
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -93,6 +111,15 @@ DynamicTableViewBase::~DynamicTableViewBase()
     // The table outlives this part while the window closes; the model may
     // not ask for items then.
     m_tableView->setModel(nullptr);
+}
+
+void DynamicTableViewBase::setRowView(QAbstractItemDelegate* rowView)
+{
+    rowView->setObjectName(dynamicTableRowView());
+    QAbstractItemDelegate* previous = m_tableView->itemDelegate();
+    m_tableView->setItemDelegate(rowView);
+    if (previous && previous != rowView && previous->parent() == m_tableView)
+        previous->deleteLater();
 }
 
 void DynamicTableViewBase::setColumns(const QStringList& columns)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemDelegate;
 class QLabel;
 class QTableView;
 class DynamicTableModel;
@@ -22,6 +23,8 @@ public:
     explicit DynamicTableViewBase(QWidget* parent = nullptr);
     ~DynamicTableViewBase() override;
 
+    // The one column of a table that was given none.
+    static const QString& defaultColumnIdentifier();
     // The column identifiers, in order; each titles its column.
     const QStringList& columns() const { return m_columns; }
     void setColumns(const QStringList& columns);
@@ -30,6 +33,9 @@ public:
     void setTitle(const std::optional<QString>& title);
     QLabel* headerView() const { return m_headerView; }
     QTableView* tableView() const { return m_tableView; }
+    // The delegate that draws and edits the rows: the table's row views, named
+    // as such. The table's own plain one is replaced.
+    void setRowView(QAbstractItemDelegate* rowView);
     bool tableView(const QTableView* other) const { return other == m_tableView; }
 
     int selectedRow() const;
@@ -69,7 +75,7 @@ private:
     friend class DynamicTableModel;
     void makeFirstResponder(int row, int column, int retryCount);
 
-    QStringList m_columns { QStringLiteral("defaultColumn") };
+    QStringList m_columns;
     std::optional<QString> m_title;
     QLabel* m_headerView;
     QTableView* m_tableView;

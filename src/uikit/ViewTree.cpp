@@ -87,13 +87,14 @@ bool isFirstResponder(const QWidget* control)
     return window && window->focusWidget() == control;
 }
 
-QList<QWidget*> tabStops(const QWidget* view)
+namespace {
+QList<QWidget*> stopsInChain(const QWidget* view, bool reachableOnly)
 {
     QList<QWidget*> stops;
     if (!view)
         return stops;
-    const auto takesTab = [view](const QWidget* widget) {
-        return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(view);
+    const auto takesTab = [view, reachableOnly](const QWidget* widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && (!reachableOnly || (widget->isEnabled() && widget->isVisibleTo(view)));
     };
     for (QWidget* widget = view->nextInFocusChain(); widget && widget != view; widget = widget->nextInFocusChain()) {
         if (!view->isAncestorOf(widget) || !takesTab(widget))
@@ -106,6 +107,17 @@ QList<QWidget*> tabStops(const QWidget* view)
             stops << widget;
     }
     return stops;
+}
+} // namespace
+
+QList<QWidget*> tabStops(const QWidget* view)
+{
+    return stopsInChain(view, true);
+}
+
+QList<QWidget*> tabOrder(const QWidget* view)
+{
+    return stopsInChain(view, false);
 }
 
 } // namespace ViewTree

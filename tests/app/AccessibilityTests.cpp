@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -186,5 +188,173 @@ TEST_F(AccessibilityTest, EveryTokenPopoverIsInTheTreeWhileShownWithNamedControl
         popover->close();
         TestEnvironment::drainEvents();
         EXPECT_FALSE(topLevelsInTree().contains(popover)) << c.name << ": a closed popover stays in the tree";
+    }
+}
+
+namespace {
+
+struct HeardFocus {
+    QString name;
+    QString role;
+    QString objectClass;
+    QPointer<QObject> object;
+    bool shown = false;
+};
+
+std::vector<HeardFocus>& heardFocus()
+{
+    static std::vector<HeardFocus> events;
+    return events;
+}
+
+void recordFocus(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    QAccessibleInterface* accessible = event->accessibleInterface();
+    QObject* object = event->object();
+    heardFocus().push_back({ accessible ? accessible->text(QAccessible::Name) : QString(),
+        accessible ? QString::number(int(accessible->role())) : QStringLiteral("?"),
+        object ? QString::fromLatin1(object->metaObject()->className()) : QString(), object,
+        object && object->isWidgetType() && static_cast<QWidget*>(object)->isVisible() });
+}
+
+QString heardText()
+{
+    QStringList lines;
+    for (const HeardFocus& focus : heardFocus())
+        lines << QStringLiteral("[%1 %2] '%3'%4%5").arg(focus.role, focus.objectClass, focus.name,
+            focus.object ? QString() : QStringLiteral(" (gone)"), focus.shown ? QString() : QStringLiteral(" (hidden)"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// What a screen reader hears as the focus moves: every focus it is told of
+// names a control. Qt sends these events only while an accessibility bus
+// listens: they run under xvfb with a bus of their own (app_accessible_events_xvfb).
+class AccessibleEvents : public AppTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("BRACKENFOLD_ACCESSIBILITY_BUS"))
+            GTEST_SKIP() << "runs under xvfb with an accessibility bus, in app_accessible_events_xvfb";
+        AppTest::SetUp();
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return QAccessible::isActive(); }, std::chrono::seconds(20)))
+            << "the accessibility bridge never became active";
+        heardFocus().clear();
+        m_previous = QAccessible::installUpdateHandler(recordFocus);
+    }
+    void TearDown() override
+    {
+        if (qEnvironmentVariableIsEmpty("BRACKENFOLD_ACCESSIBILITY_BUS"))
+            return;
+        QAccessible::installUpdateHandler(m_previous);
+        AppTest::TearDown();
+    }
+
+private:
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+// Every focus heard since the last look names a control that is still there
+// and shown, and the last one is where the keyboard is.
+void expectEveryFocusHeardIsThere(const char* when)
+{
+    SCOPED_TRACE(when);
+    const std::string heard = heardText().toStdString();
+    for (const HeardFocus& focus : heardFocus()) {
+        EXPECT_TRUE(focus.object) << heard;
+        EXPECT_FALSE(focus.name.isEmpty()) << heard;
+        EXPECT_TRUE(focus.shown) << heard;
+    }
+    ASSERT_FALSE(heardFocus().empty()) << "nothing heard";
+    QObject* last = heardFocus().back().object;
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(last == focus || (last && last->isWidgetType() && focus->isAncestorOf(static_cast<QWidget*>(last))))
+        << heard << "\nthe focus is on " << focus->metaObject()->className();
+}
+
+TEST_F(AccessibleEvents, EveryFocusHeardAtStartAndAfterNewIsOfAControlThatIsThere)
+{
+    // As the application starts.
+    window = std::make_unique<MainWindow>();
+    MainWindow& mainWindow = *window;
+    mainWindow.resize(800, 500);
+    AppDelegate delegate(&mainWindow);
+    delegate.applicationWillFinishLaunching({ QStringLiteral("brackenfold") });
+    mainWindow.show();
+    delegate.applicationDidFinishLaunching();
+    // The desktop makes the new window active (no window manager runs here).
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    QApplication::setActiveWindow(&mainWindow);
+    ASSERT_TRUE(settleBackgroundWork());
+    TestEnvironment::drainEvents();
+    expectEveryFocusHeardIsThere("at start");
+
+    // File > New while the keyboard is in the rule bar: the bar is made anew.
+    const std::vector<HeardFocus> before = heardFocus();
+    heardFocus().clear();
+    QAction* newDocument = nullptr;
+    for (QAction* action : mainWindow.menuBar()->findChildren<QAction*>())
+        if (action->property(MainMenu::SELECTOR_PROPERTY).toString() == "newDocument:")
+            newDocument = action;
+    ASSERT_NE(newDocument, nullptr);
+    mainWindow.validateMenuItems();
+    newDocument->trigger();
+    ASSERT_TRUE(settleBackgroundWork());
+    TestEnvironment::drainEvents();
+    // Nothing new heard: what the screen reader holds is what it heard last.
+    if (heardFocus().empty())
+        heardFocus() = before;
+    expectEveryFocusHeardIsThere("after File > New");
+}
+
+// A token's options open with the focus in their first field, the first
+// thing a screen reader hears of them.
+TEST_F(AccessibleEvents, ATokensOptionsAreHeardFromTheirFirstField)
+{
+    makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    const auto transformers = DependencyInjectionRegistry::get<Transformers>("test", "test", 0);
+    const auto dialog = DependencyInjectionRegistry::get<TransformViewDialogController>("test", "test", 0);
+    ASSERT_TRUE(transformers && dialog);
+    Transformer rule = Transformer::newTransformer();
+    rule.type = TransformerType::simple;
+    transformers->load({ rule });
+    transformers->selectTransformerAt(0);
+    TestEnvironment::drainEvents();
+    TransformDialogTextField* field = dialog->currentTransformerView()->insertTokenField();
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        const char* name;
+        TokenItem item;
+        const char* firstHeard;
+    };
+    const Case cases[] = {
+        { "date", TokenItem::attribute(QStringLiteral("date-modified")), "Prefix of date-modified" },
+        { "text", TokenItem::attribute(QStringLiteral("kind")), "Prefix of kind" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setTokenString(TokenString(c.item));
+        field->tokenTextFieldEditor()->setFocus(Qt::TabFocusReason);
+        TestEnvironment::drainEvents();
+        heardFocus().clear();
+        QTextCursor cursor = field->tokenTextFieldEditor()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        field->tokenTextFieldEditor()->setTextCursor(cursor);
+        QTest::keyClick(field->tokenTextFieldEditor(), Qt::Key_F2);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QWidget* popover = QApplication::activePopupWidget();
+        TestEnvironment::drainEvents();
+        ASSERT_FALSE(heardFocus().empty());
+        EXPECT_EQ(heardFocus().front().name.toStdString(), c.firstHeard) << heardText().toStdString();
+        expectEveryFocusHeardIsThere(c.name);
+        popover->close();
+        TestEnvironment::drainEvents();
     }
 }

@@ -13,7 +13,9 @@
 #include "ruleui/SegmentedControl.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
+#include "tokenui/TokenAttributePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
+#include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/ViewTree.h"
 
@@ -39,6 +41,15 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+
+namespace {
+QString focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? QStringLiteral("%1 \"%2\"").arg(focus->metaObject()->className(), focus->accessibleName())
+                 : QStringLiteral("nothing");
+}
+} // namespace
 
 // The window worked from the keyboard: where the focus goes, and which keys
 // may start a rename.
@@ -255,6 +266,120 @@ TEST_F(KeyboardTest, TabReachesEveryControlInReadingOrderAndLeavesTheTable)
     EXPECT_EQ(backward.join(" > ").toStdString(), "<table> > Insert Token > Replace");
 }
 
+// A run disables the rule's controls; whatever the editor reloads meanwhile,
+// Tab goes in reading order once the run has ended, as before any run.
+TEST_F(KeyboardTest, TabKeepsItsReadingOrderAfterARename)
+{
+    const auto handler = DependencyInjectionRegistry::get<TransformationEventHandler>("test", "test", 0);
+    ASSERT_TRUE(handler);
+    OpenFolderEventHandler opener;
+    ManualClock clock;
+    ruleBar->setClock(&clock);
+    const auto restoreClock = qScopeGuard([&] { ruleBar->setClock(nullptr); });
+    const QStringList expected { "Kind", "Enabled", "Description", "Filename", "Find", "Wildcards", "Case", "First",
+        "Replace", "Insert Token" };
+    const auto walk = [&] {
+        QStringList names;
+        dialog->typeSelector()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus)
+                break;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
+            names << (focus->accessibleName().isEmpty() ? accessible->text(QAccessible::Name) : focus->accessibleName());
+            QTest::keyClick(focus, Qt::Key_Tab);
+            TestEnvironment::drainEvents();
+        }
+        return names.join(" > ").toStdString();
+    };
+    for (int rename = 0; rename < 2; ++rename) {
+        SCOPED_TRACE(rename == 0 ? "before a rename" : "after a rename");
+        AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "IMG_1.txt", "IMG_2.txt" })) }, false,
+            FileAction::replace);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return dataSource->count() == 2 && !opener.openFilesTask().isValid(); }));
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        rule.properties.simpleFindText = "IMG";
+        rule.properties.simpleReplaceText = TokenString::string("IMG_");
+        transformers->load({ rule });
+        transformers->selectTransformerAt(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        if (rename == 1) {
+            QWidget* replace = shownFindTextEditor()->textField()->tokenTextFieldEditor();
+            replace->setFocus(Qt::TabFocusReason);
+            NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput });
+            QTest::keySequence(replace, QKeySequence(Qt::CTRL | Qt::Key_Return));
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                const TaskHandle& run = handler->transformationTask();
+                return recorder.received.size() == 2 && (!run.isValid() || run.isFinished());
+            }));
+            ASSERT_TRUE(settleBackgroundWork());
+            ASSERT_EQ(QDir(dataSource->getAllFiles().first().source.fileInfo->path).entryList(QDir::Files).first(),
+                "IMG__1.txt") << "the run renamed";
+        }
+        EXPECT_EQ(walk(), expected.join(" > ").toStdString());
+        clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    }
+}
+
+// Going to another rule from the keyboard while a field of the rule editor
+// has the focus: an editor of the same kind keeps the field, another kind's
+// editor takes the focus in its first field. The screen reader hears where.
+TEST_F(KeyboardTest, SelectingAnotherRuleKeepsTheFocusInTheRuleEditor)
+{
+    struct Case {
+        const char* name;
+        QKeySequence key;
+        TransformerType from;
+        TransformerType to;
+        const char* focus;
+    };
+    const Case cases[] = {
+        { "Select Preceding, another kind", QKeySequence(Qt::CTRL | Qt::Key_PageUp), TransformerType::simple,
+            TransformerType::insert, "Find" },
+        { "Select Preceding, a kind whose editor starts otherwise", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+            TransformerType::simple, TransformerType::trim, nullptr },
+        { "Select Next, another kind", QKeySequence(Qt::CTRL | Qt::Key_PageDown), TransformerType::insert,
+            TransformerType::simple, "Find" },
+        { "Select Preceding, the same kind", QKeySequence(Qt::CTRL | Qt::Key_PageUp), TransformerType::simple,
+            TransformerType::simple, "Replace" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool forward = c.key[0].key() == Qt::Key_PageDown;
+        Transformer from = Transformer::newTransformer();
+        from.type = c.from;
+        Transformer to = Transformer::newTransformer();
+        to.type = c.to;
+        transformers->load(forward ? QList<Transformer> { from, to } : QList<Transformer> { to, from });
+        transformers->selectTransformerAt(forward ? 0 : 1);
+        TestEnvironment::drainEvents();
+        // The focus starts in the editor's second text field.
+        ASSERT_NE(shownFindTextEditor(), nullptr);
+        QWidget* start = shownFindTextEditor()->textField()->tokenTextFieldEditor();
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), start);
+        window->validateMenuItems();
+        QTest::keySequence(QApplication::focusWidget(), c.key);
+        ASSERT_TRUE(settleBackgroundWork());
+        TestEnvironment::drainEvents();
+        ASSERT_EQ(transformers->currentTransformerId(), to.id);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(dialog->currentTransformerView()->viewController()->isAncestorOf(focus)) << focusName().toStdString();
+        const QList<QWidget*> stops = ViewTree::tabStops(dialog->currentTransformerView()->viewController());
+        ASSERT_FALSE(stops.isEmpty());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->state().focused) << focusName().toStdString();
+        if (c.from != c.to)
+            EXPECT_TRUE(focus == stops.first() || stops.first()->isAncestorOf(focus)) << focusName().toStdString();
+        if (c.focus)
+            EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.focus);
+    }
+}
+
 TEST_F(KeyboardTest, TabGoesThroughEveryEditorInReadingOrder)
 {
     for (int kind = 0; kind < dialog->transformerViews().size(); ++kind) {
@@ -306,6 +431,88 @@ TEST_F(KeyboardTest, AnInvalidPatternMarksItsFieldAndEveryAffectedRow)
     EXPECT_FALSE(ruleBar->renameButton()->isEnabled());
 }
 
+// The list's own text says Return inserts: from the search field too, where
+// the token that leads the list is the one inserted.
+TEST_F(KeyboardTest, ReturnInTheTokenSearchInsertsTheFirstTokenListed)
+{
+    struct Case {
+        const char* search;
+        bool inserts;
+    };
+    const Case cases[] = { { "date modified", true }, { "gps", true }, { "no token is called this", false } };
+    FindTextTransformerViewController* editor = shownFindTextEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->addAttributeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->addAttributeButton(), Qt::Key_Space);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->accessibleName() == "Search tokens";
+    }));
+    auto* panel = window->findChild<TokenAttributePanelController*>();
+    ASSERT_NE(panel, nullptr);
+    QLineEdit* search = panel->searchBox();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        editor->textField()->setTokenString(TokenString());
+        search->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), search);
+        search->clear();
+        QTest::keyClicks(search, c.search);
+        const QStringList listed = panel->shownTokenIds();
+        ASSERT_EQ(listed.isEmpty(), !c.inserts);
+        QTest::keyClick(search, Qt::Key_Return);
+        TestEnvironment::drainEvents();
+        const TokenString text = editor->textField()->tokenString();
+        if (!c.inserts) {
+            EXPECT_EQ(text.count(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), search) << "nothing to insert: the search goes on";
+            continue;
+        }
+        ASSERT_EQ(text.count(), 1);
+        EXPECT_EQ(text.items().first().type, TokenType::ATTRIBUTE);
+        EXPECT_EQ(text.items().first().value, listed.first());
+        // Typing goes on in the field, after the token.
+        EXPECT_EQ(QApplication::focusWidget(), editor->textField()->tokenTextFieldEditor()) << focusName().toStdString();
+    }
+}
+
+// The token chooser stays open after Return; the keys typed next go on in the
+// field after the token, the first of them too, though it comes before the
+// token is in and before the field's window is active again. Keys go where
+// the keyboard is: the focus of the active window.
+TEST_F(KeyboardTest, TypingGoesOnInTheFieldAfterReturnInTheTokenChooser)
+{
+    FindTextTransformerViewController* editor = shownFindTextEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* replace = editor->textField()->tokenTextFieldEditor();
+    replace->setFocus(Qt::TabFocusReason);
+    window->validateMenuItems();
+    QTest::keySequence(replace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    TokenTextViewController* chooser = nullptr;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        chooser = dialog->tokenTextViewController();
+        return chooser && chooser->isVisible() && QApplication::activeWindow() == chooser
+            && qobject_cast<TokenTableView*>(QApplication::focusWidget());
+    })) << focusName().toStdString();
+    const auto typed = [] { return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(); };
+    QTest::keyClick(typed(), Qt::Key_Return);
+    QTest::keyClicks(typed(), "x");
+    TestEnvironment::drainEvents();
+    QTest::keyClicks(typed(), "y");
+    TestEnvironment::drainEvents();
+    QTest::keyClicks(typed(), "z");
+    TestEnvironment::drainEvents();
+    const TokenString text = editor->textField()->tokenString();
+    QStringList items;
+    for (const TokenItem& item : text.items())
+        items << (item.type == TokenType::ATTRIBUTE ? QStringLiteral("<%1>").arg(item.value) : item.value);
+    ASSERT_EQ(text.items().size(), 2) << items.join(" ").toStdString();
+    EXPECT_EQ(text.items().first().type, TokenType::ATTRIBUTE);
+    EXPECT_EQ(text.items().last().value, "xyz") << items.join(" ").toStdString();
+    EXPECT_TRUE(chooser->isVisible()) << "the chooser stays open";
+    EXPECT_EQ(QApplication::focusWidget(), replace) << focusName().toStdString();
+}
+
 TEST_F(KeyboardTest, TheTokenPanelInsertsWithReturnIntoTheFieldItWasOpenedFrom)
 {
     FindTextTransformerViewController* editor = shownFindTextEditor();
@@ -335,15 +542,6 @@ TEST_F(KeyboardTest, TheTokenPanelInsertsWithReturnIntoTheFieldItWasOpenedFrom)
     EXPECT_EQ(text.items().last().type, TokenType::STRING);
     EXPECT_EQ(text.items().last().value, "x");
 }
-
-namespace {
-QString focusName()
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus ? QStringLiteral("%1 \"%2\"").arg(focus->metaObject()->className(), focus->accessibleName())
-                 : QStringLiteral("nothing");
-}
-} // namespace
 
 // Once the dialog has closed and the files are in, the window is active, the
 // control that had the focus has it again, and Tab moves on from there.

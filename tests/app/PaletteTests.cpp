@@ -4,6 +4,10 @@
 #include "filetable/AttributedStringIcon.h"
 #include "filetable/FileTableModel.h"
 #include "filetable/FileTableRowView.h"
+#include "filetable/FileTableView.h"
+#include "filetable/FileTableViewCell.h"
+#include "app/OpenFolderEventHandler.h"
+#include "core/AppNotification+Typed.h"
 #include "rules/Transformers.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
@@ -19,6 +23,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QPushButton>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -310,4 +315,117 @@ TEST_F(PaletteTest, TheRuleEditorIsShadedAndItsScopeAccentedInLightAndDarkPalett
                 best = std::max(best, ColorContrast::ratio(checked.pixelColor(x, y), chosen));
         EXPECT_GE(best, 4.5);
     }
+}
+
+// The file table of the window as drawn, in every state a row can be in:
+// selected or not, the current row or not, the table focused or not, the
+// window active or not, in a light and a dark palette and on a deep accent.
+// Each name's ink, the pixel that stands out most from the fill beside it,
+// reads at 4.5:1 on that fill; a selected name keeps the desktop's pairing.
+TEST_F(PaletteTest, EveryNameInTheWindowsTableReadsInEveryStateAsDrawn)
+{
+    makeWindow();
+    const auto transformers = DependencyInjectionRegistry::get<Transformers>("test", "test", 0);
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    const auto ruleBar = DependencyInjectionRegistry::get<TransformViewController>("test", "test", 0);
+    ASSERT_TRUE(transformers && table && ruleBar);
+    window->resize(900, 400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    OpenFolderEventHandler opener;
+    AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "err-1.txt", "same-1.txt", "ren-1.txt", "same-2.txt" })) },
+        false, FileAction::replace);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dataSource->count() == 4 && !opener.openFilesTask().isValid(); }));
+    QList<Transformer> rules;
+    const auto simple = [](const QString& find, const TokenString& replace) {
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        rule.properties.simpleFindText = find;
+        rule.properties.simpleReplaceText = replace;
+        return rule;
+    };
+    // Two names made one: an error, or a counted name and its warning.
+    rules << simple("err", TokenString::string("same")) << simple("ren", TokenString::string("done"));
+    transformers->load(rules);
+    transformers->selectTransformerAt(0);
+    ASSERT_TRUE(settleBackgroundWork());
+    TestEnvironment::drainEvents();
+
+    FileTableView* view = table->fileTableView();
+    QAbstractItemModel* model = view->model();
+    // The column of new names has the dimmed and the plain tint, and the clash
+    // is an error, or a warning where automatic resolution counts it.
+    QSet<int> tints;
+    for (int row = 0; row < model->rowCount(); ++row)
+        tints << model->index(row, int(FileTableColumn::transformedName)).data(FileTableModel::TintRole).toInt();
+    ASSERT_TRUE(tints.contains(int(FileTableTextTint::dimmed)) && tints.contains(int(FileTableTextTint::normal)));
+    ASSERT_TRUE(tints.contains(int(FileTableTextTint::error)) || tints.contains(int(FileTableTextTint::warning)));
+
+    QPalette deep = Palettes::dark();
+    deep.setColor(QPalette::Highlight, QColor(0x12, 0x62, 0x8d));
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QStringList faults;
+    for (const auto& [paletteName, palette] : { std::pair { "light", QApplication::style()->standardPalette() },
+             std::pair { "dark", Palettes::dark() }, std::pair { "dark, deep accent", deep } }) {
+        QApplication::setPalette(palette);
+        for (const bool windowActive : { true, false }) {
+            QWidget* active = windowActive ? static_cast<QWidget*>(window.get()) : &other;
+            active->activateWindow();
+            QApplication::setActiveWindow(active);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+            for (const bool tableFocused : { true, false }) {
+                if (tableFocused)
+                    view->setFocus(Qt::OtherFocusReason);
+                else
+                    ruleBar->renameButton()->setFocus(Qt::OtherFocusReason);
+                for (const bool selected : { true, false }) {
+                    if (selected)
+                        view->selectAll();
+                    else
+                        view->clearSelection();
+                    for (int current = 0; current < model->rowCount(); ++current) {
+                        view->selectionModel()->setCurrentIndex(
+                            model->index(current, int(FileTableColumn::transformedName)), QItemSelectionModel::NoUpdate);
+                        TestEnvironment::drainEvents();
+                        const QImage image = view->viewport()->grab().toImage();
+                        const qreal scale = image.devicePixelRatio();
+                        for (int row = 0; row < model->rowCount(); ++row)
+                            for (const FileTableColumn column : { FileTableColumn::originalName, FileTableColumn::transformedName }) {
+                                const QModelIndex index = model->index(row, int(column));
+                                const QRect cell = view->visualRect(index);
+                                const QRect pixels((QPointF(cell.topLeft()) * scale).toPoint(), (QSizeF(cell.size()) * scale).toSize());
+                                // The fill at the end of the cell, past the name.
+                                const QColor fill = image.pixelColor(pixels.right() - int(3 * scale), pixels.center().y());
+                                QColor ink = fill;
+                                const QRect text = pixels.adjusted(int(FileTableViewCell::LABEL_TAB_STOP * scale), int(3 * scale),
+                                    -int(3 * scale), -int(3 * scale));
+                                for (int y = text.top(); y <= text.bottom(); ++y)
+                                    for (int x = text.left(); x <= text.right(); ++x)
+                                        if (ColorContrast::ratio(image.pixelColor(x, y), fill) > ColorContrast::ratio(ink, fill))
+                                            ink = image.pixelColor(x, y);
+                                const auto tint = FileTableTextTint(index.data(FileTableModel::TintRole).toInt());
+                                const QPalette::ColorGroup group = windowActive ? QPalette::Active : QPalette::Inactive;
+                                // The desktop's own pairing, as every list of the desktop draws it.
+                                if (selected && tint == FileTableTextTint::normal) {
+                                    if (ink.rgb() != palette.color(group, QPalette::HighlightedText).rgb())
+                                        faults << QStringLiteral("%1 row %2 column %3: %4 is not the desktop's selected text")
+                                                      .arg(paletteName).arg(row).arg(int(column)).arg(ink.name());
+                                    continue;
+                                }
+                                const qreal ratio = ColorContrast::ratio(ink, fill);
+                                if (ratio < 4.5)
+                                    faults << QStringLiteral("%1, window %2, table %3, %4, current row %5: row %6 column %7 tint %8: %9 on %10 reads %11:1")
+                                                  .arg(paletteName, windowActive ? "active" : "inactive",
+                                                      tableFocused ? "focused" : "not focused", selected ? "selected" : "not selected")
+                                                  .arg(current).arg(row).arg(int(column)).arg(int(tint))
+                                                  .arg(ink.name(), fill.name()).arg(ratio, 0, 'f', 2);
+                            }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join(QLatin1Char('\n')).toStdString();
 }

@@ -210,6 +210,9 @@ TEST_F(RuleMenuTest, AFocusedRuleButtonTakesArrowsDeleteAndTheContextMenu)
     EXPECT_EQ(kinds(), (QList<T> { T::simple, T::prefix, T::suffix, T::simple }));
     EXPECT_EQ(current(), 3);
     EXPECT_EQ(buttons()->focusIndex(), 3) << "the focus follows the new rule";
+    // The new rule's first field has the keyboard; Tab and Shift+Tab lead back.
+    buttons()->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(buttons()->hasFocus());
 
     QTest::keyClick(buttons(), Qt::Key_Left);
     TestEnvironment::drainEvents();

@@ -30,6 +30,24 @@ expect_file "$work/usr/bin/brackenfold"
 grep -q "GNU GENERAL PUBLIC LICENSE" "$share/doc/brackenfold/LICENSE" 2>/dev/null || { echo "FAIL: no licence in $share/doc/brackenfold"; status=1; }
 expect_line "$share/applications/brackenfold.desktop" "Exec=brackenfold %F"
 expect_line "$share/applications/brackenfold.desktop" "MimeType=application/x-brackenfold-recipe;inode/directory;"
+# The icon the entry names is in the hicolor theme, as a picture.
+icon="$(sed -n 's/^Icon=//p' "$share/applications/brackenfold.desktop")"
+if [ -z "$icon" ]; then
+    echo "FAIL: the desktop entry names no icon"
+    status=1
+else
+    found=""
+    for candidate in "$share"/icons/hicolor/*/apps/"$icon".svg "$share"/icons/hicolor/*/apps/"$icon".png; do
+        [ -s "$candidate" ] && found="$candidate"
+    done
+    if [ -z "$found" ]; then
+        echo "FAIL: the icon \"$icon\" that the desktop entry names is not installed in $share/icons/hicolor"
+        status=1
+    elif command -v python3 >/dev/null 2>&1 && [ "${found##*.}" = svg ]; then
+        python3 -c 'import sys, xml.dom.minidom as m; r = m.parse(sys.argv[1]).documentElement; sys.exit(r.tagName != "svg" or not r.getAttribute("viewBox"))' "$found" \
+            || { echo "FAIL: $found is no SVG picture"; status=1; }
+    fi
+fi
 expect_file "$share/mime/packages/brackenfold-recipe.xml"
 grep -q '<glob pattern="\*.recipe"/>' "$share/mime/packages/brackenfold-recipe.xml" || { echo "FAIL: no *.recipe glob"; status=1; }
 expect_line "$share/kio/servicemenus/brackenfold.desktop" "Exec=brackenfold --service %F"

@@ -638,19 +638,29 @@ TEST_F(FilesAndDirectoriesTest, TheHomeFolderAndAVolumeRootOpenInFoldersOnlyRoot
         (QList<RejectedDirectory> { { readOnlyFolder, Reason::readonlyPath }, { readOnlyFile, Reason::readonlyPath } }));
 }
 
+// A hidden folder is listed whole and never read: an unreadable one is
+// listed without a word, as a readable one is.
 TEST_F(FilesAndDirectoriesTest, AnUnreadableFolderIsNotAccessibleAsUser)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root can list a folder without read permission";
-    const QString locked = makeFolder("home/me/u/locked");
-    makeFile("home/me/u/locked/x");
-    // Writable but not listable: the writability check lets it through.
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0300), 0);
-    FilesAndDirectories opened = open({ "home/me/u" }, false, true);
-    const QList<File> files = opened.allFiles();
-    ::chmod(QFile::encodeName(locked).constData(), 0755);
-    EXPECT_EQ(relative(files), QStringList { "home/me/u/locked" }); // counts as empty
-    EXPECT_EQ(opened.rejectedDirectories(), (QList<RejectedDirectory> { { locked, Reason::error } }));
+    const struct {
+        const char* folder;
+        bool refused;
+    } cases[] = { { "home/me/u/locked", true }, { "home/me/h/.locked", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString locked = makeFolder(c.folder);
+        makeFile(QString::fromLatin1(c.folder) + "/x");
+        // Writable but not listable: the writability check lets it through.
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0300), 0);
+        FilesAndDirectories opened = open({ QFileInfo(QString::fromLatin1(c.folder)).path() }, false, true);
+        const QList<File> files = opened.allFiles();
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        EXPECT_EQ(relative(files), QStringList { c.folder }); // an unreadable folder counts as empty
+        EXPECT_EQ(opened.rejectedDirectories(),
+            (c.refused ? QList<RejectedDirectory> { { locked, Reason::error } } : QList<RejectedDirectory> {}));
+    }
 }
 
 TEST_F(FilesAndDirectoriesTest, ANameThatIsNotUtf8IsReportedNotOpened)

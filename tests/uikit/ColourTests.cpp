@@ -6,6 +6,7 @@
 #include "uikit/QColor+contrast.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPalette>
 #include <QWidget>
 
@@ -177,4 +178,27 @@ TEST(AppTextStyle, FontsAndFormats)
     EXPECT_EQ(AppTextStyle::monoSpacedFont().pointSizeF(), AppTextStyle::largeFontSize());
     EXPECT_EQ(AppTextStyle::tableSubTitleFont().pointSizeF(), AppTextStyle::largeFontSize());
     EXPECT_EQ(AppTextStyle::tableSubTitleFont().weight(), QFont::DemiBold);
+}
+
+// Text drawn in eight bits with smoothed edges comes out a level or two
+// nearer its fill than the colour asked for: the colours made for a fill
+// still read at 4.5:1 then. The first two fills are the highlights on which
+// an error and a dimmed name read 4.45 and 4.44 as drawn.
+TEST(TableTextOnAFill, ReadsAtFourAndAHalfAfterDrawingTakesTwoLevels)
+{
+    const QColor fills[] = { QColor(0x30, 0x8c, 0xc6), QColor(0x12, 0x62, 0x8d), QColor(0x35, 0x84, 0xe4),
+        QColor(0xc6, 0xdb, 0xee), QColor(0x2d, 0x4a, 0x6e), QColor(0xe0, 0xeb, 0xf2), QColor(0x3a, 0x3f, 0x45),
+        QColor(0x76, 0x76, 0x76).lighter(130), Qt::white, Qt::black };
+    const auto nearer = [](const QColor& colour, const QColor& fill, int levels) {
+        const auto step = [levels](int from, int to) { return from + std::clamp(to - from, -levels, levels); };
+        return QColor(step(colour.red(), fill.red()), step(colour.green(), fill.green()), step(colour.blue(), fill.blue()));
+    };
+    for (const QColor& fill : fills) {
+        const std::pair<const char*, QColor> made[] = { { "error", AppStyle::tableTextErrorSelected(fill) },
+            { "warning", AppStyle::tableTextWarningSelected(fill) }, { "dimmed", AppStyle::tableTextLightSelected(fill) },
+            { "dimmed on a fill", AppStyle::readableOnFill(QColor(0x97, 0x97, 0x97), fill) } };
+        for (const auto& [name, colour] : made)
+            EXPECT_GE(ColorContrast::ratio(nearer(colour, fill, 2), fill), 4.5)
+                << name << " " << colour.name().toStdString() << " on " << fill.name().toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUuid>
 
@@ -136,6 +137,15 @@ TEST_F(DynamicTable, cellsAreFoundByTheirEditorsAndEditsAreReported)
     view->model()->setData(cell, QStringLiteral("new"));
     ASSERT_TRUE(edited);
     EXPECT_EQ(*edited, std::make_tuple(1, 1, QStringLiteral("new")));
+
+    // Whoever draws the rows goes by the table's name for its row views.
+    EXPECT_EQ(view->itemDelegate()->objectName().toStdString(), "dynamicTableRowView");
+    auto* own = new QStyledItemDelegate(view);
+    table.setRowView(own);
+    EXPECT_EQ(view->itemDelegate(), own);
+    EXPECT_EQ(own->objectName().toStdString(), "dynamicTableRowView");
+    DynamicTableView<Row> plain;
+    EXPECT_EQ(plain.columns(), QStringList { "defaultColumn" });
 
     table.selectField(5, 0);
     table.selectField(0, 2);

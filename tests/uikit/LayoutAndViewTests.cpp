@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +138,63 @@ TEST(ViewTree, ControlsReachTwoLevelsAndLeaveOutLabels)
     EXPECT_EQ(ViewTree::child(&view, [](QWidget* w) { return qobject_cast<QCheckBox*>(w) != nullptr; }), deep);
     EXPECT_EQ(ViewTree::superview<QGroupBox>(deep), group);
     EXPECT_EQ(ViewTree::superview<QGroupBox>(group), nullptr);
+}
+
+// Nested frames: outer > middle > inner > leaf (a button). The predicate
+// accepts frames by name; a lookup starts at the view itself only when asked.
+TEST(ViewTree, LookupsUpTheTreeTakeTheNearestMatchAndTheViewItselfOnlyWhenAsked)
+{
+    QFrame outer;
+    outer.setObjectName("outer");
+    auto* middle = new QFrame(&outer);
+    middle->setObjectName("middle");
+    auto* inner = new QFrame(middle);
+    inner->setObjectName("inner");
+    auto* leaf = new QPushButton(inner);
+    const auto named = [](const char* name) { return std::function<bool(QFrame*)>([name](QFrame* f) { return f->objectName() == name; }); };
+    struct Case {
+        const char* name;
+        QWidget* from;
+        std::function<bool(QFrame*)> where;
+        QFrame* superview;
+        QFrame* thisOrSuperview;
+    };
+    const Case cases[] = {
+        { "any frame, from a frame", inner, {}, middle, inner },
+        { "any frame, from a button", leaf, {}, inner, inner },
+        { "the frame itself by name", inner, named("inner"), nullptr, inner },
+        { "a farther ancestor by name", inner, named("outer"), &outer, &outer },
+        { "the top of the tree", &outer, {}, nullptr, &outer },
+        { "nothing matches", leaf, named("none"), nullptr, nullptr },
+        { "no view", nullptr, {}, nullptr, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ViewTree::superview<QFrame>(c.from, c.where), c.superview);
+        EXPECT_EQ(ViewTree::thisOrSuperview<QFrame>(c.from, c.where), c.thisOrSuperview);
+    }
+    // Asked for its own kind, a button finds itself and nothing above it.
+    EXPECT_EQ(ViewTree::thisOrSuperview<QPushButton>(leaf), leaf);
+    EXPECT_EQ(ViewTree::superview<QPushButton>(leaf), nullptr);
+}
+
+// A view of four controls; one is disabled (as a run disables them), one
+// hidden, one a spin box whose inner field is part of its stop.
+TEST(ViewTree, TabStopsSkipWhatCannotTakeTheFocusNowAndTabOrderKeepsIt)
+{
+    QWidget view;
+    auto* first = new QLineEdit(&view);
+    auto* disabled = new QPushButton("Disabled", &view);
+    auto* hidden = new QCheckBox("Hidden", &view);
+    auto* spin = new QSpinBox(&view);
+    auto* label = new QLabel("Label", &view);
+    disabled->setEnabled(false);
+    hidden->setVisible(false);
+    view.show();
+    EXPECT_EQ(ViewTree::tabStops(&view), (QList<QWidget*> { first, spin }));
+    EXPECT_EQ(ViewTree::tabOrder(&view), (QList<QWidget*> { first, disabled, hidden, spin }));
+    EXPECT_FALSE(ViewTree::tabOrder(&view).contains(label));
+    EXPECT_TRUE(ViewTree::tabOrder(nullptr).isEmpty());
 }
 
 TEST(ViewTree, AllChildrenListsChildrenBeforeGrandchildren)
