@@ -308,11 +308,13 @@ TEST_F(KeyboardTest, TabKeepsItsReadingOrderAfterARename)
         if (rename == 1) {
             QWidget* replace = shownFindTextEditor()->textField()->tokenTextFieldEditor();
             replace->setFocus(Qt::TabFocusReason);
-            NotificationRecorder recorder({ NotificationName::disableUserInput, NotificationName::enableUserInput });
+            // The window held and free again.
+            int changes = 0;
+            UserInputBlockObserver input([&](bool) { ++changes; });
             QTest::keySequence(replace, QKeySequence(Qt::CTRL | Qt::Key_Return));
             ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
                 const TaskHandle& run = handler->transformationTask();
-                return recorder.received.size() == 2 && (!run.isValid() || run.isFinished());
+                return changes == 2 && (!run.isValid() || run.isFinished());
             }));
             ASSERT_TRUE(settleBackgroundWork());
             ASSERT_EQ(QDir(dataSource->getAllFiles().first().source.fileInfo->path).entryList(QDir::Files).first(),
