@@ -30,7 +30,20 @@ void TokenTextAttachmentCell::install(QTextEdit* editor)
 
 QSizeF TokenTextAttachmentCell::intrinsicSize(QTextDocument* document, int, const QTextFormat& format)
 {
-    return TokenTextAttachmentImageFactory::imageSize(labelOf(document, format));
+    // Measuring a label shapes its text: a text of thousands of alike chips
+    // measures each label once.
+    const QString label = labelOf(document, format);
+    const QString fontKey = TokenTextAttachmentImageFactory::font().key();
+    if (fontKey != m_measuredFontKey) {
+        m_measuredSizes.clear();
+        m_measuredFontKey = fontKey;
+    }
+    if (const auto found = m_measuredSizes.constFind(label); found != m_measuredSizes.cend())
+        return *found;
+    const QSizeF size = TokenTextAttachmentImageFactory::imageSize(label);
+    if (m_measuredSizes.size() < MEASURED_SIZES_KEPT)
+        m_measuredSizes.insert(label, size);
+    return size;
 }
 
 void TokenTextAttachmentCell::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int posInDocument,

@@ -186,6 +186,23 @@ TEST(TokenChip, sizeIsTheLabelPlusPaddingAndMargins)
     EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 0);
 }
 
+// Each chip in a field takes the width of its own label, however many chips
+// share a label.
+TEST(TokenChip, eachChipInAFieldIsAsWideAsItsLabel)
+{
+    TokenTextFieldEditor editor;
+    TokenItem yearOnly = TokenItem::attribute(QStringLiteral("date-modified"));
+    yearOnly.dateFormat = QStringLiteral("yyyy");
+    const QList<TokenItem> chips = { TokenItem::attribute(QStringLiteral("date-modified")), TokenItem::attribute(QStringLiteral("file-size")),
+        TokenItem::attribute(QStringLiteral("date-modified")), yearOnly, TokenItem(TokenType::REGEX, QStringLiteral("regex")) };
+    editor.setTokenString(TokenString(chips));
+    editor.resize(2000, editor.sizeHint().height());
+    for (int k = 0; k < chips.size(); ++k) {
+        const QSizeF label = TokenTextAttachmentImageFactory::imageSize(chips[k].displayValue());
+        EXPECT_NEAR(editor.chipFrame(k).width(), label.width(), 1.0) << chips[k].displayValue().toStdString();
+    }
+}
+
 struct StyleCase {
     int anchor;
     int position;
