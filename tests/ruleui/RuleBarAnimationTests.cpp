@@ -51,6 +51,8 @@ protected:
     }
 
     ManualClock clock;
+    // Animations move only when a test moves them.
+    ManualAnimationDriver driver;
 };
 
 } // namespace
@@ -159,7 +161,6 @@ protected:
         editor.reset();
         RuleBarAnimation::TearDown();
     }
-    ManualAnimationDriver driver;
     std::unique_ptr<TransformViewDialogController> editor;
 };
 
