@@ -69,29 +69,37 @@ ButtonCollectionView::ButtonCollectionView(QWidget* parent)
 
 void ButtonCollectionView::reloadData()
 {
-    // An animation still running ends first: its buttons are about to go.
-    if (m_itemAnimation)
-        m_itemAnimation->setCurrentTime(m_itemAnimation->totalDuration());
-    // The buttons that stay are made up anew in place, not replaced: the one
-    // a screen reader was told has the focus is still there when it asks.
     const int count = m_dataSource ? m_dataSource->numberOfItems() : 0;
+    // A reload that keeps the items (the save of an edited rule) lets a
+    // running animation go on; one that changes them ends it first.
+    if (m_itemAnimation && (m_pendingChange || !showsItems(count)))
+        m_itemAnimation->setCurrentTime(m_itemAnimation->totalDuration());
+    // Every button shown while the layout is live would lay out the whole row
+    // (and the window around it) again: the row is laid out once, at the end.
+    m_layout->setEnabled(false);
     while (m_items.size() > count)
-        delete m_items.takeLast();
+        removeLastItem();
+    // The buttons that stay are reused in place, not replaced: the one a
+    // screen reader was told has the focus is still there when it asks.
     for (int k = 0; k < count; ++k) {
-        ButtonCollectionViewItem* item = k < m_items.size() ? m_items.at(k) : nullptr;
-        if (item) {
+        ButtonCollectionViewItem* item = this->item(k);
+        if (!item) {
+            item = new ButtonCollectionViewItem(this);
+            // Before the trailing stretch.
+            m_layout->insertWidget(m_layout->count() - 1, item);
+            m_items << item;
+        } else if (itemId(item) != m_dataSource->transformerIdAt(k)) {
+            item->prepareForReuse();
             item->setTransformer(std::nullopt);
-            m_dataSource->configureItem(item, k);
-            continue;
         }
-        item = new ButtonCollectionViewItem(this);
         m_dataSource->configureItem(item, k);
-        m_layout->insertWidget(k, item);
-        // Shown now, not on a later turn: a move's animation asks where it stands.
         if (isVisible())
             item->show();
-        m_items << item;
     }
+    m_layout->setEnabled(true);
+    // Laid out now, not on a later turn: a move's animation asks where the buttons stand.
+    if (isVisible())
+        m_layout->activate();
     QList<int> kept;
     for (int index : std::as_const(m_selection))
         if (index < count)
@@ -101,6 +109,34 @@ void ButtonCollectionView::reloadData()
     if (m_focusIndex && *m_focusIndex >= count)
         setFocusIndex(count > 0 ? std::optional<int>(count - 1) : std::nullopt);
     startItemAnimation();
+}
+
+void ButtonCollectionView::removeLastItem()
+{
+    ButtonCollectionViewItem* last = m_items.takeLast();
+    // From the end, where the last button stands: a search from the start
+    // for every button removed would make a shrinking bar quadratic.
+    for (int k = m_layout->count() - 1; k >= 0; --k)
+        if (m_layout->itemAt(k)->widget() == last) {
+            delete m_layout->takeAt(k);
+            break;
+        }
+    delete last;
+}
+
+std::optional<QString> ButtonCollectionView::itemId(const ButtonCollectionViewItem* item)
+{
+    return item->transformer() ? std::optional<QString>(item->transformer()->id) : std::nullopt;
+}
+
+bool ButtonCollectionView::showsItems(int count) const
+{
+    if (m_items.size() != count)
+        return false;
+    for (int k = 0; k < count; ++k)
+        if (itemId(m_items.at(k)) != m_dataSource->transformerIdAt(k))
+            return false;
+    return true;
 }
 
 void ButtonCollectionView::animateNextReload(const ItemChange& change)
@@ -190,6 +226,7 @@ void ButtonCollectionView::updateAccessibleNames()
         ButtonCollectionViewItem* each = m_items.at(k);
         if (each->style() == ButtonStyle::add) {
             each->setAccessibleName(QStringLiteral("Add Rename Action"));
+            each->setAccessibleDescription(QString());
             continue;
         }
         QString name = QStringLiteral("%1 %2 of %3").arg(each->label()).arg(k + 1).arg(rules);
@@ -226,8 +263,11 @@ int ButtonCollectionView::dropIndexAt(const QPoint& position) const
 void ButtonCollectionView::setSelectionIndexes(const QList<int>& indexes)
 {
     m_selection = indexes;
+    // Only the buttons whose state changes: each repainted button costs the
+    // window's next paint a look at all its siblings.
     for (int k = 0; k < m_items.size(); ++k)
-        m_items.at(k)->setSelected(indexes.contains(k));
+        if (ButtonCollectionViewItem* each = m_items.at(k); each->isSelected() != indexes.contains(k))
+            each->setSelected(indexes.contains(k));
     // The keyboard focus follows the selected rule.
     if (!indexes.isEmpty() && m_focusIndex != indexes.first())
         setFocusIndex(indexes.first());

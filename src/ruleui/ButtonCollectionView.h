@@ -117,6 +117,11 @@ private:
     void selectItem(int index);
     void updateAccessibleNames();
     void startItemAnimation();
+    void removeLastItem();
+    // The rule a button shows; none for "Add".
+    static std::optional<QString> itemId(const ButtonCollectionViewItem* item);
+    // Whether the buttons show, in order, the rules the data source has now.
+    bool showsItems(int count) const;
 
     QPointer<ButtonViewDataSource> m_dataSource;
     QPointer<ButtonViewDelegate> m_delegate;

@@ -4,6 +4,8 @@
 #include "uikit/ButtonImageView.h"
 #include "uikit/Layout.h"
 
+#include <QEvent>
+
 namespace {
 AppearanceColor plain(const QColor& color)
 {
@@ -50,7 +52,6 @@ void ButtonCollectionViewItem::setStyle(std::optional<ButtonStyle> style)
             setSubLabel(QString());
         }
     }
-    update();
 }
 
 void ButtonCollectionViewItem::setColor(std::optional<AppearanceColor> color)
@@ -62,7 +63,6 @@ void ButtonCollectionViewItem::setColor(std::optional<AppearanceColor> color)
     m_buttonImageView->setLabelColor(resolved);
     // A clear label keeps a clear sub label; otherwise the sub label is fainter.
     setSubColor(resolved.alpha() == 0 ? *color : color->withAlphaComponent(0.8));
-    update();
 }
 
 void ButtonCollectionViewItem::setSubColor(std::optional<AppearanceColor> color)
@@ -99,6 +99,13 @@ void ButtonCollectionViewItem::prepareForReuse()
 {
     setSelected(false);
     setStyle(ButtonStyle::none);
+}
+
+bool ButtonCollectionViewItem::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateLater && !ButtonImageView::isInView(*this))
+        return true;
+    return QWidget::event(event);
 }
 
 QSize ButtonCollectionViewItem::sizeHint() const

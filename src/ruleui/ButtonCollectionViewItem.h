@@ -47,6 +47,10 @@ public:
     // A squeezed bar would draw the two label lines over each other.
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+protected:
+    // A button shown out of sight asks for no repaint (ButtonImageView::isInView).
+    bool event(QEvent* event) override;
+
 private:
     ButtonImageView* m_buttonImageView;
     std::optional<Transformer> m_transformer;

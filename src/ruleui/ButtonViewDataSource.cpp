@@ -71,6 +71,13 @@ int ButtonViewDataSource::numberOfItems() const
     return result;
 }
 
+std::optional<QString> ButtonViewDataSource::transformerIdAt(int index) const
+{
+    if (index < 0 || index >= count())
+        return std::nullopt;
+    return m_transformers->list().at(index).id;
+}
+
 void ButtonViewDataSource::configureItem(ButtonCollectionViewItem* item, int index) const
 {
     if (!m_transformers)

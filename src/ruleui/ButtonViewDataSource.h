@@ -29,6 +29,8 @@ public:
 
     int numberOfItems() const;
     void configureItem(ButtonCollectionViewItem* item, int index) const;
+    // The id of the rule an item shows; none for "Add" and past it.
+    std::optional<QString> transformerIdAt(int index) const;
 
 
 private:

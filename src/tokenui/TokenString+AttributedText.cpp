@@ -17,7 +17,7 @@ bool isChip(const TokenItem& tokenItem)
 void append(QTextCursor& cursor, const TokenItem& tokenItem)
 {
     if (isChip(tokenItem)) {
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter), TokenTextAttachment::format(tokenItem));
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), TokenTextAttachment::format(*cursor.document(), tokenItem));
         return;
     }
     // Plain text in the field's own colour, whatever format the cursor had.
@@ -48,15 +48,15 @@ TokenString tokenString(const QTextDocument& document, int from, int to)
             if (start >= stop)
                 continue;
             const QString text = fragment.text().mid(start - fragment.position(), stop - start);
-            if (!TokenTextAttachment::isAttachment(fragment.charFormat())) {
+            const std::optional<TokenItem> item = TokenTextAttachment::tokenItem(document, fragment.charFormat());
+            if (!item) {
                 items << TokenItem::string(text);
                 continue;
             }
             // One item for every chip character of the run.
-            const TokenItem item = *TokenTextAttachment::tokenItem(fragment.charFormat());
             for (const QChar c : text)
                 if (c == QChar::ObjectReplacementCharacter)
-                    items << item;
+                    items << *item;
         }
     }
     return TokenString(items);

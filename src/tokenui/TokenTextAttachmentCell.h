@@ -3,7 +3,9 @@
 
 #include "tokenui/TokenDrawStyle.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSizeF>
 #include <QTextObjectInterface>
 
 class QTextEdit;
@@ -26,5 +28,10 @@ public:
     static TokenDrawStyle drawStyle(int position, const QTextEdit* editor);
 
 private:
+    static constexpr qsizetype MEASURED_SIZES_KEPT = 1000;
+
     QTextEdit* m_editor;
+    // The sizes of the labels measured in the font of the chips named by the key.
+    QHash<QString, QSizeF> m_measuredSizes;
+    QString m_measuredFontKey;
 };

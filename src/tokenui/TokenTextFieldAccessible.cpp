@@ -80,7 +80,7 @@ TokenTextFieldAccessible::Spoken TokenTextFieldAccessible::spoken() const
         const QChar character = plain.at(position);
         if (character == QChar::ObjectReplacementCharacter) {
             cursor.setPosition(position + 1);
-            if (const auto item = TokenTextAttachment::tokenItem(cursor.charFormat())) {
+            if (const auto item = TokenTextAttachment::tokenItem(*document, cursor.charFormat())) {
                 result.text += item->displayValue();
                 continue;
             }

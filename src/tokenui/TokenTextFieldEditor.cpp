@@ -54,7 +54,9 @@ TokenTextFieldEditor::TokenTextFieldEditor(QWidget* parent)
 void TokenTextFieldEditor::setTokenString(const TokenString& tokenString)
 {
     m_loading = true;
+    // Emptied with its undo history: no format names the earlier chips.
     clear();
+    TokenTextAttachment::forgetTokenItems(*document());
     QTextCursor cursor(document());
     TokenStringText::append(cursor, tokenString);
     m_loading = false;
@@ -118,9 +120,9 @@ bool TokenTextFieldEditor::replaceTokenItem(int location, const TokenItem& origi
         return false;
     QTextCursor after(document());
     after.setPosition(location + 1);
-    if (TokenTextAttachment::tokenItem(after.charFormat()) != original)
+    if (TokenTextAttachment::tokenItem(*document(), after.charFormat()) != original)
         return false;
-    cursor.setCharFormat(TokenTextAttachment::format(updated));
+    cursor.setCharFormat(TokenTextAttachment::format(*document(), updated));
     if (m_editedToken && m_editedToken->location == location)
         m_editedToken->tokenItem = updated;
     return true;
@@ -261,7 +263,7 @@ bool TokenTextFieldEditor::editChip(int position)
 {
     QTextCursor cursor(document());
     cursor.setPosition(position + 1);
-    const std::optional<TokenItem> item = TokenTextAttachment::tokenItem(cursor.charFormat());
+    const std::optional<TokenItem> item = TokenTextAttachment::tokenItem(*document(), cursor.charFormat());
     if (!item)
         return false;
     TokenTextAttachmentInfo info;

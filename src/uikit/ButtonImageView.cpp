@@ -5,6 +5,7 @@
 #include "uikit/AppStyle.h"
 #include "uikit/QColor+contrast.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,34 +22,34 @@ ButtonImageView::ButtonImageView(QWidget* parent)
 void ButtonImageView::setButtonStyle(std::optional<ButtonStyle> style)
 {
     m_buttonStyle = style;
-    update();
+    updateInView();
     renewAccessibility();
 }
 
 void ButtonImageView::setLabel(std::optional<QString> label)
 {
     m_label = std::move(label);
-    update();
+    updateInView();
     renewAccessibility();
 }
 
 void ButtonImageView::setSubLabel(std::optional<QString> subLabel)
 {
     m_subLabel = std::move(subLabel);
-    update();
+    updateInView();
     renewAccessibility();
 }
 
 void ButtonImageView::setLabelColor(std::optional<QColor> color)
 {
     m_labelColor = color;
-    update();
+    updateInView();
 }
 
 void ButtonImageView::setSubLabelColor(std::optional<QColor> color)
 {
     m_subLabelColor = color;
-    update();
+    updateInView();
 }
 
 bool ButtonImageView::isSelected() const
@@ -80,6 +81,27 @@ QString ButtonImageView::spokenDescription() const
     if (m_buttonStyle == ButtonStyle::selectedDisabled || m_buttonStyle == ButtonStyle::unselectedDisabled)
         words << QStringLiteral("disabled");
     return words.join(QStringLiteral(", "));
+}
+
+bool ButtonImageView::isInView(const QWidget& view)
+{
+    QRect shown = view.rect();
+    for (const QWidget* w = &view; !shown.isEmpty() && !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+    return !shown.isEmpty();
+}
+
+void ButtonImageView::updateInView()
+{
+    if (isInView(*this))
+        update();
+}
+
+bool ButtonImageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateLater && !isInView(*this))
+        return true;
+    return QWidget::event(event);
 }
 
 void ButtonImageView::renewAccessibility()

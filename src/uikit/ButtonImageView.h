@@ -55,6 +55,12 @@ public:
 
     QSize sizeHint() const override { return QSize(TAB_WIDTH + 4, TAB_HEIGHT + TAB_BOTTOM + 2); }
 
+    // Whether any of the view lies inside all its ancestors. A bar holds
+    // thousands of buttons, most scrolled out of sight: each one marked for
+    // repaint costs the window's next paint a look at all its siblings, and
+    // one out of sight is painted afresh anyway once it comes into view.
+    static bool isInView(const QWidget& view);
+
 signals:
     // A selected button is about to be drawn: the bar places its selector
     // line under `sender` (the view's parent).
@@ -62,8 +68,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A view shown out of sight asks for no repaint.
+    bool event(QEvent* event) override;
 
 private:
+    // Repaints the view unless its ancestors clip it out of sight.
+    void updateInView();
     void renewAccessibility();
     QPainterPath outline() const;
     void fillControlGradient(QPainter& painter, const QPainterPath& clipPath, const QColor& color) const;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
+#include "ManualAnimationDriver.h"
 #include "engine/TransformationEventHandler.h"
 #include "core/AppNotification+Typed.h"
 #include "filetable/FileTableHeaderView.h"
@@ -8,6 +9,7 @@
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
 #include "ruleui/ButtonViewController.h"
+#include "ruleui/ButtonViewDelegate.h"
 #include "ruleui/SelectorLineView.h"
 #include "ruleui/TransformViewController.h"
 
@@ -168,6 +170,33 @@ TEST_F(RuleMenuTest, KindsWithoutAnImplementationCannotBeAddedAndInputBlockingDi
     for (const char* selector : { "addRenameAction:", "deleteRenameAction:", "renameFiles:" })
         EXPECT_FALSE(item(selector)->isEnabled()) << selector;
     NotificationCenter::defaultCenter().post({ NotificationName::enableUserInput, {}, std::nullopt });
+}
+
+// The new rule's first save in the rule editor reloads the bar while the new
+// button grows: it goes on growing, and no frame shows it at full width at once.
+TEST_F(RuleMenuTest, AnAddedRuleGrowsIntoItsPlaceInTheWindow)
+{
+    ManualAnimationDriver driver;
+    ManualClock clock;
+    ButtonViewDelegate* delegate = ruleBar->buttonViewController()->delegate();
+    ButtonCollectionView* bar = ruleBar->buttonViewController()->collectionView();
+    delegate->setClock(clock);
+    clock.advance(std::chrono::milliseconds(301));
+    choose("addRenameAction:");
+    ASSERT_EQ(transformers->count(), 2);
+    EXPECT_FALSE(transformers->list().at(1).needsInitialSave) << "the rule editor saved the new rule";
+    ButtonCollectionViewItem* added = bar->item(1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(bar->itemAnimation(), nullptr);
+    EXPECT_EQ(added->maximumWidth(), 0);
+    driver.advanceBy(ButtonCollectionView::ITEM_ANIMATION_MILLISECONDS / 2);
+    EXPECT_GT(added->maximumWidth(), 0);
+    EXPECT_LT(added->maximumWidth(), added->sizeHint().width());
+    driver.advanceBy(ButtonCollectionView::ITEM_ANIMATION_MILLISECONDS);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(bar->itemAnimation(), nullptr);
+    EXPECT_EQ(added->width(), added->sizeHint().width());
+    delegate->setClock(Clock::system());
 }
 
 TEST_F(RuleMenuTest, RenameInTheMenuFollowsTheRenameButton)

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RuleBarFixture.h"
 
+#include "ManualAnimationDriver.h"
+
+#include "core/AppNotification.h"
 #include "platform/Clock.h"
 #include "rules/Transformer.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
+#include "ruleui/TransformViewDialogController.h"
 
 #include <QAbstractAnimation>
 #include <QGraphicsEffect>
@@ -47,6 +51,8 @@ protected:
     }
 
     ManualClock clock;
+    // Animations move only when a test moves them.
+    ManualAnimationDriver driver;
 };
 
 } // namespace
@@ -137,4 +143,59 @@ TEST_F(RuleBarAnimation, onlyAChangeAfterAQuietThirdOfASecondAnimates)
         EXPECT_EQ(view()->itemAnimation() != nullptr, step.animates);
         EXPECT_EQ(view()->numberOfItems(), transformers.count() + 1) << "the bar shows the rule list either way";
     }
+}
+
+namespace {
+
+// The bar beside the rule editor, as in the window: a new rule's first save
+// in the editor reloads the bar while its button still grows.
+class RuleBarAnimationWithEditor : public RuleBarAnimation {
+protected:
+    void SetUp() override
+    {
+        RuleBarAnimation::SetUp();
+        editor = std::make_unique<TransformViewDialogController>(&transformers);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        RuleBarAnimation::TearDown();
+    }
+    std::unique_ptr<TransformViewDialogController> editor;
+};
+
+} // namespace
+
+// A reload that shows the same rules lets the running animation go on; one
+// that changes the rules ends it and shows the bar as it now is.
+TEST_F(RuleBarAnimationWithEditor, anAddedButtonKeepsGrowingThroughTheEditorsFirstSave)
+{
+    clock.advance(301ms);
+    delegate->addNewButtonWithUndo(view());
+    TestEnvironment::drainEvents();
+    const QString added = transformers.list().at(3).id;
+    EXPECT_FALSE(transformers.transformer(added)->needsInitialSave) << "the editor saved the new rule";
+    QPointer<QAbstractAnimation> animation = view()->itemAnimation();
+    ASSERT_NE(animation, nullptr) << "the save's reload ended the animation";
+    ButtonCollectionViewItem* button = view()->item(3);
+    EXPECT_EQ(button->maximumWidth(), 0);
+    driver.advanceBy(ButtonCollectionView::ITEM_ANIMATION_MILLISECONDS / 2);
+    const int halfway = button->maximumWidth();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, button->sizeHint().width());
+
+    Transformer described = *transformers.transformer(added);
+    described.description = QStringLiteral("same rules");
+    transformers.addOrReplaceTransformer(described);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(view()->itemAnimation(), animation.data()) << "the same rules: the animation goes on";
+    EXPECT_EQ(view()->item(3), button);
+    EXPECT_EQ(button->maximumWidth(), halfway);
+
+    transformers.deleteTransformer(0);
+    AppNotification::post(NotificationName::transformButtonUpdated);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(view()->itemAnimation(), nullptr) << "other rules: the animation ends";
+    EXPECT_EQ(view()->item(2)->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(view()->numberOfItems(), 4);
 }

@@ -54,6 +54,99 @@ TEST(TokenAttributedText, tokenStringRoundTripsThroughTheDocument)
     EXPECT_EQ(TokenStringText::tokenString(document).items()[1].id, original.items()[1].id);
 }
 
+// The document compares a new format with every earlier one of equal hash,
+// and hashes a value of a type of ours by the type's name alone: a chip format
+// that held its token (or its id) collided with every other chip's, and a text
+// of 20,000 tokens took most of a minute to load. Every value a chip's format
+// holds is one that the document hashes by value.
+TEST(TokenAttributedText, chipFormatsHoldOnlyValuesHashedByValue)
+{
+    TokenItem regex(TokenType::REGEX, QStringLiteral("regex"));
+    TokenItem dated = TokenItem::attribute(QStringLiteral("date-modified"));
+    dated.dateFormat = QStringLiteral("yyyy");
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    TokenStringText::append(cursor, sample() + regex + dated + TokenItem::attribute(QStringLiteral("date-modified")));
+    const QList<int> hashedByValue = { QMetaType::Int, QMetaType::Double, QMetaType::Bool, QMetaType::QString,
+        QMetaType::Float, QMetaType::QColor, QMetaType::QBrush, QMetaType::QPen };
+    int chips = 0;
+    for (const QTextFormat& format : document.allFormats()) {
+        if (!TokenTextAttachment::isAttachment(format))
+            continue;
+        ++chips;
+        const QMap<int, QVariant> properties = format.properties();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            EXPECT_TRUE(hashedByValue.contains(it.value().metaType().id()))
+                << "property " << it.key() << " holds a " << it.value().metaType().name();
+    }
+    EXPECT_EQ(chips, 4);
+}
+
+struct ChipCase {
+    const char* name;
+    QList<TokenItem> items;
+    // How many chip formats the document holds for them.
+    int formats;
+};
+
+// A chip keeps its own item, id included, however alike the chips are; the
+// same item (its id too) shares one format.
+TEST(TokenAttributedText, everyChipKeepsItsOwnItem)
+{
+    const TokenItem date = TokenItem::attribute(QStringLiteral("date-modified"));
+    TokenItem yearOnly = date;
+    yearOnly.dateFormat = QStringLiteral("yyyy");
+    const TokenItem otherDate = TokenItem::attribute(QStringLiteral("date-modified"));
+    const QList<ChipCase> cases = {
+        { "alike chips with their own ids", { date, otherDate, TokenItem::string(QStringLiteral("-")), date }, 2 },
+        { "one item again and again", { date, date, date }, 1 },
+        { "an item changed under its id", { date, yearOnly, date }, 2 },
+        { "a pattern and an attribute", { TokenItem(TokenType::REGEX, QStringLiteral("regex")), date }, 2 },
+    };
+    for (const ChipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        TokenStringText::append(cursor, TokenString(c.items));
+        const TokenString back = TokenStringText::tokenString(document);
+        ASSERT_EQ(back.items().size(), c.items.size());
+        for (int k = 0; k < c.items.size(); ++k) {
+            EXPECT_EQ(back.items()[k], c.items[k]) << k;
+            if (TokenStringText::isChip(c.items[k]))
+                EXPECT_EQ(back.items()[k].id, c.items[k].id) << k;
+        }
+        int formats = 0;
+        for (const QTextFormat& format : document.allFormats())
+            formats += TokenTextAttachment::isAttachment(format) ? 1 : 0;
+        EXPECT_EQ(formats, c.formats);
+        // A format names its item in its own document only.
+        QTextDocument other;
+        QTextCursor otherCursor(&other);
+        otherCursor.insertText(QStringLiteral("x"));
+        for (const QTextFormat& format : document.allFormats())
+            if (TokenTextAttachment::isAttachment(format))
+                EXPECT_EQ(TokenTextAttachment::tokenItem(other, format), std::nullopt);
+    }
+}
+
+// A field loaded again, and a chip edited in place, show their own items.
+TEST(TokenFieldEditor, chipsAfterAReloadAndAnEditShowTheirItems)
+{
+    TokenTextFieldEditor editor;
+    const TokenItem date = TokenItem::attribute(QStringLiteral("date-modified"));
+    editor.setTokenString(TokenString(QList<TokenItem> { date, TokenItem::attribute(QStringLiteral("file-size")) }));
+    const TokenString second(QList<TokenItem> { TokenItem::attribute(QStringLiteral("file-size")), date });
+    editor.setTokenString(second);
+    EXPECT_EQ(editor.tokenString(), second);
+    TokenItem yearOnly = date;
+    yearOnly.dateFormat = QStringLiteral("yyyy");
+    ASSERT_TRUE(editor.replaceTokenItem(1, date, yearOnly));
+    EXPECT_EQ(editor.tokenString(), TokenString(QList<TokenItem> { second.items()[0], yearOnly }));
+    EXPECT_FALSE(editor.replaceTokenItem(1, date, yearOnly)) << "the chip holds another item now";
+    editor.document()->undo();
+    EXPECT_EQ(editor.tokenString(), second) << "undo brings back the chip's earlier item";
+}
+
 TEST(TokenAttributedText, adjacentTextMergesAndEmptyTextDisappears)
 {
     QTextDocument document;
@@ -91,6 +184,23 @@ TEST(TokenChip, sizeIsTheLabelPlusPaddingAndMargins)
     // The pill's corner stays transparent, its centre is painted.
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 0);
+}
+
+// Each chip in a field takes the width of its own label, however many chips
+// share a label.
+TEST(TokenChip, eachChipInAFieldIsAsWideAsItsLabel)
+{
+    TokenTextFieldEditor editor;
+    TokenItem yearOnly = TokenItem::attribute(QStringLiteral("date-modified"));
+    yearOnly.dateFormat = QStringLiteral("yyyy");
+    const QList<TokenItem> chips = { TokenItem::attribute(QStringLiteral("date-modified")), TokenItem::attribute(QStringLiteral("file-size")),
+        TokenItem::attribute(QStringLiteral("date-modified")), yearOnly, TokenItem(TokenType::REGEX, QStringLiteral("regex")) };
+    editor.setTokenString(TokenString(chips));
+    editor.resize(2000, editor.sizeHint().height());
+    for (int k = 0; k < chips.size(); ++k) {
+        const QSizeF label = TokenTextAttachmentImageFactory::imageSize(chips[k].displayValue());
+        EXPECT_NEAR(editor.chipFrame(k).width(), label.width(), 1.0) << chips[k].displayValue().toStdString();
+    }
 }
 
 struct StyleCase {

@@ -4,12 +4,15 @@
 #include "uikit/ButtonImageView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -140,6 +143,79 @@ TEST_F(ButtonImage, theDragPictureLeavesTheBottomStripOut)
     // The picture's last row is the view 9 rows above its bottom edge.
     for (int x = 0; x < 68; x += 5)
         EXPECT_EQ(picture.pixel(x, 73), whole.pixel(x, 64)) << x;
+}
+
+} // namespace
+
+namespace {
+
+struct SightCase {
+    const char* name;
+    QRect view;    // in its parent
+    QRect parent;  // in the window of 200 × 100
+    bool inView;
+};
+
+// A button out of sight asks for no repaint; one any part of which shows does.
+TEST(ButtonImageViewSight, aViewIsInViewWhenAnyOfItLiesInsideAllItsAncestors)
+{
+    const QList<SightCase> cases = {
+        { "inside", { 10, 10, 50, 50 }, { 0, 0, 200, 100 }, true },
+        { "partly past its parent's right edge", { 180, 10, 50, 50 }, { 0, 0, 200, 100 }, true },
+        { "wholly past its parent's right edge", { 210, 10, 50, 50 }, { 0, 0, 200, 100 }, false },
+        { "left of its parent", { -60, 10, 50, 50 }, { 0, 0, 200, 100 }, false },
+        { "inside a parent that lies past the window's edge", { 10, 10, 50, 50 }, { 300, 0, 200, 100 }, false },
+        { "inside a parent scrolled partly into the window", { 120, 10, 50, 50 }, { -100, 0, 400, 100 }, true },
+        { "inside a parent scrolled, itself out of the window", { 20, 10, 50, 50 }, { -100, 0, 400, 100 }, false },
+    };
+    for (const SightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(200, 100);
+        auto* parent = new QWidget(&window);
+        parent->setGeometry(c.parent);
+        auto* view = new ButtonImageView(parent);
+        view->setGeometry(c.view);
+        EXPECT_EQ(ButtonImageView::isInView(*view), c.inView);
+    }
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// A button that shows repaints when its look changes.
+TEST(ButtonImageViewSight, aShownButtonRepaintsWhenItsLookChanges)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* view = new ButtonImageView(&window);
+    view->setGeometry(150, 10, 70, 80); // partly past the window's edge
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TestEnvironment::drainEvents();
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    const std::function<void()> changes[] = {
+        [&] { view->setButtonStyle(ButtonStyle::selectedEnabled); },
+        [&] { view->setLabel(QStringLiteral("Replace")); },
+        [&] { view->setSubLabel(QStringLiteral("Ext")); },
+        [&] { view->setLabelColor(Qt::red); },
+    };
+    for (const auto& change : changes) {
+        const int before = counter.paints;
+        change();
+        TestEnvironment::drainEvents();
+        EXPECT_GT(counter.paints, before);
+    }
 }
 
 } // namespace
