@@ -89,17 +89,18 @@ QByteArray recipeOf(const QJsonArray& rules)
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray longPrefix(int mebibytes)
+QByteArray longPrefix(qsizetype length)
 {
-    const QJsonArray text { QJsonObject { { "string", QString(mebibytes * 1024 * 1024, QLatin1Char('x')) } } };
+    const QJsonArray text { QJsonObject { { "string", QString(length, QLatin1Char('x')) } } };
     return recipeOf({ rule("prefix", { { "prefixText", text } }, 1) });
 }
 
-QByteArray manyRules(int count)
+QByteArray manyRules(int count, qsizetype length = 1)
 {
+    const QJsonArray text { QJsonObject { { "string", QString(length, QLatin1Char('a')) } } };
     QJsonArray rules;
     for (int n = 0; n < count; ++n)
-        rules.append(rule("prefix", { { "prefixText", QJsonArray { QJsonObject { { "string", "a" } } } } }, n + 1));
+        rules.append(rule("prefix", { { "prefixText", text } }, n + 1));
     return recipeOf(rules);
 }
 
@@ -181,10 +182,14 @@ int main(int argc, char** argv)
     settle();
 
     const Case cases[] = {
-        { "prefix", [&] { return longPrefix(prefixMiB); } },
+        { "prefix", [&] { return longPrefix(qsizetype(prefixMiB) * 1024 * 1024); } },
+        // The longest text a recipe may hold, in one rule and in each of as many rules as it may hold.
+        { "prefix16k", [] { return longPrefix(16384); } },
+        { "rules1000x16k", [] { return manyRules(1000, 16384); } },
         { "rules1000", [] { return manyRules(1000); } },
         { "rules3000", [] { return manyRules(3000); } },
         { "rules10000", [] { return manyRules(10000); } },
+        { "tokens1000", [] { return manyTokens(1000); } },
         { "tokens20000", [] { return manyTokens(20000); } },
         { "largest", [] { return largestWithinBounds(1000, 16384, 64 * 1024 * 1024); } },
     };
