@@ -17,6 +17,9 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -354,4 +357,145 @@ TEST_F(RulesTest, EveryStepThatGrowsANameStopsAtTheBound)
     EXPECT_EQ(AttributeResolver::resolvedAttributes(tokens, file, kBuilt).size(), 2 * kText);
     EXPECT_EQ(tokens.resolvedAttributesQuick(file, kBuilt).size(), 2 * kText);
     EXPECT_EQ(tokens.resolvedAttributesQuick(file).size(), 3 * kText);
+}
+
+namespace {
+
+// A rule of the generated lists, on names of the letters "a" and "x" only:
+// a prefix, a suffix, or every "a" (or "x") replaced by a text.
+struct GrowthRule {
+    enum Kind { prefix, suffix, replaceA, replaceX } kind;
+    qsizetype a = 0; // letters "a" of its text
+    qsizetype x = 0; // letters "x" of its text
+
+    QString text() const { return QString(a, QLatin1Char('a')) + QString(x, QLatin1Char('x')); }
+    Transformer rule() const
+    {
+        const QString t = text();
+        switch (kind) {
+        case prefix: return makeRule(TransformerType::prefix, [&](TransformerProperties& p) { p.prefixText = TokenString::string(t); });
+        case suffix: return makeRule(TransformerType::suffix, [&](TransformerProperties& p) { p.suffixText = TokenString::string(t); });
+        case replaceA:
+        case replaceX:
+            return makeRule(TransformerType::simple, [&](TransformerProperties& p) {
+                p.simpleFindText = kind == replaceA ? QStringLiteral("a") : QStringLiteral("x");
+                p.simpleReplaceText = TokenString::string(t);
+            });
+        }
+        return {};
+    }
+    std::string describe() const
+    {
+        const char* names[] = { "prefix", "suffix", "replace a", "replace x" };
+        return std::string(names[kind]) + " by " + std::to_string(a) + " a, " + std::to_string(x) + " x";
+    }
+};
+
+struct Counts {
+    qsizetype a = 0;
+    qsizetype x = 0;
+    bool refused = false;
+};
+
+// What the rules make of a name, counted rather than built: a rule whose
+// name would pass the bound is refused and leaves the name as it was.
+Counts expectedCounts(qsizetype a, qsizetype x, const std::vector<GrowthRule>& rules)
+{
+    Counts counts { a, x };
+    for (const GrowthRule& rule : rules) {
+        Counts next = counts;
+        switch (rule.kind) {
+        case GrowthRule::prefix:
+        case GrowthRule::suffix:
+            next.a += rule.a;
+            next.x += rule.x;
+            break;
+        case GrowthRule::replaceA:
+            next.a = counts.a * rule.a;
+            next.x = counts.x + counts.a * rule.x;
+            break;
+        case GrowthRule::replaceX:
+            next.a = counts.a + counts.x * rule.a;
+            next.x = counts.x * rule.x;
+            break;
+        }
+        if (next.a + next.x > kBuilt)
+            counts.refused = true;
+        else
+            counts = { next.a, next.x, counts.refused };
+    }
+    return counts;
+}
+
+// Empty when the preview of `rules` on the name agrees with the counts.
+std::string mismatch(const QString& name, const std::vector<GrowthRule>& rules)
+{
+    QList<Transformer> list;
+    for (const GrowthRule& rule : rules)
+        list << rule.rule();
+    QList<File> files { makeFile("/data/" + name + ".txt") };
+    FileIndex fileIndex;
+    previewRules(list, files, fileIndex);
+    const QString built = newName(files[0]);
+    const Counts expected = expectedCounts(name.count(QLatin1Char('a')), name.count(QLatin1Char('x')), rules);
+    const bool refused = files[0].validation.errors.values().join(';') == kTooLong;
+    if (built.size() != expected.a + expected.x || built.count(QLatin1Char('a')) != expected.a
+        || refused != expected.refused || (!refused && !files[0].validation.errors.isEmpty())) {
+        return "name of " + std::to_string(built.size()) + " (" + std::to_string(built.count(QLatin1Char('a')))
+            + " a), refused " + std::to_string(refused) + "; expected " + std::to_string(expected.a + expected.x) + " ("
+            + std::to_string(expected.a) + " a), refused " + std::to_string(expected.refused);
+    }
+    return {};
+}
+
+} // namespace
+
+// Random lists of rules that grow and shrink names: every name the rules
+// would build within the bound is built as they say, every other is refused,
+// and no file ever holds more than the bound. Prints the seed and the
+// shortest failing list found by leaving rules out.
+TEST_F(RulesTest, GeneratedRuleListsBuildEveryNameWithinTheBoundAndRefuseTheRest)
+{
+    const unsigned seed = std::random_device {}();
+    std::mt19937 random(seed);
+    const auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    // Short texts, texts that multiply a name past the bound, texts near it.
+    const auto length = [&] {
+        switch (pick(0, 2)) {
+        case 0: return pick(0, 3);
+        case 1: return pick(20, 300);
+        default: return pick(kBuilt / 4, kBuilt);
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        QString name;
+        for (qsizetype i = pick(1, 12); i > 0; --i)
+            name += pick(0, 1) ? QLatin1Char('a') : QLatin1Char('x');
+        std::vector<GrowthRule> rules;
+        for (qsizetype i = pick(1, 6); i > 0; --i) {
+            const auto kind = GrowthRule::Kind(pick(0, 3));
+            const qsizetype total = length();
+            const qsizetype a = pick(0, total);
+            rules.push_back({ kind, a, total - a });
+        }
+        std::string failure = mismatch(name, rules);
+        if (failure.empty())
+            continue;
+        for (size_t i = 0; i < rules.size();) {
+            std::vector<GrowthRule> fewer = rules;
+            fewer.erase(fewer.begin() + qsizetype(i));
+            if (const std::string still = mismatch(name, fewer); !still.empty()) {
+                rules = fewer;
+                failure = still;
+            } else {
+                ++i;
+            }
+        }
+        std::string list;
+        for (const GrowthRule& rule : rules)
+            list += "\n  " + rule.describe();
+        FAIL() << "seed " << seed << ", name " << name.toStdString() << ": " << failure << list;
+    }
 }
