@@ -219,11 +219,16 @@ std::optional<QString> RegularExpression::replaceAll(const QString& text, const 
     int32_t previousEnd = 0;
     while (U_SUCCESS(status) && matcher->find(status)) {
         if (maxLength >= 0) {
-            int32_t longestGroup = 0;
-            for (int32_t group = 0; group <= matcher->groupCount(); ++group)
-                longestGroup = std::max(longestGroup, matcher->end(group, status) - matcher->start(group, status));
-            const qint64 bound = qint64(result.length()) + (matcher->start(status) - previousEnd)
-                + replacement.length() + qint64(references) * longestGroup;
+            const qint64 before = qint64(result.length()) + (matcher->start(status) - previousEnd) + replacement.length();
+            // No group is longer than the text: the groups are looked at only
+            // when that does not settle it.
+            qint64 bound = before + qint64(references) * input.length();
+            if (bound > maxLength) {
+                int32_t longestGroup = 0;
+                for (int32_t group = 0; group <= matcher->groupCount(); ++group)
+                    longestGroup = std::max(longestGroup, matcher->end(group, status) - matcher->start(group, status));
+                bound = before + qint64(references) * longestGroup;
+            }
             if (U_SUCCESS(status) && bound > maxLength) {
                 if (tooLong)
                     *tooLong = true;
