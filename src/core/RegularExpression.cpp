@@ -3,6 +3,7 @@
 
 #include "core/IcuString.h"
 
+#include <algorithm>
 #include <unicode/regex.h>
 #include <unicode/utypes.h>
 
@@ -191,9 +192,11 @@ std::optional<RegexMatch> RegularExpression::firstMatch(const QString& text, QSt
     return found->first();
 }
 
-std::optional<QString> RegularExpression::replaceAll(
-    const QString& text, const QString& replacementTemplate, QString* error) const
+std::optional<QString> RegularExpression::replaceAll(const QString& text, const QString& replacementTemplate,
+    QString* error, qsizetype maxLength, bool* tooLong) const
 {
+    if (tooLong)
+        *tooLong = false;
     if (!mayRun(error))
         return std::nullopt;
     const icu::UnicodeString input = IcuString::toIcu(text);
@@ -209,8 +212,37 @@ std::optional<QString> RegularExpression::replaceAll(
     // matches; this loop reports it.
     const icu::UnicodeString replacement = IcuString::toIcu(replacementTemplate);
     icu::UnicodeString result;
-    while (U_SUCCESS(status) && matcher->find(status))
+    // A replacement is at most its template's text with every reference as
+    // long as the longest group: checked before it is made, as one template
+    // of many "$0" could otherwise make a text of gigabytes in one step.
+    const qsizetype references = maxLength < 0 ? 0 : replacementTemplate.count(QLatin1Char('$'));
+    int32_t previousEnd = 0;
+    while (U_SUCCESS(status) && matcher->find(status)) {
+        if (maxLength >= 0) {
+            const qint64 before = qint64(result.length()) + (matcher->start(status) - previousEnd) + replacement.length();
+            // No group is longer than the text: the groups are looked at only
+            // when that does not settle it.
+            qint64 bound = before + qint64(references) * input.length();
+            if (bound > maxLength) {
+                int32_t longestGroup = 0;
+                for (int32_t group = 0; group <= matcher->groupCount(); ++group)
+                    longestGroup = std::max(longestGroup, matcher->end(group, status) - matcher->start(group, status));
+                bound = before + qint64(references) * longestGroup;
+            }
+            if (U_SUCCESS(status) && bound > maxLength) {
+                if (tooLong)
+                    *tooLong = true;
+                return std::nullopt;
+            }
+            previousEnd = matcher->end(status);
+        }
         matcher->appendReplacement(result, replacement, status);
+    }
+    if (U_SUCCESS(status) && maxLength >= 0 && qint64(result.length()) + (input.length() - previousEnd) > maxLength) {
+        if (tooLong)
+            *tooLong = true;
+        return std::nullopt;
+    }
     if (U_SUCCESS(status))
         matcher->appendTail(result);
     if (U_FAILURE(status)) {

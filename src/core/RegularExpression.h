@@ -80,8 +80,10 @@ public:
     std::optional<RegexMatch> firstMatch(const QString& text, QString* error = nullptr) const;
 
     // Every match replaced by the template ("$1" names a group); none on failure.
-    std::optional<QString> replaceAll(
-        const QString& text, const QString& replacementTemplate, QString* error = nullptr) const;
+    // With a `maxLength` the replacing stops, giving none with `tooLong` set,
+    // as soon as the result could grow past it.
+    std::optional<QString> replaceAll(const QString& text, const QString& replacementTemplate, QString* error = nullptr,
+        qsizetype maxLength = -1, bool* tooLong = nullptr) const;
 
     QString pattern() const { return m_source; }
     // The number of capture groups of the pattern.

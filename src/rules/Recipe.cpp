@@ -2,6 +2,7 @@
 #include "rules/Recipe.h"
 
 #include "platform/RegularFile.h"
+#include "rules/RuleBounds.h"
 #include "tokens/DecodingError.h"
 #include "tokens/JsonRead.h"
 
@@ -24,6 +25,12 @@ Transformer ruleFromJson(const QJsonObject& object, qsizetype position)
         const QString kind = type.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(type);
         throw DecodingError(QStringLiteral("Rule %1%2: %3").arg(position).arg(kind, error.message()));
     }
+}
+
+// The recipe's own words for a refusal: which recipe, and the bound it is past.
+RuleBounds::Excess refusal(const QString& recipe, const RuleBounds::Excess& excess)
+{
+    return RuleBounds::Excess(QStringLiteral("%1 is refused: %2.").arg(recipe, excess.message()));
 }
 } // namespace
 
@@ -55,6 +62,11 @@ QByteArray Recipe::getData() const
 
 Recipe Recipe::fromData(const QByteArray& data)
 {
+    return decode(data, QStringLiteral("The recipe"));
+}
+
+Recipe Recipe::decode(const QByteArray& data, const QString& recipe)
+{
     try {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -63,6 +75,8 @@ Recipe Recipe::fromData(const QByteArray& data)
         if (!document.isObject())
             throw DecodingError(QStringLiteral("Expected a recipe object"));
         return fromJson(document.object());
+    } catch (const RuleBounds::Excess& excess) {
+        throw refusal(recipe, excess);
     } catch (const DecodingError& error) {
         throw DecodingError(
             QStringLiteral("The data couldn’t be read because it isn’t in the correct format. (%1)").arg(error.message()));
@@ -88,13 +102,12 @@ Recipe Recipe::fromURL(const QUrl& url)
     case RegularFile::Failure::cannotRead:
         throw DecodingError(QStringLiteral("The file “%1” couldn’t be read. (%2)").arg(name, contents.reason));
     }
-    const QByteArray& data = contents.data;
-    return fromData(data);
+    return decode(contents.data, QStringLiteral("The recipe “%1”").arg(name));
 }
 
 Recipe Recipe::fromText(const QString& json, QStringConverter::Encoding encoding)
 {
-    return fromData(JsonRead::utf8ForDecoding(json, encoding));
+    return decode(JsonRead::utf8ForDecoding(json, encoding), QStringLiteral("The recipe text"));
 }
 
 Recipe Recipe::fromJson(const QJsonObject& object)
@@ -102,12 +115,22 @@ Recipe Recipe::fromJson(const QJsonObject& object)
     Recipe recipe;
     recipe.recipeFormatVersion = JsonRead::optionalString(object, kVersionKey);
     if (const auto rules = JsonRead::optionalArray(object, kTransformersKey)) {
+        // Counted before any rule is made.
+        if (rules->size() > RuleBounds::MAX_RULES) {
+            throw RuleBounds::Excess(QStringLiteral("it holds %1 rules; a recipe may hold at most %2")
+                                         .arg(rules->size())
+                                         .arg(RuleBounds::MAX_RULES));
+        }
         QList<Transformer> list;
         list.reserve(rules->size());
         for (const QJsonValue& rule : *rules) {
             if (!rule.isObject())
                 throw DecodingError(QStringLiteral("Expected a rule object in \"%1\"").arg(kTransformersKey));
             list << ruleFromJson(rule.toObject(), list.size() + 1);
+            if (const auto excess = RuleBounds::excess(list.last())) {
+                const QString type = rawValue(list.last().type);
+                throw RuleBounds::Excess(QStringLiteral("rule %1 (%2): %3").arg(list.size()).arg(type, *excess));
+            }
         }
         recipe.transformers = list;
     }

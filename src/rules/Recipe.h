@@ -37,6 +37,8 @@ struct Recipe {
     QJsonObject toJson() const;
 
     // Each read throws DecodingError; no partial recipe comes out of a failure.
+    // A recipe beyond RuleBounds throws RuleBounds::Excess, naming the recipe
+    // and the bound.
     static Recipe fromData(const QByteArray& data);
     static Recipe fromURL(const QUrl& url);
     // Text that the encoding cannot carry fails as well.
@@ -45,4 +47,8 @@ struct Recipe {
 
     // Whether this build reads the recipe's format: not newer than its own.
     bool isSupportedFormat() const;
+
+private:
+    // `recipe` names it in a refusal: "The recipe “name.recipe”".
+    static Recipe decode(const QByteArray& data, const QString& recipe);
 };

@@ -5,6 +5,7 @@
 #include "core/RegularExpression.h"
 #include "core/TextOffsets.h"
 #include "rules/ReplacementTemplate.h"
+#include "rules/RuleBounds.h"
 #include "tokens/RegExpResolver.h"
 
 namespace {
@@ -54,7 +55,11 @@ QString RegularExpressionTransformer::replaceAll(const QString& find, const QStr
 {
     const RegularExpression expression = compiled(find, replacementTemplate, caseInsensitive);
     QString error;
-    const auto replaced = expression.replaceAll(decomposed(text), replacementTemplate, &error);
+    bool tooLong = false;
+    const auto replaced
+        = expression.replaceAll(decomposed(text), replacementTemplate, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong);
+    if (tooLong)
+        throw RuleBounds::builtTooLong();
     if (!replaced)
         throw regularExpressionError(error);
     return CanonicalText::nfc(*replaced);
@@ -73,10 +78,14 @@ QString RegularExpressionTransformer::replaceFirst(const QString& find, const QS
         return text;
     if (!TextOffsets(subject).characterRange(match->range))
         return text; // the match splits a character
+    bool tooLong = false;
     const auto replaced = expression.replaceAll(subject.mid(match->range.start, match->range.length()),
-        replacementTemplate, &error);
+        replacementTemplate, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong);
+    if (tooLong)
+        throw RuleBounds::builtTooLong();
     if (!replaced)
         throw regularExpressionError(error);
+    RuleBounds::checkBuilt(subject.size() - match->range.length() + replaced->size());
     QString result = subject;
     result.replace(match->range.start, match->range.length(), *replaced);
     return CanonicalText::nfc(result);

@@ -5,6 +5,7 @@
 #include "core/String+find.h"
 #include "core/String+utilities.h"
 #include "rules/ReplacementTemplate.h"
+#include "rules/RuleBounds.h"
 #include "rules/TextReplacement.h"
 
 QString SimpleTransformer::helpText() const
@@ -70,9 +71,13 @@ QString SimpleTransformer::replaceText(const QString& replace, const QString& te
         found.resize(1);
     for (auto it = found.crbegin(); it != found.crend(); ++it) {
         const QString matched = CanonicalText::nfc(source.mid(it->start, it->length()));
-        const auto replaced = expression->replaceAll(matched, replace, &error);
+        bool tooLong = false;
+        const auto replaced = expression->replaceAll(matched, replace, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong);
+        if (tooLong)
+            throw RuleBounds::builtTooLong();
         if (!replaced)
             throw regularExpressionError(error);
+        RuleBounds::checkBuilt(source.size() - it->length() + replaced->size());
         source.replace(it->start, it->length(), *replaced);
     }
     return source;

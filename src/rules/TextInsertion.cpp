@@ -2,6 +2,7 @@
 #include "rules/TextInsertion.h"
 
 #include "core/Findable.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformable.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace TextInsertion {
 QString insert(const QString& text, const QList<CharacterRange>& ranges, const QString& insertion,
     const std::function<qint64(const CharacterRange&)>& point)
 {
+    // An insertion at every character of a long text: refused before it is made.
+    RuleBounds::checkBuilt(text.size() + qint64(ranges.size()) * insertion.size());
     QString result = text;
     for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
         const TextOffsets offsets(result);

@@ -14,7 +14,8 @@ namespace TextInsertion {
 
 // Inserts `insertion` at the character offset `point` gives for each range,
 // walking from the last range to the first so that every range still to come
-// keeps its place. Points are clamped to the text.
+// keeps its place. Points are clamped to the text. Throws the rule bounds'
+// error, before building it, for a text that would grow too long.
 QString insert(const QString& text, const QList<CharacterRange>& ranges, const QString& insertion,
     const std::function<qint64(const CharacterRange&)>& point);
 

@@ -3,6 +3,7 @@
 
 #include "core/String+utilities.h"
 #include "core/TextOffsets.h"
+#include "rules/RuleBounds.h"
 
 
 namespace TextReplacement {
@@ -36,11 +37,20 @@ QString replaceOccurrences(const QString& source, const QString& find, const QSt
         const TextRange range = characters.utf16Range({ from, to });
         return source.mid(range.start, range.length());
     };
-    if (anchor == Anchor::start)
-        return foundAt(0) ? replace + joined(count, characterCount) : source;
+    // Rows of a lookup table run one after the other: each may double the text.
+    const qsizetype grown = source.size() - find.size() + replace.size();
+    if (anchor == Anchor::start) {
+        if (!foundAt(0))
+            return source;
+        RuleBounds::checkBuilt(grown);
+        return replace + joined(count, characterCount);
+    }
     if (anchor == Anchor::end) {
         const qsizetype at = characterCount - count;
-        return foundAt(at) ? joined(0, at) + replace : source;
+        if (!foundAt(at))
+            return source;
+        RuleBounds::checkBuilt(grown);
+        return joined(0, at) + replace;
     }
     // Most searches find nothing: the text is rebuilt only from the first match on.
     qsizetype i = 0;
@@ -53,6 +63,7 @@ QString replaceOccurrences(const QString& source, const QString& find, const QSt
     result += joined(0, i);
     while (i < characterCount) {
         if (foundAt(i)) {
+            RuleBounds::checkBuilt(result.size() + replace.size());
             result += replace;
             i += count;
         } else {

@@ -2,6 +2,7 @@
 #include "rules/Transformable.h"
 
 #include "rules/ReplacementTemplate.h"
+#include "rules/RuleBounds.h"
 #include "tokens/AttributeResolver.h"
 
 
@@ -9,9 +10,11 @@ QString Transformable::resolvedText(TransformMode mode, const std::optional<Toke
 {
     if (!text)
         return {};
+    // Past the bound the text can only be refused: the rule run refuses the
+    // name it makes, so what is joined beyond that is never needed.
     if (mode == TransformMode::quick)
-        return text->resolvedAttributesQuick(file);
-    return AttributeResolver::resolvedAttributes(*text, file);
+        return text->resolvedAttributesQuick(file, RuleBounds::MAX_BUILT_LENGTH);
+    return AttributeResolver::resolvedAttributes(*text, file, RuleBounds::MAX_BUILT_LENGTH);
 }
 
 QString Transformable::resolvedTemplate(TransformMode mode, const std::optional<TokenString>& text, File& file)
@@ -27,6 +30,8 @@ QString Transformable::resolvedTemplate(TransformMode mode, const std::optional<
     for (const TokenItem& item : text->items()) {
         const QString resolved = resolvedText(mode, TokenString(item), file);
         result += item.type == TokenType::ATTRIBUTE ? ReplacementTemplate::escaped(resolved) : resolved;
+        if (result.size() > RuleBounds::MAX_BUILT_LENGTH)
+            break;
     }
     return result;
 }

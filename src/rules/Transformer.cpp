@@ -10,6 +10,7 @@
 #include "rules/NumberingTransformer.h"
 #include "rules/PrefixTransformer.h"
 #include "rules/RegularExpressionTransformer.h"
+#include "rules/RuleBounds.h"
 #include "rules/SelectTransformer.h"
 #include "rules/SetTransformer.h"
 #include "rules/SimpleTransformer.h"
@@ -270,10 +271,24 @@ void Transformer::run(TransformMode mode, File& file, FileIndex& fileIndex)
         if (numbering)
             numberingKind.emplace(id);
         Transformable& kind = numbering ? *numberingKind : sharedKind(type);
+        // Kept to go back to: a file whose name grew too long keeps it as the
+        // rule found it, so no row holds more than the bound.
+        FileTransform& transformed = file.transformed;
+        const auto path = transformed.transformedPath;
+        const auto name = transformed.transformedName;
+        const auto ext = transformed.transformedExt;
         if (mode == TransformMode::quick)
             kind.transformQuick(transformScope, properties, file, fileIndex, state);
         else
             kind.transform(transformScope, properties, file, fileIndex, state);
+        if (transformed.transformedPath.value().size() > RuleBounds::MAX_BUILT_LENGTH
+            || transformed.transformedName.value().size() > RuleBounds::MAX_BUILT_LENGTH
+            || transformed.transformedExt.value().size() > RuleBounds::MAX_BUILT_LENGTH) {
+            transformed.transformedPath = path;
+            transformed.transformedName = name;
+            transformed.transformedExt = ext;
+            throw RuleBounds::builtTooLong();
+        }
         if (numbering)
             FileIndexCounters::increment(fileIndex, id);
     } catch (const TransformError& error) {

@@ -10,6 +10,7 @@
 #include "platform/BackgroundPool.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "rules/RuleBounds.h"
 #include "tokens/DecodingError.h"
 
 #include <QFileInfo>
@@ -81,6 +82,9 @@ void Transformers::loadRecipe(const QString& jsonString)
     startLoading(std::make_shared<PendingRecipe>(), [jsonString](PendingRecipe& read) {
         try {
             read.recipe = Recipe::fromText(jsonString, QStringConverter::Utf8);
+        } catch (const RuleBounds::Excess& excess) {
+            Log::error(Log::Category::transformers, "Unable to load recipe from JSON: %{public}s", excess.message());
+            read.error = excess.message();
         } catch (const DecodingError& error) {
             Log::error(Log::Category::transformers, "Unable to load recipe from JSON: \"%{public}s\"", jsonString);
             read.error = QStringLiteral("The recipe text could not be read.\n\n") + error.message();

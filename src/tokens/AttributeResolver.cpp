@@ -130,21 +130,26 @@ QString resolvedAttributesForItem(const TokenItem& item, File& file, const GPSLo
 }
 } // namespace
 
-QString resolvedAttributes(const TokenString& tokenString, File& file)
+QString resolvedAttributes(const TokenString& tokenString, File& file, qsizetype maxLength)
 {
     QString text;
-    for (const TokenItem& item : tokenString.items())
+    for (const TokenItem& item : tokenString.items()) {
         text += resolvedAttributesForItem(item, file, cacheAndInternet);
+        if (maxLength >= 0 && text.size() > maxLength)
+            break;
+    }
     return text;
 }
 
-QString resolvedAttributesQuick(const TokenString& tokenString, File& file)
+QString resolvedAttributesQuick(const TokenString& tokenString, File& file, qsizetype maxLength)
 {
     QString text;
     for (const TokenItem& item : tokenString.items()) {
         if (item.type == TokenType::ATTRIBUTE && !file.attributesInitialized())
             throw TransformError::lateUpdateRequired();
         text += resolvedAttributesForItem(item, file, cacheOnly);
+        if (maxLength >= 0 && text.size() > maxLength)
+            break;
     }
     return text;
 }

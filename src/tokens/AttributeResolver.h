@@ -14,10 +14,13 @@ namespace AttributeResolver {
 
 // The full resolution of the rename run; a file whose attributes were never
 // loaded counts as having none.
-QString resolvedAttributes(const TokenString& tokenString, File& file);
+// With a `maxLength` the text ends at the first item that takes it past that
+// length (the caller refuses it), so a long attribute repeated in many tokens
+// is not joined whole.
+QString resolvedAttributes(const TokenString& tokenString, File& file, qsizetype maxLength = -1);
 // The preview: loaded attributes and cached addresses only. An attribute item of
 // a file whose attributes are not loaded yet throws late-update-required.
-QString resolvedAttributesQuick(const TokenString& tokenString, File& file);
+QString resolvedAttributesQuick(const TokenString& tokenString, File& file, qsizetype maxLength = -1);
 
 // The resolver of GPS address tokens, created on first use from the stored
 // address cache; replaced by reverse geocoding and by tests.

@@ -104,10 +104,10 @@ QString TokenString::resolvedAttributes(File& file) const
     return AttributeResolver::resolvedAttributes(*this, file);
 }
 
-QString TokenString::resolvedAttributesQuick(File& file) const
+QString TokenString::resolvedAttributesQuick(File& file, qsizetype maxLength) const
 {
     try {
-        return AttributeResolver::resolvedAttributesQuick(*this, file);
+        return AttributeResolver::resolvedAttributesQuick(*this, file, maxLength);
     } catch (const TransformError& error) {
         if (error.kind() != TransformError::Kind::lateUpdateRequired)
             throw;

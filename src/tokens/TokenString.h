@@ -47,7 +47,8 @@ public:
     QString resolvedAttributes(File& file) const;
     // The preview's text: a token that needs data not loaded yet gives "" and
     // flags the file for a later update.
-    QString resolvedAttributesQuick(File& file) const;
+    // With a `maxLength`, it ends at the first token that takes it past it.
+    QString resolvedAttributesQuick(File& file, qsizetype maxLength = -1) const;
 
     TokenString operator+(const TokenString& other) const;
     TokenString operator+(const TokenItem& item) const;

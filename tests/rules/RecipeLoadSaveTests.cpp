@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/UndoManager.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformers.h"
 #include "tokens/TokenString.h"
 
@@ -18,6 +19,7 @@
 #include <QSet>
 
 #include <condition_variable>
+#include <functional>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -456,10 +458,12 @@ TEST_F(RecipeLoadSaveTest, ARecipeOpenedBeforeTheWindowIsNotDropped)
 TEST_F(RecipeLoadSaveTest, RecipesTakeEffectInTheOrderTheyWereAskedFor)
 {
     startWith(writeFile("before.recipe", "{}"));
-    // Large enough to be read well after the small ones.
+    // Large enough to be read well after the small ones: as many rules and
+    // as long texts as a recipe may hold.
+    const QByteArray longText(RuleBounds::MAX_TEXT_LENGTH, 'x');
     QByteArray large = R"({"transformers":[)";
-    for (int i = 0; i < 20000; ++i)
-        large += QByteArray(i ? "," : "") + R"({"type":"simple","properties":{"simpleFindText":"x"}})";
+    for (int i = 0; i < RuleBounds::MAX_RULES; ++i)
+        large += QByteArray(i ? "," : "") + R"({"type":"simple","properties":{"simpleFindText":")" + longText + R"("}})";
     large += "]}";
     const QUrl largeUrl = writeFile("large.recipe", large);
     const QUrl smallUrl = writeFile("small.recipe", kRecipe);
@@ -482,7 +486,7 @@ TEST_F(RecipeLoadSaveTest, RecipesTakeEffectInTheOrderTheyWereAskedFor)
     ASSERT_EQ(transformers.count(), 1);
     EXPECT_EQ(transformers.list().at(0).type, TransformerType::suffix);
     undoManager.undo();
-    EXPECT_EQ(transformers.count(), 20000);
+    EXPECT_EQ(transformers.count(), RuleBounds::MAX_RULES);
     EXPECT_EQ(transformers.recipeUrl(), largeUrl);
     EXPECT_FALSE(transformers.hasUnsavedChanges());
 }
@@ -572,4 +576,47 @@ TEST_F(RecipeLoadSaveTest, ARecipeReadDuringARunTakesEffectAfterIt)
     EXPECT_EQ(ids(), QStringList({ "transformer_1A", "transformer_1B" }));
     EXPECT_EQ(transformers.recipeUrl(), url);
     EXPECT_EQ(alerts.size(), 1u);
+}
+
+// A recipe beyond the bounds of a rule list is refused by its name, with the
+// bound, and changes nothing: opened as a file or given as text.
+TEST_F(RecipeLoadSaveTest, ARecipeBeyondTheBoundsIsRefusedByNameAndChangesNothing)
+{
+    QByteArray tooMany = R"({"transformers":[)";
+    for (qsizetype i = 0; i <= RuleBounds::MAX_RULES; ++i)
+        tooMany += QByteArray(i ? "," : "") + R"({"type":"prefix","properties":{}})";
+    tooMany += "]}";
+    const QByteArray tooLong = R"({"transformers":[{"type":"prefix","properties":{"prefixText":[{"string":")"
+        + QByteArray(RuleBounds::MAX_TEXT_LENGTH + 1, 'x') + R"("}]}}]})";
+    const QString rules = QStringLiteral("it holds 1001 rules; a recipe may hold at most 1000.");
+    const QString text
+        = QStringLiteral("rule 1 (prefix): its prefixText holds 16385 characters; a text may hold at most 16384.");
+    startWith(writeFile("before.recipe", "{}"));
+    const QStringList before = ids();
+    const QUrl beforeUrl = *transformers.recipeUrl();
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString informative;
+    };
+    const Case cases[] = {
+        { "too many rules in a file", [&] { open(writeFile("many.recipe", tooMany)); },
+            QStringLiteral("The recipe “many.recipe” is refused: ") + rules },
+        { "too long a text in a file", [&] { open(writeFile("long.recipe", tooLong)); },
+            QStringLiteral("The recipe “long.recipe” is refused: ") + text },
+        { "too many rules as text", [&] { open(QString::fromUtf8(tooMany)); },
+            QStringLiteral("The recipe text is refused: ") + rules },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        c.open();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, "Unable to load Recipe");
+        EXPECT_EQ(alerts[0].informative.toStdString(), c.informative.toStdString());
+        EXPECT_EQ(ids(), before);
+        EXPECT_EQ(transformers.recipeUrl(), beforeUrl);
+        EXPECT_TRUE(remembered.isEmpty());
+        EXPECT_EQ(undoManager.undoCount(), 0);
+    }
 }
