@@ -200,11 +200,37 @@ private:
         return rows;
     }
 
+    // An item for a rule: often one related to an earlier rule's item (above
+    // it, beside it or inside it), so that rules meet on the same folders.
+    QString itemForRule()
+    {
+        if (m_ruleItems.isEmpty() || below(100) < 50) {
+            m_ruleItems << pick(m_items);
+            return m_ruleItems.last();
+        }
+        const QString earlier = pick(m_ruleItems);
+        QStringList related;
+        for (const QString& item : std::as_const(m_items)) {
+            if (item != earlier && (isInside(item, earlier) || isInside(earlier, item) || parentOf(item) == parentOf(earlier)))
+                related << item;
+        }
+        m_ruleItems << (related.isEmpty() ? pick(m_items) : pick(related));
+        return m_ruleItems.last();
+    }
+
     // Where a rule may send the item at `path`.
     QString targetFor(const QString& path)
     {
+        QString target = placeFor(path);
+        m_ruleTargets << target;
+        return target;
+    }
+    QString placeFor(const QString& path)
+    {
         static const QStringList names { "c", "n", "h", "x.txt", "f.txt", "G", "ab", "f" };
         static const QStringList newFolders { "n", "new", "h" };
+        if (!m_ruleTargets.isEmpty() && below(9) == 0) // into where an earlier rule sends an item
+            return joined(pick(m_ruleTargets), below(2) == 0 ? lastOf(path) : lastOf(pick(m_items)));
         switch (below(8)) {
         case 0: // another name beside it
             return joined(parentOf(path), pick(names));
@@ -228,7 +254,7 @@ private:
     void addRule(QList<RuleSpec>& rules)
     {
         static const QStringList texts { "", "x", "b", "a", "_1", "n", " " };
-        const QString item = pick(m_items);
+        const QString item = itemForRule();
         switch (below(16)) {
         case 0:
             rules << RuleSpec { RuleSpec::replaceName, lastOf(item).left(1 + below(2)), pick(texts) };
@@ -245,7 +271,7 @@ private:
             QStringList ring { item };
             const int size = 2 + below(2);
             for (int i = 1; i < size * 3 && ring.size() < size; ++i) {
-                const QString next = pick(m_items);
+                const QString next = itemForRule();
                 if (!ring.contains(next))
                     ring << next;
             }
@@ -287,6 +313,8 @@ private:
     }
 
     std::mt19937 m_random;
+    QStringList m_ruleItems;
+    QStringList m_ruleTargets;
     QStringList m_items;
     QStringList m_folders;
     QStringList m_files;
@@ -722,15 +750,21 @@ protected:
         return outcome;
     }
 
-    // Drops rules, rows and items while the first finding's kind stays.
-    RunCase shrunk(RunCase c, const QString& kind, const std::set<Shape>& allowed)
+    // Drops rules, rows and items while the first finding's kind stays, and
+    // the run still fails a row, or still fails none.
+    RunCase shrunk(RunCase c, const Outcome& found, const std::set<Shape>& allowed)
     {
+        const auto failsARow = [](const Outcome& outcome) {
+            return std::any_of(outcome.findings.cbegin(), outcome.findings.cend(), [](const Finding& f) { return f.kind == QLatin1String("failed"); });
+        };
+        const QString kind = found.findings.front().kind;
+        const bool failed = failsARow(found);
         int budget = 400;
         const auto stillFails = [&](const RunCase& candidate) {
             if (--budget < 0)
                 return false;
             const Outcome outcome = run(candidate, allowed);
-            return !outcome.skipped && std::any_of(outcome.findings.cbegin(), outcome.findings.cend(), [&](const Finding& f) { return f.kind == kind; });
+            return !outcome.skipped && !outcome.findings.empty() && outcome.findings.front().kind == kind && failsARow(outcome) == failed;
         };
         for (bool smaller = true; smaller && budget > 0;) {
             smaller = false;
@@ -828,7 +862,7 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
         for (const QString& kind : kinds)
             key += QLatin1Char(' ') + kind;
         if (shrunkKinds.insert(key).second) {
-            const RunCase small = shrunk(made, firstFinding.kind, allowed);
+            const RunCase small = shrunk(made, outcome, allowed);
             const Outcome again = run(small, allowed);
             report += QStringLiteral("\nshrunk case:\n") + caseText(small);
             for (const Finding& finding : again.findings)
@@ -839,4 +873,39 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
     std::cout << "random runs: " << ran << " cases run, " << passedOver << " passed over for their shape, " << failing
               << " differ, seeds " << first << " to " << first + seeds - 1 << ", shapes " << shapeText(allowed).toStdString()
               << std::endl;
+}
+
+// Cases the search found, as it printed them, each in every order of its rows.
+TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder)
+{
+    const RunCase cases[] = {
+        // A listed folder shown unchanged, emptied by a row that moves up.
+        { { "ab/", "ab/g h/" },
+            { "ab/g h", "ab" },
+            { { RuleSpec::swapLastTwo, "", "" } },
+            true, true },
+        // The same while folders are not renamed.
+        { { "b/", "b/g h/", "b/g h/c/", "b/g h/c/b.txt" },
+            { "b/g h/c", "b/g h/c/b.txt" },
+            { { RuleSpec::swapLastTwo, "", "" } },
+            false, false },
+        // An unlisted folder that one row leaves and another goes into.
+        { { "b/", "b/c.md", "ab/", "ab/a.txt" },
+            { "b/c.md", "ab/a.txt" },
+            { { RuleSpec::setPath, "ab/a.txt", "b/d/n" }, { RuleSpec::setPath, "b/c.md", "ab/a.txt" } },
+            true, true },
+        // A listed folder carried away by its moving folder and emptied there.
+        { { "ab/", "ab/ab/", "ab/ab/a.txt" },
+            { "ab", "ab/ab/a.txt", "ab/ab" },
+            { { RuleSpec::suffix, "_1", "" }, { RuleSpec::setPath, "ab", "g" } },
+            true, true },
+    };
+    for (const RunCase& c : cases) {
+        RunCase ordered = c;
+        std::sort(ordered.rows.begin(), ordered.rows.end());
+        do {
+            SCOPED_TRACE(caseText(ordered).toStdString());
+            EXPECT_EQ(differences(ordered), "");
+        } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
+    }
 }
