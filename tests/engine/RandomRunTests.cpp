@@ -456,6 +456,7 @@ struct Outcome {
     bool skipped = false;
     std::set<Shape> shapes;
     std::vector<Finding> findings;
+    QStringList disk; // what the case's folder held after the run
 };
 
 // The moves the preview showed and the tree before them, all relative.
@@ -561,6 +562,11 @@ protected:
         EngineRunTest::SetUp();
         const QString outside = qEnvironmentVariable("BF_RANDOM_RUN_ROOT");
         m_base = outside.isEmpty() ? root.path() : outside;
+        // A file system through FUSE numbers a folder anew when it looks it
+        // up again (exFAT has no inodes): folders are known by their paths there.
+        struct statfs volume {};
+        constexpr decltype(volume.f_type) FUSE_SUPER_MAGIC = 0x65735546;
+        m_foldersByPath = ::statfs(QFile::encodeName(m_base).constData(), &volume) == 0 && volume.f_type == FUSE_SUPER_MAGIC;
     }
 
     // Makes the case on disk, previews it, runs it and compares. A case with
@@ -672,6 +678,8 @@ protected:
             if (const std::optional<Identity> identity = identityAt(at(path)))
                 after.insert(path, *identity);
         }
+        outcome.disk = after.keys();
+        outcome.disk.sort();
         QHash<QString, QStringList> pathsOf; // by the content of a file, the original path
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (it->isFolder)
@@ -702,8 +710,16 @@ protected:
                     note("lost", QStringLiteral("%1 (%2) is nowhere").arg(item, role));
                 else if (at.size() > 1)
                     note("doubled", QStringLiteral("%1 is at %2").arg(item, at.join(QLatin1Char(' '))));
-                else if (at.first() != expected)
+                else if (!isSamePlace(at.first(), expected, renamed))
                     note(renamed ? "away" : "moved", QStringLiteral("%1 %2, found at %3").arg(item, role, at.first()));
+                continue;
+            }
+            if (m_foldersByPath) {
+                bool there = false;
+                for (auto found = after.cbegin(); found != after.cend() && !there; ++found)
+                    there = found->isFolder && isSamePlace(found.key(), expected, renamed);
+                if (!there && !plan.mayBeRemoved(item))
+                    note(renamed ? "away" : "removed", QStringLiteral("folder %1 (%2) is not there").arg(item, role));
                 continue;
             }
             if (after.contains(expected) && after.value(expected) == before.value(item))
@@ -718,7 +734,7 @@ protected:
         }
         // Folders the run made stay only while they hold something.
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            if (!it->isFolder || std::find(before.cbegin(), before.cend(), *it) != before.cend())
+            if (!it->isFolder || std::find(before.cbegin(), before.cend(), *it) != before.cend() || m_foldersByPath)
                 continue;
             if (QDir(at(it.key())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 note("extra", QStringLiteral("the run left the empty folder %1").arg(it.key()));
@@ -821,7 +837,19 @@ protected:
         return all;
     }
 
+    // Whether the item found at `found` is at `expected`. Where the file
+    // system folds case, the folders above may keep their spelling: only a
+    // renamed item's own name must be as shown.
+    bool isSamePlace(const QString& found, const QString& expected, bool renamed) const
+    {
+        if (!m_foldersByPath)
+            return found == expected;
+        return found.toCaseFolded() == expected.toCaseFolded() && (!renamed || lastOf(found) == lastOf(expected));
+    }
+
     QString m_base;
+    // Through FUSE (exFAT): folders are known by their paths, and case folds.
+    bool m_foldersByPath = false;
 };
 
 qint64 environmentNumber(const char* name, qint64 fallback)
@@ -867,6 +895,7 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
             report += QStringLiteral("\nshrunk case:\n") + caseText(small);
             for (const Finding& finding : again.findings)
                 report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
+            report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
         }
         ADD_FAILURE() << report.toStdString();
     }
