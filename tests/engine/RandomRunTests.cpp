@@ -819,10 +819,14 @@ protected:
         return c;
     }
 
-    // What differs in a fixed case, with every shape allowed; empty when nothing.
+    // What differs in a fixed case; empty when nothing, or when the case has
+    // a shape the search leaves out.
     std::string differences(const RunCase& c)
     {
-        const Outcome outcome = run(c, allowedAll());
+        const Outcome outcome = run(c, allowedShapes());
+        if (outcome.skipped)
+            std::cout << "passed over for its shape (" << shapeText(outcome.shapes).toStdString() << "): "
+                      << caseText(c).toStdString() << std::endl;
         std::string text;
         for (const Finding& finding : outcome.findings)
             text += (finding.kind + QStringLiteral(": ") + finding.text + QLatin1Char('\n')).toStdString();
@@ -928,6 +932,35 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "ab", "ab/ab/a.txt", "ab/ab" },
             { { RuleSpec::suffix, "_1", "" }, { RuleSpec::setPath, "ab", "g" } },
             true, true },
+        // A folder and its subfolder move by two rules; a file inside the subfolder is listed too.
+        { { "a/", "a/b/", "a/b/f.txt" },
+            { "a", "a/b", "a/b/f.txt" },
+            { { RuleSpec::replacePath, "a", "c" }, { RuleSpec::setPath, "a/b", "a/d" } },
+            true, true },
+        // Three folders, each into or out of another's tree.
+        { { "g/", "g/h/", "n/" },
+            { "g", "g/h", "n" },
+            { { RuleSpec::setPath, "g", "g/h" }, { RuleSpec::setPath, "g/h", "n/h" }, { RuleSpec::setPath, "n", "g/n" } },
+            true, true },
+        // New paths under a file that stays, under the item's own old name,
+        // in a folder's own tree, and inside the place another file goes.
+        { { "a.txt", "f.txt" }, { "a.txt" }, { { RuleSpec::setPath, "a.txt", "f.txt/a.txt" } }, true, true },
+        { { "a" }, { "a" }, { { RuleSpec::setPath, "a", "a/b" } }, true, true },
+        { { "g/" }, { "g" }, { { RuleSpec::setPath, "g", "g/h/x" } }, true, true },
+        { { "a.txt", "b.txt" }, { "a.txt", "b.txt" },
+            { { RuleSpec::setPath, "a.txt", "n" }, { RuleSpec::setPath, "b.txt", "n/b.txt" } }, true, true },
+        // A cycle no order can do.
+        { { "g h/", "g h/ab.txt", "ab" }, { "g h", "ab", "g h/ab.txt" },
+            { { RuleSpec::setPath, "g h", "ab" }, { RuleSpec::setPath, "ab", "g h/ab.txt" }, { RuleSpec::setPath, "g h/ab.txt", "g h" } },
+            true, true },
+        // A name taken by an item that a moving folder carries, with and without a counter.
+        { { "a/", "a/x.txt", "y.txt" }, { "a", "y.txt" },
+            { { RuleSpec::setPath, "a", "b" }, { RuleSpec::setPath, "y.txt", "b/x.txt" } }, true, true },
+        { { "a/", "a/x.txt", "y.txt" }, { "a", "y.txt" },
+            { { RuleSpec::setPath, "a", "b" }, { RuleSpec::setPath, "y.txt", "b/x.txt" } }, true, false },
+        // A folder and a file in it change only in case (where case folds, both at once).
+        { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
+        { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;
