@@ -932,6 +932,11 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "ab", "ab/ab/a.txt", "ab/ab" },
             { { RuleSpec::suffix, "_1", "" }, { RuleSpec::setPath, "ab", "g" } },
             true, true },
+        // A folder the run empties while a file goes into it; the preview
+        // counts another folder's move past it.
+        { { "d/", "d/x.txt", "e/", "e/inside", "f" }, { "d/x.txt", "e", "f" },
+            { { RuleSpec::setPath, "d/x.txt", "x.txt" }, { RuleSpec::setPath, "e", "d" }, { RuleSpec::setPath, "f", "d/f" } },
+            true, true },
         // A folder and its subfolder move by two rules; a file inside the subfolder is listed too.
         { { "a/", "a/b/", "a/b/f.txt" },
             { "a", "a/b", "a/b/f.txt" },
