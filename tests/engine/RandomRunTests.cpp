@@ -496,7 +496,24 @@ struct Plan {
         return left;
     }
 
-    std::set<Shape> shapes() const
+    // Where the file system folds case, the paths are compared folded too.
+    std::set<Shape> shapes(bool foldsCase) const
+    {
+        std::set<Shape> found = shapesAsSpelled();
+        if (!foldsCase)
+            return found;
+        Plan folded;
+        for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it)
+            folded.isFolder.insert(it.key().toCaseFolded(), *it);
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+            folded.moves.insert(it.key().toCaseFolded(), it->toCaseFolded());
+        for (const QString& row : rows)
+            folded.rows.insert(row.toCaseFolded());
+        found.merge(folded.shapesAsSpelled());
+        return found;
+    }
+
+    std::set<Shape> shapesAsSpelled() const
     {
         std::set<Shape> found;
         QHash<QString, QString> fileTargets;
@@ -652,7 +669,7 @@ protected:
             }
             shown.insert(file.source.id, row);
         }
-        outcome.shapes = plan.shapes();
+        outcome.shapes = plan.shapes(m_foldersByPath);
         for (const Shape shape : outcome.shapes) {
             if (!allowed.contains(shape)) {
                 outcome.skipped = true;
@@ -852,7 +869,8 @@ protected:
     }
 
     QString m_base;
-    // Through FUSE (exFAT): folders are known by their paths, and case folds.
+    // Through FUSE (exFAT): folders are known by their paths, and case folds
+    // (the search's names are in ASCII, which every such file system folds).
     bool m_foldersByPath = false;
 };
 
