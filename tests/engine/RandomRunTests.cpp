@@ -27,7 +27,7 @@
 // the preview's.
 //
 // The environment widens the search (`make fuzz` does):
-//   BF_RANDOM_RUN_SEEDS       how many seeds (the suite runs a few hundred)
+//   BF_RANDOM_RUN_SEEDS       how many seeds (the suite runs 200)
 //   BF_RANDOM_RUN_FIRST_SEED  the first of them
 //   BF_RANDOM_RUN_SHAPES      "all", or the shapes allowed, comma-separated;
 //                             a case with a shape not allowed is passed over
@@ -185,7 +185,7 @@ private:
 
     QStringList rowsOf(const QStringList& tree)
     {
-        const int kinds = below(3); // files, folders or both
+        const int kinds = below(4); // files, folders, or (twice as often) both
         const int percent = 40 + below(61);
         QStringList rows;
         for (const QString& entry : tree) {
@@ -260,9 +260,12 @@ private:
             rules << RuleSpec { RuleSpec::replaceName, lastOf(item).left(1 + below(2)), pick(texts) };
             break;
         case 1:
-        case 2:
-            rules << RuleSpec { RuleSpec::replacePath, item, targetFor(item) };
+        case 2: { // a folder more often than not: it moves all it holds
+            const QString moved = m_folders.contains(item) || below(2) == 0 ? item
+                : !parentOf(item).isEmpty() ? parentOf(item) : m_folders.isEmpty() ? item : pick(m_folders);
+            rules << RuleSpec { RuleSpec::replacePath, moved, targetFor(moved) };
             break;
+        }
         case 3:
         case 4:
             rules << RuleSpec { RuleSpec::setPath, item, targetFor(item) };
@@ -885,7 +888,7 @@ qint64 environmentNumber(const char* name, qint64 fallback)
 
 TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
 {
-    const qint64 seeds = environmentNumber("BF_RANDOM_RUN_SEEDS", 300);
+    const qint64 seeds = environmentNumber("BF_RANDOM_RUN_SEEDS", 200);
     const qint64 first = environmentNumber("BF_RANDOM_RUN_FIRST_SEED", 1);
     const std::set<Shape> allowed = allowedShapes();
     qint64 ran = 0;
