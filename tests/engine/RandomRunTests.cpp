@@ -853,14 +853,6 @@ protected:
         return text;
     }
 
-    static std::set<Shape> allowedAll()
-    {
-        std::set<Shape> all;
-        for (const auto& entry : shapeNames)
-            all.insert(entry.first);
-        return all;
-    }
-
     // Whether the item found at `found` is at `expected`. Where the file
     // system folds case, the folders above may keep their spelling: only a
     // renamed item's own name must be as shown.
