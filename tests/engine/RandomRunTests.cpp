@@ -598,12 +598,14 @@ protected:
         const LogCapture captured;
         const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
-        QTemporaryDir folder(m_base + QStringLiteral("/case-XXXXXX"));
-        if (!folder.isValid()) {
-            outcome.findings.push_back({ QStringLiteral("setup"), QStringLiteral("no case folder in ") + m_base });
+        // Named by digits only: rules that reach the case's own folder (a
+        // case change, a swap of path components) do the same every time.
+        const QString base = QStringLiteral("%1/case-%2-%3").arg(m_base).arg(::getpid()).arg(++m_cases);
+        if (!QDir().mkdir(base)) {
+            outcome.findings.push_back({ QStringLiteral("setup"), QStringLiteral("no case folder ") + base });
             return outcome;
         }
-        const QString base = folder.path();
+        const auto removeCase = qScopeGuard([base] { QDir(base).removeRecursively(); });
         const auto at = [&](const QString& relative) { return base + QLatin1Char('/') + relative; };
         const auto relative = [&](const QString& full) { return full.startsWith(base + QLatin1Char('/')) ? full.mid(base.size() + 1) : full; };
 
@@ -864,6 +866,7 @@ protected:
     }
 
     QString m_base;
+    qint64 m_cases = 0;
     // Through FUSE (exFAT): folders are known by their paths, and case folds
     // (the search's names are in ASCII, which every such file system folds).
     bool m_foldersByPath = false;
