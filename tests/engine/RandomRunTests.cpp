@@ -8,6 +8,7 @@
 #include "rules/TrimTransformer.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -464,8 +465,8 @@ struct Outcome {
 
 // The moves the preview showed and the tree before them, all relative.
 struct Plan {
-    QHash<QString, bool> isFolder; // every item of the tree
-    QHash<QString, QString> moves; // renamed row → shown target
+    QMap<QString, bool> isFolder; // every item of the tree (in order: what differs is told the same way every run)
+    QMap<QString, QString> moves; // renamed row → shown target
     QSet<QString> rows;
 
     // Where the model puts an item: a renamed row at its shown place, any
@@ -627,7 +628,7 @@ protected:
         }
         if (!outcome.findings.empty())
             return outcome;
-        QHash<QString, Identity> before;
+        QMap<QString, Identity> before;
         for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
             if (const std::optional<Identity> identity = identityAt(at(it.key())))
                 before.insert(it.key(), *identity);
@@ -693,7 +694,7 @@ protected:
 
         const auto note = [&](const char* kind, const QString& text) { outcome.findings.push_back({ QString::fromLatin1(kind), text }); };
         // Every item on disk now, by identity.
-        QHash<QString, Identity> after;
+        QMap<QString, Identity> after;
         QDirIterator walk(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString path = relative(walk.next());
@@ -702,7 +703,7 @@ protected:
         }
         outcome.disk = after.keys();
         outcome.disk.sort();
-        QHash<QString, QStringList> pathsOf; // by the content of a file, the original path
+        QMap<QString, QStringList> pathsOf; // by the content of a file, the original path
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (it->isFolder)
                 continue;
