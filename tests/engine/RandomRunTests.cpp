@@ -959,6 +959,11 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "a", "a/b", "a/b/f.txt" },
             { { RuleSpec::replacePath, "a", "c" }, { RuleSpec::setPath, "a/b", "a/d" } },
             true, true },
+        // The same at random: the subfolder to the top, its folder renamed.
+        { { "d/", "d/g/", "d/g/n" },
+            { "d/g", "d", "d/g/n" },
+            { { RuleSpec::setPath, "d/g", "g" }, { RuleSpec::replacePath, "d", "h" } },
+            true, true },
         // Three folders, each into or out of another's tree.
         { { "g/", "g/h/", "n/" },
             { "g", "g/h", "n" },
@@ -980,6 +985,10 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::setPath, "a", "b" }, { RuleSpec::setPath, "y.txt", "b/x.txt" } }, true, true },
         { { "a/", "a/x.txt", "y.txt" }, { "a", "y.txt" },
             { { RuleSpec::setPath, "a", "b" }, { RuleSpec::setPath, "y.txt", "b/x.txt" } }, true, false },
+        { { "ab/", "ab/c/", "ab/c/b.txt" },
+            { "ab/c", "ab" },
+            { { RuleSpec::setPath, "ab", "ab/c/b.txt" }, { RuleSpec::replacePath, "ab", "AB" } },
+            true, true },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
