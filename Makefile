@@ -29,12 +29,17 @@ bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && "$$b"; done; true
 
-# Every parser of outside input for FUZZ_INPUTS mutated inputs each.
+# Every parser of outside input for FUZZ_INPUTS mutated inputs each, then
+# RANDOM_RUNS random rename runs from seed RANDOM_RUN_SEED on, each compared
+# with its preview (BF_RANDOM_RUN_SHAPES and BF_RANDOM_RUN_ROOT narrow or move them).
 FUZZ_INPUTS ?= 1000000
+RANDOM_RUNS ?= 20000
+RANDOM_RUN_SEED ?= 1000
 fuzz: configure
-	cmake --build $(BUILD_DIR) --target fuzzers -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target fuzzers test_engine -j $(JOBS)
 	@for f in $(BUILD_DIR)/bench/fuzz_*; do \
 		if [ -f "$$f" ] && [ -x "$$f" ]; then "$$f" $(FUZZ_INPUTS) || exit 1; fi; done
+	bash bench/random_runs.sh $(BUILD_DIR)/tests/test_engine $(RANDOM_RUNS) $(RANDOM_RUN_SEED) $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR)

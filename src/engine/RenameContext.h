@@ -41,6 +41,10 @@ struct RenameContext {
     QHash<QUuid, QString> parkedFiles;
     // Folders the run created for targets; never removed as emptied.
     QSet<QString> createdFolders;
+    // The listed folders the run does not move (unchanged, refused, or left
+    // while folders are not renamed), by device and inode: rows of the list,
+    // never removed as emptied, wherever a moved folder took them.
+    QSet<std::pair<quint64, quint64>> keptFolders;
     // The folders the run moved, in the order of the moves: what lay inside
     // them and was not renamed went along.
     QList<FolderMove> folderMoves;

@@ -355,6 +355,12 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     const qint64 errorCount = selection.errorCount;
     // Rows left out go along where the run moves the folder they are in.
     QList<File>& notRenamed = selection.left;
+    QSet<std::pair<quint64, quint64>> keptFolders;
+    for (const File& file : std::as_const(notRenamed)) {
+        const ExtendedFileInfo& info = *file.source.fileInfo;
+        if (file.isDirectory() && info.device && info.inode)
+            keptFolders.insert({ *info.device, *info.inode });
+    }
     if (!notRenamed.isEmpty()
         && std::none_of(selected.cbegin(), selected.cend(), [](const File& file) { return file.isDirectory(); }))
         clearInBackground(notRenamed);
@@ -410,6 +416,7 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     BackgroundPool::start([] { FileComponents::returnFreedMemory(); });
     // Moved, not shared: the loop reorders the list in place.
     RenameContext context = RenameContext::make(std::move(selected));
+    context.keptFolders = std::move(keptFolders);
     // A long run reports every file: the overlay is given the latest count.
     const LatestProgress latestProgress(QStringLiteral("Renaming"));
     const auto progress = [&latestProgress](const ProgressData& data) { latestProgress.report(data); };

@@ -65,9 +65,7 @@ public:
     {
         for (const File& file : std::as_const(m_files))
             track(file, sourcePath(file), true);
-        m_options.keepFolder = [this](const QString& folder) {
-            return m_listedFolders.contains(folder) || m_context.createdFolders.contains(folder);
-        };
+        m_options.keepFolder = [this](const QString& folder) { return keepsFolder(folder); };
         m_options.createdFolders = &m_context.createdFolders;
         m_options.strandedReports = &m_context.strandedReports;
     }
@@ -328,6 +326,35 @@ private:
         return m_pendingBySource;
     }
 
+    // Folders never removed as emptied: listed ones, moved or not (a row of
+    // the list is the user's), those the run made, and those a move of the
+    // run goes into (removed, they would come back without their mode, times
+    // and attributes).
+    bool keepsFolder(const QString& folder)
+    {
+        if (m_listedFolders.contains(folder) || m_context.createdFolders.contains(folder))
+            return true;
+        // By identity: a moved folder may have taken a listed one elsewhere.
+        if (!m_context.keptFolders.isEmpty()) {
+            const std::optional<DiskMove::Identity> found = DiskMove::identity(folder);
+            if (found && m_context.keptFolders.contains({ found->device, found->inode }))
+                return true;
+        }
+        // Made once, at the first folder a move leaves: the folders of every
+        // target still to come and the folders above them.
+        if (!m_targetFolders) {
+            m_targetFolders.emplace();
+            for (const QString& target : std::as_const(m_targets)) {
+                if (target.isNull())
+                    continue;
+                for (QString at = String::stringByDeletingLastPathComponent(target);
+                     at.size() > 1 && !m_targetFolders->contains(at); at = String::stringByDeletingLastPathComponent(at))
+                    m_targetFolders->insert(at);
+            }
+        }
+        return m_targetFolders->contains(folder);
+    }
+
     void forgetPending(const QString& path)
     {
         if (m_pendingMade)
@@ -482,6 +509,7 @@ private:
     QHash<QString, qsizetype> m_pendingBySource;
     bool m_pendingMade = false;
     QHash<QString, int> m_listedFolders;
+    std::optional<QSet<QString>> m_targetFolders;
     Renamable::Options m_options;
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.

@@ -4,6 +4,8 @@
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <numeric>
 #include <sys/stat.h>
@@ -318,5 +320,75 @@ TEST_F(RunRecordsTest, AFolderAndAFileThatGoInsideEachOthersPlaceAreRecordedWher
             const QString& at = file.source.fileInfo->fullPath;
             EXPECT_EQ(inodeAt(at), inodes.value(file.source.id)) << at.toStdString();
         }
+    }
+}
+
+// A folder that the run empties stays where it is a row of the list (shown
+// unchanged, or left while folders are not renamed), or where a later move of
+// the run goes into it: removed, it would leave a row naming nothing, or come
+// back as another folder without its mode, times and attributes.
+TEST_F(RunRecordsTest, EmptiedFoldersThatAreRowsOrThatAMoveGoesIntoStayThemselvesInEveryOrder)
+{
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QStringList rows;
+        QList<std::pair<QString, QString>> moves;
+        bool renameFolders;
+        QList<std::pair<QString, QString>> kept; // folders that must be the same folder afterwards: where, where then
+    };
+    const Case cases[] = {
+        { "a listed folder shown unchanged", { "a/f.txt" }, { "a", "a/f.txt" }, { { "a/f.txt", "f.txt" } }, true, { { "a", "a" } } },
+        { "a listed folder while folders are not renamed", { "a/f.txt" }, { "a", "a/f.txt" }, { { "a/f.txt", "f.txt" } },
+            false, { { "a", "a" } } },
+        { "a listed folder carried by its moving folder", { "p/a/f.txt" }, { "p", "p/a", "p/a/f.txt" },
+            { { "p", "q" }, { "p/a/f.txt", "f.txt" } }, true, { { "p/a", "q/a" } } },
+        { "an unlisted folder a later move goes into", { "d/x.txt", "y.txt" }, { "d/x.txt", "y.txt" },
+            { { "d/x.txt", "x.txt" }, { "y.txt", "d/y.txt" } }, true, { { "d", "d" } } },
+    };
+    for (const Case& c : cases) {
+        setPreference(PreferenceKey::renameEmptyFolders, c.renameFolders);
+        forEveryListOrder(c.label, c.existing, c.rows, [&](const QString& base, const QList<int>& order) {
+            QStringList listed;
+            for (const int k : order)
+                listed << base + c.rows[k];
+            QList<Transformer> rules;
+            for (const auto& [from, to] : c.moves) {
+                Transformer rule = Transformer::newTransformer();
+                rule.type = TransformerType::set;
+                rule.transformScope = TransformScope::fullPath;
+                rule.properties.setFindText = QLatin1Char('^') + QRegularExpression::escape(path(base + from)) + QLatin1Char('$');
+                rule.properties.setFindRegex = true;
+                rule.properties.setText = TokenString::string(path(base + to));
+                rules << rule;
+            }
+            // Its mode tells a folder made anew from the one that was there.
+            QHash<QString, quint64> keptInodes; // by where the folder ends
+            for (const auto& [before, after] : c.kept) {
+                ASSERT_EQ(::chmod(QFile::encodeName(path(base + before)).constData(), 0750), 0);
+                keptInodes.insert(after, inodeAt(path(base + before)));
+            }
+            listPaths(listed);
+            setRules(rules);
+            TestEnvironment::drainEvents();
+            const QHash<QUuid, quint64> inodes = listedInodes();
+
+            runRename();
+
+            for (const auto& [from, to] : c.moves) {
+                if (c.existing.contains(from))
+                    EXPECT_EQ(content(base + to), from.toUtf8()) << to.toStdString();
+            }
+            for (auto it = keptInodes.cbegin(); it != keptInodes.cend(); ++it) {
+                struct stat status {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path(base + it.key())).constData(), &status), 0) << it.key().toStdString() << " was removed";
+                EXPECT_EQ(status.st_ino, *it) << it.key().toStdString() << " was made anew";
+                EXPECT_EQ(status.st_mode & 07777, 0750u) << it.key().toStdString();
+            }
+            EXPECT_EQ(rowsNotWhereTheirItemIs(inodes), "");
+            TestEnvironment::drainEvents();
+            EXPECT_TRUE(delegate->partialCompletions.empty());
+            delegate->completions.clear();
+        });
     }
 }

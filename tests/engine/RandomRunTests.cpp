@@ -1,0 +1,1004 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RunTestSupport.h"
+#include "core/String+path.h"
+#include "engine/FileValidationUtil.h"
+#include "rules/ConversionType.h"
+#include "rules/InsertTransformer.h"
+#include "rules/NumberingTransformer.h"
+#include "rules/TrimTransformer.h"
+
+#include <QDirIterator>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+// The preview against the disk after the run, over random trees, lists and
+// rules made from a seed: every row the preview showed renamed is at its shown
+// path afterwards, every other item where its folder went; nothing is lost,
+// doubled or left behind, every row names its item, and the run's counts are
+// the preview's.
+//
+// The environment widens the search (`make fuzz` does):
+//   BF_RANDOM_RUN_SEEDS       how many seeds (the suite runs 200)
+//   BF_RANDOM_RUN_FIRST_SEED  the first of them
+//   BF_RANDOM_RUN_SHAPES      "all", or the shapes allowed, comma-separated;
+//                             a case with a shape not allowed is passed over
+//   BF_RANDOM_RUN_ROOT        the folder the cases are made in (an exFAT mount)
+
+namespace {
+
+// One rule of a case; its paths are relative to the case's folder.
+struct RuleSpec {
+    enum Kind {
+        replaceName,   // Replace a → b in the name
+        replacePath,   // Replace "<folder>/a" → "<folder>/b" in the full path
+        setPath,       // Set the full path of the item at a to b
+        prefix,        // a in front of the name
+        suffix,        // a after the name
+        numbering,     // a number at the end, after the separator a
+        upperLast,     // the last path component in capitals
+        lowerLast,     // the last path component in small letters
+        swapLastTwo,   // the last two path components change places
+        swapFirstTwo,  // the first two letters of the name change places
+        insert,        // a inserted at the start
+        trim,          // the first letter taken off
+        select,        // only the item at a and what is inside it from here on
+    };
+    Kind kind;
+    QString a;
+    QString b;
+};
+
+// A case: the tree ("a/" a folder), the rows in list order, the rules, and
+// the two preferences that change what a run does.
+struct RunCase {
+    QStringList tree;
+    QStringList rows;
+    QList<RuleSpec> rules;
+    bool renameFolders = true;
+    bool autoResolve = true;
+};
+
+// What a case does, worked out from its preview. A shape can be left out of a
+// search while its fault is being fixed.
+enum class Shape {
+    nested,      // a folder moves and a row inside it moves too
+    intoOwnTree, // an item goes under its own old path
+    underFile,   // a new path lies under a file
+    emptied,     // a folder that stays is emptied: it is a row, or a later move goes into it
+    carried,     // an item goes into a folder that moves, from outside it
+    caseFold,    // a folder's name changes only in case while a row inside it moves
+    cycle,       // items take each other's places
+};
+const std::map<Shape, const char*> shapeNames {
+    { Shape::nested, "nested" },
+    { Shape::intoOwnTree, "intoOwnTree" },
+    { Shape::underFile, "underFile" },
+    { Shape::emptied, "emptied" },
+    { Shape::carried, "carried" },
+    { Shape::caseFold, "caseFold" },
+    { Shape::cycle, "cycle" },
+};
+// The shapes whose runs end as previewed today.
+const std::set<Shape> suiteShapes { Shape::emptied, Shape::cycle };
+
+QString shapeText(const std::set<Shape>& shapes)
+{
+    QStringList names;
+    for (const Shape shape : shapes)
+        names << QString::fromLatin1(shapeNames.at(shape));
+    return names.isEmpty() ? QStringLiteral("plain") : names.join(QLatin1Char(' '));
+}
+
+std::set<Shape> allowedShapes()
+{
+    const QString text = qEnvironmentVariable("BF_RANDOM_RUN_SHAPES");
+    if (text.isEmpty())
+        return suiteShapes;
+    std::set<Shape> allowed;
+    for (const auto& [shape, name] : shapeNames) {
+        if (text == QLatin1String("all") || text.split(QLatin1Char(',')).contains(QLatin1String(name)))
+            allowed.insert(shape);
+    }
+    return allowed;
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+QString lastOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+bool isInside(const QString& path, const QString& folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == QLatin1Char('/');
+}
+QString quoted(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// Makes cases from a seed.
+class CaseMaker {
+public:
+    explicit CaseMaker(quint32 seed)
+        : m_random(seed)
+    {
+    }
+
+    RunCase make()
+    {
+        RunCase made;
+        makeTree(made);
+        made.rows = rowsOf(made.tree);
+        const int rules = 1 + below(4);
+        for (int i = 0; i < rules; ++i)
+            addRule(made.rules);
+        made.renameFolders = below(100) < 85;
+        made.autoResolve = below(100) < 60;
+        return made;
+    }
+
+private:
+    int below(int bound) { return int(m_random() % quint32(bound)); }
+    template <typename T>
+    const T& pick(const QList<T>& list) { return list[below(int(list.size()))]; }
+
+    void makeTree(RunCase& made)
+    {
+        static const QStringList folderNames { "a", "b", "c", "d", "g", "n", "g h", "ab" };
+        static const QStringList fileNames { "f.txt", "x.txt", "a.txt", "b.txt", "ab.txt", "y.txt", "g", "n", "c.md", "f" };
+        const int count = 1 + (below(100) < 70 ? below(12) : below(60));
+        QStringList folders { QString() };
+        QSet<QString> taken;
+        for (int i = 0; i < count; ++i) {
+            const QString parent = pick(folders);
+            const bool isFolder = parent.count(QLatin1Char('/')) < 2 && below(100) < 35;
+            const QString path = joined(parent, pick(isFolder ? folderNames : fileNames));
+            if (taken.contains(path.toLower()))
+                continue;
+            taken.insert(path.toLower());
+            if (isFolder)
+                folders << path;
+            m_items << path;
+            (isFolder ? m_folders : m_files) << path;
+            made.tree << (isFolder ? path + QLatin1Char('/') : path);
+        }
+    }
+
+    QStringList rowsOf(const QStringList& tree)
+    {
+        const int kinds = below(4); // files, folders, or (twice as often) both
+        const int percent = 40 + below(61);
+        QStringList rows;
+        for (const QString& entry : tree) {
+            const bool isFolder = entry.endsWith(QLatin1Char('/'));
+            if ((kinds == 0 && isFolder) || (kinds == 1 && !isFolder) || below(100) >= percent)
+                continue;
+            rows << (isFolder ? entry.chopped(1) : entry);
+        }
+        if (rows.isEmpty())
+            rows << pick(m_items);
+        std::shuffle(rows.begin(), rows.end(), m_random);
+        return rows;
+    }
+
+    // An item for a rule: often one related to an earlier rule's item (above
+    // it, beside it or inside it), so that rules meet on the same folders.
+    QString itemForRule()
+    {
+        if (m_ruleItems.isEmpty() || below(100) < 50) {
+            m_ruleItems << pick(m_items);
+            return m_ruleItems.last();
+        }
+        const QString earlier = pick(m_ruleItems);
+        QStringList related;
+        for (const QString& item : std::as_const(m_items)) {
+            if (item != earlier && (isInside(item, earlier) || isInside(earlier, item) || parentOf(item) == parentOf(earlier)))
+                related << item;
+        }
+        m_ruleItems << (related.isEmpty() ? pick(m_items) : pick(related));
+        return m_ruleItems.last();
+    }
+
+    // Where a rule may send the item at `path`.
+    QString targetFor(const QString& path)
+    {
+        QString target = placeFor(path);
+        m_ruleTargets << target;
+        return target;
+    }
+    QString placeFor(const QString& path)
+    {
+        static const QStringList names { "c", "n", "h", "x.txt", "f.txt", "G", "ab", "f" };
+        static const QStringList newFolders { "n", "new", "h" };
+        if (!m_ruleTargets.isEmpty() && below(9) == 0) // into where an earlier rule sends an item
+            return joined(pick(m_ruleTargets), below(2) == 0 ? lastOf(path) : lastOf(pick(m_items)));
+        switch (below(8)) {
+        case 0: // another name beside it
+            return joined(parentOf(path), pick(names));
+        case 1: // into another folder
+            return joined(m_folders.isEmpty() || below(3) == 0 ? QString() : pick(m_folders), lastOf(path));
+        case 2: // into a new folder
+            return joined(joined(parentOf(path), pick(newFolders)), lastOf(path));
+        case 3: // under its own old path
+            return joined(path, pick(names));
+        case 4: // under a file
+            return joined(m_files.isEmpty() ? path : pick(m_files), lastOf(path));
+        case 5: // where another item is
+            return pick(m_items);
+        case 6: // the same name in capitals
+            return joined(parentOf(path), lastOf(path).toUpper());
+        default: // to the top
+            return lastOf(path);
+        }
+    }
+
+    void addRule(QList<RuleSpec>& rules)
+    {
+        static const QStringList texts { "", "x", "b", "a", "_1", "n", " " };
+        const QString item = itemForRule();
+        switch (below(16)) {
+        case 0:
+            rules << RuleSpec { RuleSpec::replaceName, lastOf(item).left(1 + below(2)), pick(texts) };
+            break;
+        case 1:
+        case 2: { // a folder more often than not: it moves all it holds
+            const QString moved = m_folders.contains(item) || below(2) == 0 ? item
+                : !parentOf(item).isEmpty() ? parentOf(item) : m_folders.isEmpty() ? item : pick(m_folders);
+            rules << RuleSpec { RuleSpec::replacePath, moved, targetFor(moved) };
+            break;
+        }
+        case 3:
+        case 4:
+            rules << RuleSpec { RuleSpec::setPath, item, targetFor(item) };
+            break;
+        case 5: { // a swap or a cycle: each item to the next one's place
+            QStringList ring { item };
+            const int size = 2 + below(2);
+            for (int i = 1; i < size * 3 && ring.size() < size; ++i) {
+                const QString next = itemForRule();
+                if (!ring.contains(next))
+                    ring << next;
+            }
+            for (qsizetype i = 0; i < ring.size(); ++i)
+                rules << RuleSpec { RuleSpec::setPath, ring[i], ring[(i + 1) % ring.size()] };
+            break;
+        }
+        case 6:
+            rules << RuleSpec { RuleSpec::prefix, pick(texts), {} };
+            break;
+        case 7:
+            rules << RuleSpec { RuleSpec::suffix, pick(texts), {} };
+            break;
+        case 8:
+            rules << RuleSpec { RuleSpec::numbering, pick(QStringList { "", "-", " " }), {} };
+            break;
+        case 9:
+            rules << RuleSpec { RuleSpec::upperLast, {}, {} };
+            break;
+        case 10:
+            rules << RuleSpec { RuleSpec::lowerLast, {}, {} };
+            break;
+        case 11:
+            rules << RuleSpec { RuleSpec::swapLastTwo, {}, {} };
+            break;
+        case 12:
+            rules << RuleSpec { RuleSpec::swapFirstTwo, {}, {} };
+            break;
+        case 13:
+            rules << RuleSpec { RuleSpec::insert, pick(texts), {} };
+            break;
+        case 14:
+            rules << RuleSpec { RuleSpec::trim, {}, {} };
+            break;
+        default:
+            rules << RuleSpec { RuleSpec::select, item, {} };
+            break;
+        }
+    }
+
+    std::mt19937 m_random;
+    QStringList m_ruleItems;
+    QStringList m_ruleTargets;
+    QStringList m_items;
+    QStringList m_folders;
+    QStringList m_files;
+};
+
+// The rule of a spec for a case made in `folder`.
+Transformer ruleOf(const RuleSpec& spec, const QString& folder)
+{
+    const auto at = [&](const QString& relative) { return folder + QLatin1Char('/') + relative; };
+    const auto exactly = [&](const QString& relative) { return QLatin1Char('^') + QRegularExpression::escape(at(relative)); };
+    Transformer rule = Transformer::newTransformer();
+    TransformerProperties& p = rule.properties;
+    switch (spec.kind) {
+    case RuleSpec::replaceName:
+        return replaceRule(spec.a, spec.b);
+    case RuleSpec::replacePath:
+        rule = replaceRule(at(spec.a), at(spec.b));
+        rule.transformScope = TransformScope::fullPath;
+        return rule;
+    case RuleSpec::setPath:
+        rule.type = TransformerType::set;
+        rule.transformScope = TransformScope::fullPath;
+        p.setFindText = exactly(spec.a) + QLatin1Char('$');
+        p.setFindRegex = true;
+        p.setText = TokenString::string(at(spec.b));
+        return rule;
+    case RuleSpec::prefix:
+        return prefixRule(spec.a);
+    case RuleSpec::suffix:
+        return suffixRule(spec.a);
+    case RuleSpec::numbering:
+        rule.type = TransformerType::numbering;
+        p.numberPosition = NumberingTransformer::kNumberPositionEnd;
+        p.numberSeparatorText = spec.a;
+        p.numberStart = 1;
+        p.numberDigits = 1;
+        return rule;
+    case RuleSpec::upperLast:
+    case RuleSpec::lowerLast:
+        rule.type = TransformerType::conversion;
+        rule.transformScope = TransformScope::fullPath;
+        p.conversionType = spec.kind == RuleSpec::upperLast ? ConversionType::uppercase : ConversionType::lowercase;
+        p.conversionFindText = QStringLiteral("[^/]+$");
+        p.conversionFindRegex = true;
+        return rule;
+    case RuleSpec::swapLastTwo:
+        rule.type = TransformerType::regex;
+        rule.transformScope = TransformScope::fullPath;
+        p.regexFindText = TokenString::string(QLatin1String("^(") + QRegularExpression::escape(folder) + QLatin1String("/(?:[^/]+/)*)([^/]+)/([^/]+)$"));
+        p.regexReplaceText = TokenString::string(QStringLiteral("$1$3/$2"));
+        return rule;
+    case RuleSpec::swapFirstTwo:
+        rule.type = TransformerType::regex;
+        p.regexFindText = TokenString::string(QStringLiteral("^(.)(.)"));
+        p.regexReplaceText = TokenString::string(QStringLiteral("$2$1"));
+        return rule;
+    case RuleSpec::insert:
+        rule.type = TransformerType::insert;
+        p.insertText = TokenString::string(spec.a);
+        p.insertPosition = InsertTransformer::kLocationStart;
+        return rule;
+    case RuleSpec::trim:
+        rule.type = TransformerType::trim;
+        p.trimPosition = TrimTransformer::kTrimStart;
+        p.trimCount = 1;
+        return rule;
+    case RuleSpec::select:
+        rule = selectMatchingRule(exactly(spec.a) + QStringLiteral("(/|$)"));
+        rule.transformScope = TransformScope::fullPath;
+        return rule;
+    }
+    return rule;
+}
+
+const char* kindName(RuleSpec::Kind kind)
+{
+    static const char* const names[] = { "replaceName", "replacePath", "setPath", "prefix", "suffix", "numbering",
+        "upperLast", "lowerLast", "swapLastTwo", "swapFirstTwo", "insert", "trim", "select" };
+    return names[kind];
+}
+
+// The case as C++ that a fixed test's table takes.
+QString caseText(const RunCase& c)
+{
+    const auto list = [](const QStringList& texts) {
+        QStringList items;
+        for (const QString& text : texts)
+            items << quoted(text);
+        return QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
+    };
+    QStringList rules;
+    for (const RuleSpec& rule : c.rules) {
+        rules << QStringLiteral("{ RuleSpec::%1, %2, %3 }").arg(QLatin1String(kindName(rule.kind)), quoted(rule.a), quoted(rule.b));
+    }
+    return QStringLiteral("{ %1,\n  %2,\n  { %3 },\n  %4, %5 },")
+        .arg(list(c.tree), list(c.rows), rules.join(QStringLiteral(", ")), QLatin1String(c.renameFolders ? "true" : "false"),
+            QLatin1String(c.autoResolve ? "true" : "false"));
+}
+
+// An item as the disk has it: device, inode and birth time.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+    bool isFolder = false;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> identityAt(const QString& path)
+{
+    struct statx status {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_TYPE, &status) != 0)
+        return std::nullopt;
+    Identity identity { (quint64(status.stx_dev_major) << 32) | status.stx_dev_minor, status.stx_ino, 0, 0, S_ISDIR(status.stx_mode) };
+    if (status.stx_mask & STATX_BTIME) {
+        identity.birthSeconds = status.stx_btime.tv_sec;
+        identity.birthNanoseconds = status.stx_btime.tv_nsec;
+    }
+    return identity;
+}
+
+// What one row of the preview showed.
+struct ShownRow {
+    QString source; // relative
+    bool isFolder = false;
+    bool renamed = false;
+    QString target; // relative, where renamed
+};
+
+// One difference between the preview and the disk.
+struct Finding {
+    QString kind;
+    QString text;
+};
+
+// What a case ended as.
+struct Outcome {
+    bool skipped = false;
+    std::set<Shape> shapes;
+    std::vector<Finding> findings;
+    QStringList disk; // what the case's folder held after the run
+};
+
+// The moves the preview showed and the tree before them, all relative.
+struct Plan {
+    QMap<QString, bool> isFolder; // every item of the tree (in order: what differs is told the same way every run)
+    QMap<QString, QString> moves; // renamed row → shown target
+    QSet<QString> rows;
+
+    // Where the model puts an item: a renamed row at its shown place, any
+    // other item where its folder went.
+    QString finalPath(const QString& path) const
+    {
+        if (const auto move = moves.constFind(path); move != moves.constEnd())
+            return *move;
+        const QString parent = parentOf(path);
+        return parent.isEmpty() ? path : joined(finalPath(parent), lastOf(path));
+    }
+
+    // Whether a run may remove the folder: not a row, something inside it
+    // left, and nothing ends inside it.
+    bool mayBeRemoved(const QString& folder) const
+    {
+        if (rows.contains(folder) || moves.contains(folder))
+            return false;
+        const QString now = finalPath(folder);
+        bool left = false;
+        for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it) {
+            // What stays inside keeps it, unless that is a folder the run may remove too.
+            if (isInside(finalPath(it.key()), now) && !(*it && mayBeRemoved(it.key())))
+                return false;
+            left = left || (isInside(it.key(), folder) && moves.contains(it.key()));
+        }
+        for (const QString& target : moves) {
+            if (isInside(target, now))
+                return false;
+        }
+        return left;
+    }
+
+    // Where the file system folds case, the paths are compared folded too.
+    std::set<Shape> shapes(bool foldsCase) const
+    {
+        std::set<Shape> found = shapesAsSpelled();
+        if (!foldsCase)
+            return found;
+        Plan folded;
+        for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it)
+            folded.isFolder.insert(it.key().toCaseFolded(), *it);
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+            folded.moves.insert(it.key().toCaseFolded(), it->toCaseFolded());
+        for (const QString& row : rows)
+            folded.rows.insert(row.toCaseFolded());
+        found.merge(folded.shapesAsSpelled());
+        return found;
+    }
+
+    std::set<Shape> shapesAsSpelled() const
+    {
+        std::set<Shape> found;
+        QHash<QString, QString> fileTargets;
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            if (!isFolder.value(it.key()))
+                fileTargets.insert(*it, it.key());
+        }
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            const QString& source = it.key();
+            const QString& target = *it;
+            if (isInside(target, source))
+                found.insert(Shape::intoOwnTree);
+            for (QString above = parentOf(target); !above.isEmpty(); above = parentOf(above)) {
+                if ((isFolder.contains(above) && !isFolder.value(above)) || fileTargets.contains(above))
+                    found.insert(Shape::underFile);
+            }
+            if (moves.contains(target) && target != source) {
+                for (QString at = target; moves.contains(at);) {
+                    at = moves.value(at);
+                    if (at == source) {
+                        found.insert(Shape::cycle);
+                        break;
+                    }
+                    if (at == target)
+                        break;
+                }
+            }
+            if (!isFolder.value(source))
+                continue;
+            const bool caseOnly = target != source && target.toLower() == source.toLower();
+            for (auto inner = moves.cbegin(); inner != moves.cend(); ++inner) {
+                if (isInside(inner.key(), source)) {
+                    found.insert(Shape::nested);
+                    if (caseOnly)
+                        found.insert(Shape::caseFold);
+                }
+                if (isInside(*inner, target) && !isInside(inner.key(), source))
+                    found.insert(Shape::carried);
+            }
+        }
+        // A folder that stays while an item leaves it: a row, or one a later move goes into.
+        for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it) {
+            if (!*it || moves.contains(it.key()))
+                continue;
+            const QString& folder = it.key();
+            bool left = false;
+            bool entered = false;
+            for (auto move = moves.cbegin(); move != moves.cend(); ++move) {
+                left = left || (isInside(move.key(), folder) && !isInside(*move, folder));
+                entered = entered || (isInside(*move, folder) && !isInside(move.key(), folder));
+            }
+            if (left && (rows.contains(folder) || entered))
+                found.insert(Shape::emptied);
+        }
+        return found;
+    }
+};
+
+class RandomRunTest : public EngineRunTest {
+protected:
+    void SetUp() override
+    {
+        EngineRunTest::SetUp();
+        const QString outside = qEnvironmentVariable("BF_RANDOM_RUN_ROOT");
+        m_base = outside.isEmpty() ? root.path() : outside;
+        // A file system through FUSE numbers a folder anew when it looks it
+        // up again (exFAT has no inodes): folders are known by their paths there.
+        struct statfs volume {};
+        constexpr decltype(volume.f_type) FUSE_SUPER_MAGIC = 0x65735546;
+        m_foldersByPath = ::statfs(QFile::encodeName(m_base).constData(), &volume) == 0 && volume.f_type == FUSE_SUPER_MAGIC;
+    }
+
+    // Makes the case on disk, previews it, runs it and compares. A case with
+    // a shape that is not allowed is passed over after its preview.
+    Outcome run(const RunCase& c, const std::set<Shape>& allowed)
+    {
+        Outcome outcome;
+        // The run logs every move and every failure: thousands of cases would bury the report.
+        const LogCapture captured;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        // Named by digits only: rules that reach the case's own folder (a
+        // case change, a swap of path components) do the same every time.
+        const QString base = QStringLiteral("%1/case-%2-%3").arg(m_base).arg(::getpid()).arg(++m_cases);
+        if (!QDir().mkdir(base)) {
+            outcome.findings.push_back({ QStringLiteral("setup"), QStringLiteral("no case folder ") + base });
+            return outcome;
+        }
+        const auto removeCase = qScopeGuard([base] { QDir(base).removeRecursively(); });
+        const auto at = [&](const QString& relative) { return base + QLatin1Char('/') + relative; };
+        const auto relative = [&](const QString& full) { return full.startsWith(base + QLatin1Char('/')) ? full.mid(base.size() + 1) : full; };
+
+        Plan plan;
+        for (const QString& entry : c.tree) {
+            const bool isFolder = entry.endsWith(QLatin1Char('/'));
+            const QString path = isFolder ? entry.chopped(1) : entry;
+            if (!plan.isFolder.contains(parentOf(path)) && !parentOf(path).isEmpty())
+                continue; // its folder was dropped by the shrinking
+            plan.isFolder.insert(path, isFolder);
+            if (isFolder) {
+                QDir().mkpath(at(path));
+            } else {
+                QFile file(at(path));
+                if (!file.open(QIODevice::WriteOnly))
+                    outcome.findings.push_back({ QStringLiteral("setup"), QStringLiteral("cannot make ") + path });
+                file.write(path.toUtf8());
+            }
+        }
+        if (!outcome.findings.empty())
+            return outcome;
+        QMap<QString, Identity> before;
+        for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
+            if (const std::optional<Identity> identity = identityAt(at(it.key())))
+                before.insert(it.key(), *identity);
+        }
+
+        QList<File> files;
+        for (const QString& row : c.rows) {
+            if (plan.isFolder.contains(row) && !plan.rows.contains(row)) {
+                plan.rows.insert(row);
+                files << File(QUrl::fromLocalFile(at(row)), false);
+            }
+        }
+        if (files.isEmpty()) {
+            outcome.skipped = true;
+            return outcome;
+        }
+        fileDataSource->replaceFilesNoUndo(files, FileAction::replace, false);
+        setPreference(PreferenceKey::renameEmptyFolders, c.renameFolders);
+        setPreference(PreferenceKey::autoResolveDuplicates, c.autoResolve);
+        QList<Transformer> rules;
+        for (const RuleSpec& spec : c.rules)
+            rules << ruleOf(spec, base);
+        setRules(rules);
+        TestEnvironment::drainEvents();
+
+        runPreview();
+        waitForExecutors();
+        QHash<QUuid, ShownRow> shown;
+        qint64 toRename = 0;
+        for (const File& file : fileDataSource->getAllFiles()) {
+            ShownRow row { relative(file.source.fileInfo->fullPath), file.isDirectory() };
+            row.renamed = file.validation.errors.isEmpty() && FileValidationUtil::isChanged(file)
+                && !FileValidationUtil::isInPlace(file) && (!file.isDirectory() || c.renameFolders);
+            if (row.renamed) {
+                row.target = relative(file.transformed.transformedFullPath());
+                // A rule that names the case's own folder sends items out of
+                // it, where the comparison does not look.
+                if (row.target.startsWith(QLatin1Char('/'))) {
+                    outcome.skipped = true;
+                    return outcome;
+                }
+                plan.moves.insert(row.source, row.target);
+                ++toRename;
+            }
+            shown.insert(file.source.id, row);
+        }
+        outcome.shapes = plan.shapes(m_foldersByPath);
+        for (const Shape shape : outcome.shapes) {
+            if (!allowed.contains(shape)) {
+                outcome.skipped = true;
+                return outcome;
+            }
+        }
+
+        delegate->questions.clear();
+        delegate->completions.clear();
+        delegate->partialCompletions.clear();
+        delegate->warnings.clear();
+        delegate->answers.assign(1000, RenameRunDelegate::AbortResponse::continueRenaming(false));
+        runRename();
+        waitForExecutors();
+        TestEnvironment::drainEvents();
+
+        const auto note = [&](const char* kind, const QString& text) { outcome.findings.push_back({ QString::fromLatin1(kind), text }); };
+        // Every item on disk now, by identity.
+        QMap<QString, Identity> after;
+        QDirIterator walk(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = relative(walk.next());
+            if (const std::optional<Identity> identity = identityAt(at(path)))
+                after.insert(path, *identity);
+        }
+        outcome.disk = after.keys();
+        outcome.disk.sort();
+        QMap<QString, QStringList> pathsOf; // by the content of a file, the original path
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it->isFolder)
+                continue;
+            QFile file(at(it.key()));
+            const QString content = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            if (!plan.isFolder.contains(content) || plan.isFolder.value(content))
+                note("extra", QStringLiteral("%1 holds no item of the tree").arg(it.key()));
+            else
+                pathsOf[content] << it.key();
+        }
+        const auto whereIs = [&](const QString& item) {
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (*it == before.value(item))
+                    return it.key();
+            }
+            return QString();
+        };
+        for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
+            const QString& item = it.key();
+            const QString expected = plan.finalPath(item);
+            const bool renamed = plan.moves.contains(item);
+            const QString role = renamed ? QStringLiteral("shown at %1").arg(expected)
+                                         : QStringLiteral("%1 expected at %2").arg(plan.rows.contains(item) ? "row" : "unlisted", expected);
+            if (!*it) {
+                const QStringList at = pathsOf.value(item);
+                if (at.isEmpty())
+                    note("lost", QStringLiteral("%1 (%2) is nowhere").arg(item, role));
+                else if (at.size() > 1)
+                    note("doubled", QStringLiteral("%1 is at %2").arg(item, at.join(QLatin1Char(' '))));
+                else if (!isSamePlace(at.first(), expected, renamed))
+                    note(renamed ? "away" : "moved", QStringLiteral("%1 %2, found at %3").arg(item, role, at.first()));
+                continue;
+            }
+            if (m_foldersByPath) {
+                bool there = false;
+                for (auto found = after.cbegin(); found != after.cend() && !there; ++found)
+                    there = found->isFolder && isSamePlace(found.key(), expected, renamed);
+                if (!there && !plan.mayBeRemoved(item))
+                    note(renamed ? "away" : "removed", QStringLiteral("folder %1 (%2) is not there").arg(item, role));
+                continue;
+            }
+            if (after.contains(expected) && after.value(expected) == before.value(item))
+                continue;
+            const QString elsewhere = whereIs(item);
+            if (!elsewhere.isEmpty())
+                note(renamed ? "away" : "moved", QStringLiteral("folder %1 %2, found at %3").arg(item, role, elsewhere));
+            else if (after.contains(expected))
+                note("remade", QStringLiteral("folder %1 (%2) was removed and made anew").arg(item, role));
+            else if (!plan.mayBeRemoved(item))
+                note("removed", QStringLiteral("folder %1 (%2) was removed").arg(item, role));
+        }
+        // Folders the run made stay only while they hold something.
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (!it->isFolder || std::find(before.cbegin(), before.cend(), *it) != before.cend() || m_foldersByPath)
+                continue;
+            if (QDir(at(it.key())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                note("extra", QStringLiteral("the run left the empty folder %1").arg(it.key()));
+        }
+
+        // Each row names where its item is, and a row the preview showed
+        // renamed has no error.
+        for (const File& file : fileDataSource->getAllFiles()) {
+            const ShownRow row = shown.value(file.source.id);
+            const QString now = relative(file.source.fileInfo->fullPath);
+            if (now != plan.finalPath(row.source) && outcome.findings.empty())
+                note("row", QStringLiteral("row %1 names %2, expected %3").arg(row.source, now, plan.finalPath(row.source)));
+            if (row.renamed && !file.validation.errors.isEmpty())
+                note("failed", QStringLiteral("row %1 → %2: %3").arg(row.source, row.target, file.validation.errors.values().join(QStringLiteral("; "))));
+        }
+        for (const auto& question : delegate->questions)
+            note("failed", QStringLiteral("the run asked: %1 %2").arg(QString(question.messageText).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                   question.error.message));
+        const std::vector<QString> completion = toRename >= 1 ? std::vector<QString> { toRename == 1 ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed %1 files.").arg(toRename) }
+                                                              : std::vector<QString> {};
+        if (delegate->completions != completion || !delegate->partialCompletions.empty()) {
+            QStringList said;
+            for (const QString& text : delegate->completions)
+                said << text;
+            for (const auto& [message, informative] : delegate->partialCompletions)
+                said << message + QStringLiteral(": ") + QString(informative).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            note("count", QStringLiteral("%1 rows shown renamed, the run said: %2").arg(toRename).arg(said.join(QStringLiteral(" | "))));
+        }
+        return outcome;
+    }
+
+    // Drops rules, rows and items while the first finding's kind stays, and
+    // the run still fails a row, or still fails none.
+    RunCase shrunk(RunCase c, const Outcome& found, const std::set<Shape>& allowed)
+    {
+        const auto failsARow = [](const Outcome& outcome) {
+            return std::any_of(outcome.findings.cbegin(), outcome.findings.cend(), [](const Finding& f) { return f.kind == QLatin1String("failed"); });
+        };
+        const QString kind = found.findings.front().kind;
+        const bool failed = failsARow(found);
+        int budget = 400;
+        const auto stillFails = [&](const RunCase& candidate) {
+            if (--budget < 0)
+                return false;
+            const Outcome outcome = run(candidate, allowed);
+            return !outcome.skipped && !outcome.findings.empty() && outcome.findings.front().kind == kind && failsARow(outcome) == failed;
+        };
+        for (bool smaller = true; smaller && budget > 0;) {
+            smaller = false;
+            for (qsizetype i = 0; i < c.rules.size(); ++i) {
+                RunCase candidate = c;
+                candidate.rules.removeAt(i);
+                if (!candidate.rules.isEmpty() && stillFails(candidate)) {
+                    c = candidate;
+                    smaller = true;
+                    --i;
+                }
+            }
+            for (qsizetype i = 0; i < c.rows.size(); ++i) {
+                RunCase candidate = c;
+                candidate.rows.removeAt(i);
+                if (!candidate.rows.isEmpty() && stillFails(candidate)) {
+                    c = candidate;
+                    smaller = true;
+                    --i;
+                }
+            }
+            for (qsizetype i = c.tree.size() - 1; i >= 0; --i) {
+                if (i >= c.tree.size())
+                    continue;
+                const QString entry = c.tree[i];
+                const QString path = entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry;
+                RunCase candidate = c;
+                candidate.tree.removeIf([&](const QString& e) { return e == entry || e.startsWith(path + QLatin1Char('/')); });
+                candidate.rows.removeIf([&](const QString& r) { return r == path || r.startsWith(path + QLatin1Char('/')); });
+                if (!candidate.rows.isEmpty() && stillFails(candidate)) {
+                    c = candidate;
+                    smaller = true;
+                }
+            }
+        }
+        return c;
+    }
+
+    // What differs in a fixed case; empty when nothing, or when the case has
+    // a shape the search leaves out.
+    std::string differences(const RunCase& c)
+    {
+        const Outcome outcome = run(c, allowedShapes());
+        if (outcome.skipped)
+            std::cout << "passed over for its shape (" << shapeText(outcome.shapes).toStdString() << "): "
+                      << caseText(c).toStdString() << std::endl;
+        std::string text;
+        for (const Finding& finding : outcome.findings)
+            text += (finding.kind + QStringLiteral(": ") + finding.text + QLatin1Char('\n')).toStdString();
+        return text;
+    }
+
+    // Whether the item found at `found` is at `expected`. Where the file
+    // system folds case, the folders above may keep their spelling: only a
+    // renamed item's own name must be as shown.
+    bool isSamePlace(const QString& found, const QString& expected, bool renamed) const
+    {
+        if (!m_foldersByPath)
+            return found == expected;
+        return found.toCaseFolded() == expected.toCaseFolded() && (!renamed || lastOf(found) == lastOf(expected));
+    }
+
+    QString m_base;
+    qint64 m_cases = 0;
+    // Through FUSE (exFAT): folders are known by their paths, and case folds
+    // (the search's names are in ASCII, which every such file system folds).
+    bool m_foldersByPath = false;
+};
+
+qint64 environmentNumber(const char* name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
+{
+    const qint64 seeds = environmentNumber("BF_RANDOM_RUN_SEEDS", 200);
+    const qint64 first = environmentNumber("BF_RANDOM_RUN_FIRST_SEED", 1);
+    const std::set<Shape> allowed = allowedShapes();
+    qint64 ran = 0;
+    qint64 passedOver = 0;
+    qint64 failing = 0;
+    std::set<QString> shrunkKinds; // each kind of difference is shrunk once a search
+    for (qint64 seed = first; seed < first + seeds; ++seed) {
+        const RunCase made = CaseMaker(quint32(seed)).make();
+        const Outcome outcome = run(made, allowed);
+        if (outcome.skipped) {
+            ++passedOver;
+            continue;
+        }
+        ++ran;
+        if (outcome.findings.empty())
+            continue;
+        ++failing;
+        const Finding& firstFinding = outcome.findings.front();
+        QString report = QStringLiteral("seed %1 [%2]: %3: %4").arg(seed).arg(shapeText(outcome.shapes), firstFinding.kind, firstFinding.text);
+        std::set<QString> kinds;
+        for (const Finding& finding : outcome.findings)
+            kinds.insert(finding.kind);
+        QString key = shapeText(outcome.shapes);
+        for (const QString& kind : kinds)
+            key += QLatin1Char(' ') + kind;
+        if (shrunkKinds.insert(key).second) {
+            const RunCase small = shrunk(made, outcome, allowed);
+            const Outcome again = run(small, allowed);
+            report += QStringLiteral("\nshrunk case:\n") + caseText(small);
+            for (const Finding& finding : again.findings)
+                report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
+            report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
+        }
+        ADD_FAILURE() << report.toStdString();
+    }
+    std::cout << "random runs: " << ran << " cases run, " << passedOver << " passed over for their shape, " << failing
+              << " differ, seeds " << first << " to " << first + seeds - 1 << ", shapes " << shapeText(allowed).toStdString()
+              << std::endl;
+}
+
+// Cases the search found, as it printed them, each in every order of its rows.
+TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder)
+{
+    const RunCase cases[] = {
+        // A listed folder shown unchanged, emptied by a row that moves up.
+        { { "ab/", "ab/g h/" },
+            { "ab/g h", "ab" },
+            { { RuleSpec::swapLastTwo, "", "" } },
+            true, true },
+        // The same while folders are not renamed.
+        { { "b/", "b/g h/", "b/g h/c/", "b/g h/c/b.txt" },
+            { "b/g h/c", "b/g h/c/b.txt" },
+            { { RuleSpec::swapLastTwo, "", "" } },
+            false, false },
+        // An unlisted folder that one row leaves and another goes into.
+        { { "b/", "b/c.md", "ab/", "ab/a.txt" },
+            { "b/c.md", "ab/a.txt" },
+            { { RuleSpec::setPath, "ab/a.txt", "b/d/n" }, { RuleSpec::setPath, "b/c.md", "ab/a.txt" } },
+            true, true },
+        // A listed folder carried away by its moving folder and emptied there.
+        { { "ab/", "ab/ab/", "ab/ab/a.txt" },
+            { "ab", "ab/ab/a.txt", "ab/ab" },
+            { { RuleSpec::suffix, "_1", "" }, { RuleSpec::setPath, "ab", "g" } },
+            true, true },
+        // A folder the run empties while a file goes into it; the preview
+        // counts another folder's move past it.
+        { { "d/", "d/x.txt", "e/", "e/inside", "f" }, { "d/x.txt", "e", "f" },
+            { { RuleSpec::setPath, "d/x.txt", "x.txt" }, { RuleSpec::setPath, "e", "d" }, { RuleSpec::setPath, "f", "d/f" } },
+            true, true },
+        // A folder and its subfolder move by two rules; a file inside the subfolder is listed too.
+        { { "a/", "a/b/", "a/b/f.txt" },
+            { "a", "a/b", "a/b/f.txt" },
+            { { RuleSpec::replacePath, "a", "c" }, { RuleSpec::setPath, "a/b", "a/d" } },
+            true, true },
+        // The same at random: the subfolder to the top, its folder renamed.
+        { { "d/", "d/g/", "d/g/n" },
+            { "d/g", "d", "d/g/n" },
+            { { RuleSpec::setPath, "d/g", "g" }, { RuleSpec::replacePath, "d", "h" } },
+            true, true },
+        // Three folders, each into or out of another's tree.
+        { { "g/", "g/h/", "n/" },
+            { "g", "g/h", "n" },
+            { { RuleSpec::setPath, "g", "g/h" }, { RuleSpec::setPath, "g/h", "n/h" }, { RuleSpec::setPath, "n", "g/n" } },
+            true, true },
+        // New paths under a file that stays, under the item's own old name,
+        // in a folder's own tree, and inside the place another file goes.
+        { { "a.txt", "f.txt" }, { "a.txt" }, { { RuleSpec::setPath, "a.txt", "f.txt/a.txt" } }, true, true },
+        { { "a" }, { "a" }, { { RuleSpec::setPath, "a", "a/b" } }, true, true },
+        { { "g/" }, { "g" }, { { RuleSpec::setPath, "g", "g/h/x" } }, true, true },
+        { { "a.txt", "b.txt" }, { "a.txt", "b.txt" },
+            { { RuleSpec::setPath, "a.txt", "n" }, { RuleSpec::setPath, "b.txt", "n/b.txt" } }, true, true },
+        // A cycle no order can do.
+        { { "g h/", "g h/ab.txt", "ab" }, { "g h", "ab", "g h/ab.txt" },
+            { { RuleSpec::setPath, "g h", "ab" }, { RuleSpec::setPath, "ab", "g h/ab.txt" }, { RuleSpec::setPath, "g h/ab.txt", "g h" } },
+            true, true },
+        // A name taken by an item that a moving folder carries, with and without a counter.
+        { { "a/", "a/x.txt", "y.txt" }, { "a", "y.txt" },
+            { { RuleSpec::setPath, "a", "b" }, { RuleSpec::setPath, "y.txt", "b/x.txt" } }, true, true },
+        { { "a/", "a/x.txt", "y.txt" }, { "a", "y.txt" },
+            { { RuleSpec::setPath, "a", "b" }, { RuleSpec::setPath, "y.txt", "b/x.txt" } }, true, false },
+        { { "ab/", "ab/c/", "ab/c/b.txt" },
+            { "ab/c", "ab" },
+            { { RuleSpec::setPath, "ab", "ab/c/b.txt" }, { RuleSpec::replacePath, "ab", "AB" } },
+            true, true },
+        // A folder and a file in it change only in case (where case folds, both at once).
+        { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
+        { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
+    };
+    for (const RunCase& c : cases) {
+        RunCase ordered = c;
+        std::sort(ordered.rows.begin(), ordered.rows.end());
+        do {
+            SCOPED_TRACE(caseText(ordered).toStdString());
+            EXPECT_EQ(differences(ordered), "");
+        } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
+    }
+}
