@@ -93,9 +93,12 @@ void MainWindow::buildMenuBar()
     }
 
     QMenu* rules = addMenu(QStringLiteral("&Rules"));
+    // The add items of a full list say why they are off.
+    rules->setToolTipsVisible(true);
     addItem(rules, QStringLiteral("&Add Rename Action"), QStringLiteral("addRenameAction:"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     QMenu* kinds = rules->addMenu(QStringLiteral("Add &Kind"));
+    kinds->setToolTipsVisible(true);
     for (TransformerType type : allTransformerTypes()) {
         Transformer probe;
         probe.type = type;

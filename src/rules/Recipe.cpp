@@ -27,6 +27,21 @@ Transformer ruleFromJson(const QJsonObject& object, qsizetype position)
     }
 }
 
+std::optional<QString> tooManyRules(qsizetype count)
+{
+    if (count <= RuleBounds::MAX_RULES)
+        return std::nullopt;
+    return QStringLiteral("it holds %1 rules; a recipe may hold at most %2").arg(count).arg(RuleBounds::MAX_RULES);
+}
+
+std::optional<QString> ruleExcess(const Transformer& rule, qsizetype position)
+{
+    const auto excess = RuleBounds::excess(rule);
+    if (!excess)
+        return std::nullopt;
+    return QStringLiteral("rule %1 (%2): %3").arg(position).arg(rawValue(rule.type), *excess);
+}
+
 // The recipe's own words for a refusal: which recipe, and the bound it is past.
 RuleBounds::Excess refusal(const QString& recipe, const RuleBounds::Excess& excess)
 {
@@ -48,6 +63,18 @@ QJsonObject Recipe::toJson() const
     if (sortOrder)
         object.insert(kSortOrderKey, rawValue(*sortOrder));
     return object;
+}
+
+std::optional<QString> Recipe::excess() const
+{
+    if (!transformers)
+        return std::nullopt;
+    if (auto excess = tooManyRules(transformers->size()))
+        return excess;
+    for (qsizetype i = 0; i < transformers->size(); ++i)
+        if (auto excess = ruleExcess(transformers->at(i), i + 1))
+            return excess;
+    return std::nullopt;
 }
 
 QByteArray Recipe::getData() const
@@ -116,21 +143,16 @@ Recipe Recipe::fromJson(const QJsonObject& object)
     recipe.recipeFormatVersion = JsonRead::optionalString(object, kVersionKey);
     if (const auto rules = JsonRead::optionalArray(object, kTransformersKey)) {
         // Counted before any rule is made.
-        if (rules->size() > RuleBounds::MAX_RULES) {
-            throw RuleBounds::Excess(QStringLiteral("it holds %1 rules; a recipe may hold at most %2")
-                                         .arg(rules->size())
-                                         .arg(RuleBounds::MAX_RULES));
-        }
+        if (const auto excess = tooManyRules(rules->size()))
+            throw RuleBounds::Excess(*excess);
         QList<Transformer> list;
         list.reserve(rules->size());
         for (const QJsonValue& rule : *rules) {
             if (!rule.isObject())
                 throw DecodingError(QStringLiteral("Expected a rule object in \"%1\"").arg(kTransformersKey));
             list << ruleFromJson(rule.toObject(), list.size() + 1);
-            if (const auto excess = RuleBounds::excess(list.last())) {
-                const QString type = rawValue(list.last().type);
-                throw RuleBounds::Excess(QStringLiteral("rule %1 (%2): %3").arg(list.size()).arg(type, *excess));
-            }
+            if (const auto excess = ruleExcess(list.last(), list.size()))
+                throw RuleBounds::Excess(*excess);
         }
         recipe.transformers = list;
     }

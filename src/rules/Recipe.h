@@ -34,6 +34,9 @@ struct Recipe {
 
     // The bytes of the file; only the fields that are set are written.
     QByteArray getData() const;
+    // Why a read of this recipe would refuse it ("it holds 1001 rules; ..."),
+    // as the read words it; none when it is within the bounds.
+    std::optional<QString> excess() const;
     QJsonObject toJson() const;
 
     // Each read throws DecodingError; no partial recipe comes out of a failure.

@@ -20,19 +20,27 @@ bool Transformers::saveRecipe(const QUrl& url)
     recipe.recipeFormatVersion = Recipe::RECIPE_FORMAT_VERSION.description();
     recipe.transformers = storedForm(m_list);
     recipe.sortOrder = dataSource->sortOrder();
-    const QByteArray data = recipe.getData();
+    // A recipe the read would refuse is never written: it could not be opened again.
+    QString reason;
+    QByteArray data;
+    if (const auto excess = recipe.excess())
+        reason = QStringLiteral("It could not be opened again: %1.").arg(*excess);
+    else if ((data = recipe.getData()).size() > Recipe::MAX_FILE_SIZE)
+        reason = QStringLiteral("The recipe would be larger than a recipe file may be (%1 MB).")
+                     .arg(Recipe::MAX_FILE_SIZE / (1024 * 1024));
 
     // The earlier file stays as it was until the new one is complete.
     QSaveFile file(url.toLocalFile());
-    QString reason;
-    // Unbuffered, so a short write (a full disk, a size limit) is seen here;
-    // through the buffer it would be committed as a cut-off file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        reason = file.errorString();
-    else if (file.write(data) != data.size())
-        reason = QStringLiteral("Only part of the recipe could be written; the disk may be full.");
-    if (reason.isEmpty() && !file.commit())
-        reason = file.errorString();
+    if (reason.isEmpty()) {
+        // Unbuffered, so a short write (a full disk, a size limit) is seen here;
+        // through the buffer it would be committed as a cut-off file.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            reason = file.errorString();
+        else if (file.write(data) != data.size())
+            reason = QStringLiteral("Only part of the recipe could be written; the disk may be full.");
+        else if (!file.commit())
+            reason = file.errorString();
+    }
     if (!reason.isEmpty()) {
         file.cancelWriting();
         Log::error(Log::Category::transformers, "Unable to save to %{public}s,error: %{public}@", url.toString(), reason);

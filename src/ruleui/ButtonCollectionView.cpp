@@ -226,7 +226,8 @@ void ButtonCollectionView::updateAccessibleNames()
         ButtonCollectionViewItem* each = m_items.at(k);
         if (each->style() == ButtonStyle::add) {
             each->setAccessibleName(QStringLiteral("Add Rename Action"));
-            each->setAccessibleDescription(QString());
+            // Only where it says more than the name: why a full list takes no more.
+            each->setAccessibleDescription(each->toolTip() == each->accessibleName() ? QString() : each->toolTip());
             continue;
         }
         QString name = QStringLiteral("%1 %2 of %3").arg(each->label()).arg(k + 1).arg(rules);

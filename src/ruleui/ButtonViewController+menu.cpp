@@ -52,8 +52,12 @@ bool ButtonViewController::validateMenuItem(QAction* item) const
     if (!action)
         return false;
     const QString kind = item->property(RULE_KIND_PROPERTY).toString();
-    if (*action == ButtonViewAction::addRenameAction && !kind.isEmpty() && !isAvailable(kind))
-        return false;
+    if (*action == ButtonViewAction::addRenameAction) {
+        // A full list says why it takes no more, where the menu shows tips.
+        item->setToolTip(!m_dataSource || m_dataSource->hasRoomForRule() ? QString() : ButtonViewDataSource::fullListReason());
+        if (!kind.isEmpty() && !isAvailable(kind))
+            return false;
+    }
     const bool isTagged = item->data().isValid();
     return validateMenuItem(*action, isTagged ? item->data().toInt() : -1);
 }

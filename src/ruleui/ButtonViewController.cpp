@@ -10,6 +10,7 @@
 #include "ruleui/ButtonViewDataSource.h"
 #include "ruleui/ButtonViewDelegate.h"
 #include "ruleui/TransformViewDialogController.h"
+#include "uikit/Alert.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -122,7 +123,7 @@ bool ButtonViewController::validateMenuItem(ButtonViewAction action, int tag) co
     const int current = currentIndex().value_or(0);
     const bool hasCurrent = m_transformers->currentTransformerId().has_value();
     switch (action) {
-    case ButtonViewAction::addRenameAction: return true;
+    case ButtonViewAction::addRenameAction: return m_dataSource && m_dataSource->hasRoomForRule();
     case ButtonViewAction::deleteRenameAction:
     case ButtonViewAction::clearRenamingActions: return count > 0;
     case ButtonViewAction::selectTransformer: return tag >= -1 && tag < count;
@@ -139,6 +140,10 @@ void ButtonViewController::addRenameAction(QObject* sender)
     // While a long process runs the bar takes no edits, from the menu or from "Add".
     if (!m_collectionView->isSelectable() || !m_delegate)
         return;
+    if (m_dataSource && !m_dataSource->hasRoomForRule()) {
+        Alert::notice(QStringLiteral("No rule was added"), ButtonViewDataSource::fullListReason());
+        return;
+    }
     const auto kind = sender ? transformerTypeFromRawValue(sender->property(RULE_KIND_PROPERTY).toString()) : std::nullopt;
     m_delegate->addNewButtonWithUndo(m_collectionView, kind);
     // The next keys are meant for the new rule, never for Rename.

@@ -2,6 +2,7 @@
 #include "ruleui/ButtonViewDataSource.h"
 
 #include "platform/Log.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformers.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
@@ -28,6 +29,16 @@ ButtonViewDataSource::ButtonViewDataSource(Transformers* transformers, QObject* 
 int ButtonViewDataSource::count() const
 {
     return m_transformers ? int(m_transformers->count()) : 0;
+}
+
+bool ButtonViewDataSource::hasRoomForRule() const
+{
+    return count() < RuleBounds::MAX_RULES;
+}
+
+QString ButtonViewDataSource::fullListReason()
+{
+    return QStringLiteral("A list holds at most %1 rules.").arg(RuleBounds::MAX_RULES);
 }
 
 bool ButtonViewDataSource::isEmpty() const
@@ -85,7 +96,8 @@ void ButtonViewDataSource::configureItem(ButtonCollectionViewItem* item, int ind
     const int n = count();
     if (index == n) {
         item->setStyle(ButtonStyle::add);
-        item->setToolTip(QStringLiteral("Add Rename Action"));
+        // A full list takes no more: the button says so, to the eye and to a screen reader.
+        item->setToolTip(hasRoomForRule() ? QStringLiteral("Add Rename Action") : fullListReason());
         item->setSelected(false);
         return;
     }

@@ -21,6 +21,11 @@ public:
     Transformers* transformers() const { return m_transformers; }
     int count() const;
     bool isEmpty() const;
+    // Whether the list has room for one more rule: a longer list could be
+    // saved but never opened again.
+    bool hasRoomForRule() const;
+    // Why no rule can be added to a full list.
+    static QString fullListReason();
     std::optional<int> findTransformerIndexFor(const QString& transformerId) const;
 
     // Selects the current rule's button (or none) and moves the selector line.

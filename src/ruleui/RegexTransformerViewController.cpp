@@ -70,7 +70,8 @@ void RegexTransformerViewController::addRegexButtonAction()
     else
         cursor.movePosition(QTextCursor::End);
     const int location = cursor.position();
-    TokenStringText::append(cursor, item);
+    if (!editor->changeWithinBounds([&] { TokenStringText::append(cursor, item); }))
+        return;
     if (editing) {
         QTextCursor caret(editor->document());
         caret.setPosition(location + 1);

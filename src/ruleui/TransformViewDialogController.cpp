@@ -19,6 +19,7 @@
 #include "ruleui/TrimTransformerViewController.h"
 #include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
+#include "tokenui/TokenTextFieldEditor.h"
 #include "uikit/AppStyle.h"
 #include "uikit/ImageUtil.h"
 #include "uikit/NamedComboBox.h"
@@ -490,7 +491,9 @@ void TransformViewDialogController::insertToken(const Notification& notification
     if (!field || !tokenId || tokenId->isEmpty())
         return;
     // The clipboard is the user's: a token chosen from the panel never replaces it.
-    field->setTokenString(field->tokenString() + TokenItem::attribute(*tokenId));
+    if (!field->tokenTextFieldEditor()->changeWithinBounds(
+            [&] { field->setTokenString(field->tokenString() + TokenItem::attribute(*tokenId)); }))
+        return;
     saveState(m_currentTransformerId);
     // Typing goes on in the field, after the token, wherever it was chosen.
     field->selectText();

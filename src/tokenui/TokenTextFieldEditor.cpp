@@ -2,6 +2,7 @@
 #include "tokenui/TokenTextFieldEditor.h"
 
 #include "core/DelayedUpdateWorker.h"
+#include "rules/RuleBounds.h"
 #include "tokenui/TokenFieldHost.h"
 #include "tokenui/TokenString+AttributedText.h"
 #include "tokenui/TokenString+Pasteboard.h"
@@ -10,6 +11,7 @@
 #include "tokenui/TokenTextAttachmentImageFactory.h"
 #include "tokenui/TokenTextFieldAccessible.h"
 #include "tokenui/TransformDialogTextField.h"
+#include "uikit/Alert.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -73,6 +76,30 @@ TokenString TokenTextFieldEditor::selectedRangeAsTokenString() const
     if (!cursor.hasSelection())
         return tokenString();
     return TokenStringText::tokenString(*document(), cursor.selectionStart(), cursor.selectionEnd());
+}
+
+bool TokenTextFieldEditor::changeWithinBounds(const std::function<void()>& change)
+{
+    // Checked on the text the change made: where plain runs split is the
+    // document's to say.
+    const TokenString before = tokenString();
+    const QTextCursor cursor = textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    change();
+    const std::optional<QString> excess = RuleBounds::excess(tokenString());
+    if (!excess || RuleBounds::excess(before))
+        return true;
+    // Put back whole; the undo steps of the field go with it, or an undo
+    // would bring the refused text back.
+    setTokenString(before);
+    QTextCursor restored(document());
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+    QApplication::beep();
+    Alert::notice(QStringLiteral("The text was not changed"), QStringLiteral("With it, the text %1.").arg(*excess));
+    return false;
 }
 
 QRectF TokenTextFieldEditor::chipFrame(int position) const
@@ -158,8 +185,20 @@ void TokenTextFieldEditor::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     default:
-        QTextEdit::keyPressEvent(event);
+        // Only a key that types can grow the text.
+        if (!event->text().isEmpty() && event->text().at(0).isPrint())
+            changeWithinBounds([&] { QTextEdit::keyPressEvent(event); });
+        else
+            QTextEdit::keyPressEvent(event);
     }
+}
+
+void TokenTextFieldEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        changeWithinBounds([&] { QTextEdit::inputMethodEvent(event); });
+    else
+        QTextEdit::inputMethodEvent(event);
 }
 
 void TokenTextFieldEditor::moveFocus(bool forward)
@@ -387,12 +426,16 @@ int TokenTextFieldEditor::insertPastedItems(const QMimeData& source, int locatio
         [](const TokenItem& item) { return item.type == TokenType::STRING && item.value.isEmpty(); });
     if (nothing)
         return 0;
-    QTextCursor cursor(document());
-    cursor.setPosition(std::clamp(location, 0, document()->characterCount() - 1));
-    const int start = cursor.position();
-    TokenStringText::append(cursor, TokenString(items));
-    setTextCursor(cursor);
-    return cursor.position() - start;
+    int inserted = 0;
+    const bool kept = changeWithinBounds([&] {
+        QTextCursor cursor(document());
+        cursor.setPosition(std::clamp(location, 0, document()->characterCount() - 1));
+        const int start = cursor.position();
+        TokenStringText::append(cursor, TokenString(items));
+        setTextCursor(cursor);
+        inserted = cursor.position() - start;
+    });
+    return kept ? inserted : 0;
 }
 
 bool TokenTextFieldEditor::isOwnDrag(const QMimeData* mimeData) const
@@ -514,11 +557,14 @@ void TokenTextFieldEditor::moveDraggedText(int location)
     }
     const TokenString moved = TokenStringText::tokenString(*document(), start, end);
     insertion.setPosition(location);
-    origin.beginEditBlock();
-    origin.removeSelectedText();
-    TokenStringText::append(insertion, moved);
-    origin.endEditBlock();
-    setTextCursor(insertion);
+    // A chip moved into a text splits it: even a move may make more items.
+    changeWithinBounds([&] {
+        origin.beginEditBlock();
+        origin.removeSelectedText();
+        TokenStringText::append(insertion, moved);
+        origin.endEditBlock();
+        setTextCursor(insertion);
+    });
 }
 
 QSize TokenTextFieldEditor::sizeHint() const

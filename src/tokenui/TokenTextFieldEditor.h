@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 
 class QDrag;
@@ -44,6 +45,12 @@ public:
     // when the text changed meanwhile and the chip is gone.
     bool replaceTokenItem(int location, const TokenItem& original, const TokenItem& updated);
 
+    // Makes `change` unless it brings the text beyond the bounds of a recipe
+    // (a text that could be saved but never opened again): then the text is
+    // put back as it was, and the field says why (a beep and a notice naming
+    // the bound). False when it was put back.
+    bool changeWithinBounds(const std::function<void()>& change);
+
     // The data types a paste or drop reads, the first present winning: a
     // file-table row, a token string, plain text.
     static QStringList readablePasteboardTypes();
@@ -59,6 +66,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -5,6 +5,7 @@
 #include "core/AppNotification+Typed.h"
 #include "filetable/FileTableHeaderView.h"
 #include "platform/DefaultsStore.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformers.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
@@ -423,4 +424,59 @@ TEST_F(RuleMenuTest, TheStatusLineShowsAMessageWithANameAndGoesWithIt)
     EXPECT_EQ(line->accessibleDescription(), QStringLiteral("Renamed 3 files."));
     line->clearMessage();
     EXPECT_FALSE(line->isVisibleTo(window.get())) << "no empty bar is left";
+}
+
+// In the window, a full list shows its add items off with the reason, and
+// neither their shortcut nor the Add button's keys add a rule.
+TEST_F(RuleMenuTest, AFullListTakesNoRuleFromTheMenuTheShortcutOrTheAddButton)
+{
+    ScriptedAlertPresenter alerts;
+    const QString reason = QStringLiteral("A list holds at most 1000 rules.");
+    QList<QAction*> addItems { item("addRenameAction:") };
+    for (TransformerType kind : allTransformerTypes()) {
+        Transformer probe;
+        probe.type = kind;
+        if (probe.transformer())
+            addItems << item("addRenameAction:", rawValue(kind));
+    }
+    ASSERT_GT(addItems.size(), 1);
+    for (QAction* add : addItems)
+        EXPECT_TRUE(add->parentWidget() && static_cast<QMenu*>(add->parentWidget())->toolTipsVisible()) << add->text().toStdString();
+
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+        // Whether a refusal says why: a menu item that is off says it in its tip.
+        bool tells;
+    };
+    const Road roads[] = {
+        { "the shortcut", [&] { QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier); }, false },
+        { "Space on the Add button", [&] {
+             buttons()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(buttons(), Qt::Key_End);
+             QTest::keyClick(buttons(), Qt::Key_Space);
+         },
+            true },
+        { "a kind from the menu", [&] { addItems.last()->trigger(); }, false },
+    };
+    for (const Road& road : roads) {
+        for (const qsizetype before : { RuleBounds::MAX_RULES - 1, RuleBounds::MAX_RULES }) {
+            SCOPED_TRACE(testing::Message() << road.name << " with " << before << " rules");
+            load(QList<TransformerType>(before, TransformerType::prefix));
+            alerts.notices.clear();
+            const bool full = before == RuleBounds::MAX_RULES;
+            window->validateMenuItems();
+            for (QAction* add : addItems) {
+                EXPECT_EQ(add->isEnabled(), !full) << add->text().toStdString();
+                EXPECT_EQ(add->toolTip() == reason, full) << add->text().toStdString();
+            }
+            road.take();
+            TestEnvironment::drainEvents();
+            EXPECT_EQ(transformers->count(), RuleBounds::MAX_RULES);
+            EXPECT_EQ(window->undoManager().canUndo(), !full);
+            ASSERT_EQ(alerts.notices.size(), full && road.tells ? 1u : 0u);
+            if (!alerts.notices.empty())
+                EXPECT_EQ(alerts.notices[0].informativeText, reason);
+        }
+    }
 }

@@ -620,3 +620,70 @@ TEST_F(RecipeLoadSaveTest, ARecipeBeyondTheBoundsIsRefusedByNameAndChangesNothin
         EXPECT_EQ(undoManager.undoCount(), 0);
     }
 }
+
+// What the window lets a list hold is saved and opens again; a list beyond
+// the bounds is never written, and the save says why.
+TEST_F(RecipeLoadSaveTest, ASaveWritesOnlyARecipeThatOpensAgain)
+{
+    const auto rules = [](qsizetype count) {
+        QList<Transformer> list;
+        for (qsizetype i = 0; i < count; ++i)
+            list << makeRule(TransformerType::prefix);
+        return list;
+    };
+    const auto prefix = [](const TokenString& text) {
+        return QList<Transformer> { makeRule(TransformerType::prefix, [&](TransformerProperties& p) { p.prefixText = text; }) };
+    };
+    const auto tokens = [](qsizetype count) {
+        QList<TokenItem> items;
+        for (qsizetype i = 0; i < count; ++i)
+            items << TokenItem::attribute(QStringLiteral("date"));
+        return TokenString(items);
+    };
+    const qsizetype maxRules = RuleBounds::MAX_RULES;
+    const qsizetype maxLength = RuleBounds::MAX_TEXT_LENGTH;
+    const qsizetype maxTokens = RuleBounds::MAX_TOKENS;
+    struct Case {
+        const char* name;
+        QList<Transformer> list;
+        QString refusal; // empty: saved
+    };
+    const Case cases[] = {
+        { "rules at the bound", rules(maxRules), {} },
+        { "one rule past it", rules(maxRules + 1), "it holds 1001 rules; a recipe may hold at most 1000" },
+        { "a text at the bound", prefix(TokenString::string(QString(maxLength, 'x'))), {} },
+        { "a text one past it", prefix(TokenString::string(QString(maxLength + 1, 'x'))),
+            "rule 1 (prefix): its prefixText holds 16385 characters; a text may hold at most 16384" },
+        { "tokens at the bound", prefix(tokens(maxTokens)), {} },
+        { "one token past it", prefix(tokens(maxTokens + 1)),
+            "rule 1 (prefix): its prefixText holds 1001 tokens; a text may hold at most 1000" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        const QUrl url = writeFile("r.recipe", "earlier");
+        transformers.load(c.list);
+        const bool saved = transformers.saveRecipe(url);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].message, "Unable to save Recipe");
+            EXPECT_EQ(alerts[0].informative.toStdString(),
+                QStringLiteral("The recipe could not be saved to '%1'.\n\nIt could not be opened again: %2.")
+                    .arg(url.toLocalFile(), c.refusal)
+                    .toStdString());
+            EXPECT_EQ(readFile(url.toLocalFile()), "earlier");
+            EXPECT_TRUE(transformers.hasUnsavedChanges());
+            continue;
+        }
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(alerts.empty());
+        // Opened again, the list is the one saved.
+        const QList<Transformer> savedList = transformers.list();
+        transformers.load({});
+        open(url);
+        EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? std::string() : alerts[0].informative.toStdString());
+        EXPECT_EQ(transformers.count(), savedList.size());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "r.recipe" }));
+}

@@ -2,9 +2,12 @@
 #include "RuleBarFixture.h"
 
 #include "NotificationRecorder.h"
+#include "uikit/ScriptedAlertPresenter.h"
 #include "core/AppNotification.h"
+#include "rules/RuleBounds.h"
 #include "ruleui/ButtonCollectionViewItem.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QTest>
@@ -242,4 +245,71 @@ TEST_F(RuleBarEdits, hoveringAButtonShowsItsToolTip)
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.shown) << c.name;
     }
     QToolTip::hideText();
+}
+
+// A list of more rules than a recipe may hold could be saved but never opened
+// again: every road that adds a rule stops at the bound and says why.
+TEST_F(RuleBarEdits, everyRoadThatAddsARuleStopsAtTheBound)
+{
+    ScriptedAlertPresenter alerts;
+    const auto menuItem = [](const QString& kind) {
+        auto* item = new QAction(QStringLiteral("Add"));
+        item->setProperty(ButtonViewController::MENU_SELECTOR_PROPERTY, QStringLiteral("addRenameAction:"));
+        if (!kind.isEmpty())
+            item->setProperty(ButtonViewController::RULE_KIND_PROPERTY, kind);
+        return std::unique_ptr<QAction>(item);
+    };
+    struct Road {
+        const char* name;
+        QString kind; // the menu item's kind; none for the Add button
+        bool button;
+    };
+    const Road roads[] = {
+        { "the Add button", {}, true },
+        { "Rules > Add Rename Action", {}, false },
+        { "Rules > Add Kind", QStringLiteral("insert"), false },
+    };
+    const QString reason = QStringLiteral("A list holds at most 1000 rules.");
+    for (const Road& road : roads) {
+        for (const qsizetype before : { RuleBounds::MAX_RULES - 1, RuleBounds::MAX_RULES }) {
+            SCOPED_TRACE(testing::Message() << road.name << " with " << before << " rules");
+            QList<Transformer> rules;
+            for (qsizetype i = 0; i < before; ++i)
+                rules << Transformer::newTransformer();
+            transformers.load(rules);
+            NotificationCenter::defaultCenter().post({ NotificationName::transformButtonUpdated });
+            TestEnvironment::drainEvents();
+            alerts.notices.clear();
+            const bool full = before == RuleBounds::MAX_RULES;
+            const std::unique_ptr<QAction> item = menuItem(road.kind);
+
+            // What the menu and the Add button show before anything is chosen.
+            EXPECT_EQ(bar->validateMenuItem(item.get()), !full);
+            EXPECT_EQ(item->toolTip(), full ? reason : QStringLiteral("Add"));
+            ButtonCollectionViewItem* add = view()->item(view()->numberOfItems() - 1);
+            ASSERT_EQ(add->style(), ButtonStyle::add);
+            EXPECT_EQ(add->accessibleName(), QStringLiteral("Add Rename Action"));
+            EXPECT_EQ(add->accessibleDescription(), full ? QStringLiteral("A list holds at most 1000 rules.") : QString());
+            EXPECT_EQ(add->toolTip().contains(QStringLiteral("at most 1000 rules")), full);
+
+            // Chosen anyway (a shortcut of a menu not shown since, a click on Add).
+            if (road.button)
+                emit view()->addRequested();
+            else
+                bar->addRenameAction(item.get());
+            TestEnvironment::drainEvents();
+            EXPECT_EQ(transformers.count(), RuleBounds::MAX_RULES);
+            EXPECT_EQ(undoManager.undoCount(), full ? 0 : 1);
+            if (full) {
+                ASSERT_EQ(alerts.notices.size(), 1u);
+                EXPECT_EQ(alerts.notices[0].messageText, QStringLiteral("No rule was added"));
+                EXPECT_EQ(alerts.notices[0].informativeText, reason);
+            } else {
+                EXPECT_TRUE(alerts.notices.empty());
+                if (!road.kind.isEmpty())
+                    EXPECT_EQ(rawValue(transformers.list().last().type), road.kind);
+            }
+            undoManager.removeAllActions();
+        }
+    }
 }

@@ -11,9 +11,11 @@
 #include "platform/Clock.h"
 #include "platform/MainWindowLocator.h"
 #include "platform/UndoManager.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformers.h"
 #include "ruleui/FindTextTransformerViewController.h"
 #include "ruleui/InsertTransformerViewController.h"
+#include "ruleui/RegexTransformerViewController.h"
 #include "ruleui/SegmentedControl.h"
 #include "ruleui/TransformViewDialogController.h"
 #include "files/FileFixtures.h"
@@ -22,6 +24,7 @@
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
+#include "uikit/ScriptedAlertPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -535,4 +538,43 @@ TEST(FindOptionsHelp, theWildcardsToolTipSaysWhatTheMatcherDoes)
         const bool found = !String::ranges(c.text, parameters.pattern(), CompareOption::regularExpression).isEmpty();
         EXPECT_EQ(found, c.matches) << c.claim << ": " << c.find.toStdString() << " in " << c.text.toStdString();
     }
+}
+
+// A token from the chooser and the expression builder's chip stop at the most
+// tokens a text may hold, as typing and pasting do.
+TEST_F(RuleEditor, insertedTokensStopAtTheMostATextHolds)
+{
+    ScriptedAlertPresenter alerts;
+    const auto chips = [](qsizetype count) {
+        return TokenString(QList<TokenItem>(count, TokenItem::attribute(QStringLiteral("file-size"))));
+    };
+    const QString id = addRule(TransformerType::insert);
+    select(id);
+    TestEnvironment::drainEvents();
+    RegexTransformerViewController regex;
+    struct Road {
+        const char* name;
+        TransformDialogTextField* field;
+        std::function<void()> insert;
+    };
+    const Road roads[] = {
+        { "the token chooser", editor(1)->textField(), [] { AppNotification::InsertToken::post(QStringLiteral("file-size")); } },
+        { "the expression builder", regex.regexFindText(), [&] { regex.addRegexButtonAction(); } },
+    };
+    for (const Road& road : roads) {
+        for (const qsizetype before : { RuleBounds::MAX_TOKENS - 1, RuleBounds::MAX_TOKENS }) {
+            SCOPED_TRACE(testing::Message() << road.name << " with " << before << " tokens");
+            road.field->setTokenString(chips(before));
+            alerts.notices.clear();
+            road.insert();
+            TestEnvironment::drainEvents();
+            const bool full = before == RuleBounds::MAX_TOKENS;
+            EXPECT_EQ(road.field->tokenString().items().size(), RuleBounds::MAX_TOKENS);
+            EXPECT_EQ(alerts.notices.size(), full ? 1u : 0u);
+            if (full && !alerts.notices.empty())
+                EXPECT_EQ(alerts.notices[0].informativeText,
+                    QStringLiteral("With it, the text holds 1001 tokens; a text may hold at most 1000."));
+        }
+    }
+    EXPECT_EQ(transformers.transformer(id)->properties.insertText->items().size(), RuleBounds::MAX_TOKENS);
 }

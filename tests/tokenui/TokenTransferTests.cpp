@@ -5,12 +5,15 @@
 #include "tokenui/TransformDialogTextField.h"
 
 #include "TestClock.h"
+#include "rules/RuleBounds.h"
+#include "uikit/ScriptedAlertPresenter.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -395,6 +398,119 @@ TEST_F(TokenTransfer, aDropFromElsewhereIsNeverTakenForAMoveOfEarlierText)
     editor->actionElsewhere = Qt::MoveAction;
     dragChip(editor, 2);
     EXPECT_EQ(editor->tokenString(), text(QStringLiteral("abcd")));
+}
+
+
+TokenString chips(qsizetype count)
+{
+    return TokenString(QList<TokenItem>(count, dateChip()));
+}
+
+// A text beyond the bounds of a recipe could be saved but never opened again:
+// whatever would bring it there leaves it as it was, and says why.
+TEST_F(TokenTransfer, nothingBringsATextBeyondTheBounds)
+{
+    ScriptedAlertPresenter alerts;
+    TransformDialogTextField* field = addField({ TokenType::STRING, TokenType::ATTRIBUTE });
+    TokenTextFieldEditor* editor = field->tokenTextFieldEditor();
+    ASSERT_TRUE(show());
+    const qsizetype maxLength = RuleBounds::MAX_TEXT_LENGTH;
+    const qsizetype maxTokens = RuleBounds::MAX_TOKENS;
+    struct Base {
+        const char* name;
+        TokenString text;
+        // Why "y" at its end is refused; none when it is taken.
+        QString refusal;
+        TokenString after; // when it is taken
+    };
+    // "y" after a text grows its length; after a chip it is one more item.
+    const Base bases[] = {
+        { "a text one short of the longest", text(QString(maxLength - 1, 'x')), {},
+            text(QString(maxLength - 1, 'x') + QStringLiteral("y")) },
+        { "the longest text", text(QString(maxLength, 'x')), "holds 16385 characters; a text may hold at most 16384" },
+        { "one token short of the most", chips(maxTokens - 1), {}, chips(maxTokens - 1) + TokenItem::string(QStringLiteral("y")) },
+        { "the most tokens", chips(maxTokens), "holds 1001 tokens; a text may hold at most 1000" },
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> insert;
+    };
+    const auto atEnd = [editor] { editor->moveCursor(QTextCursor::End); };
+    // Whether the last drop was taken: a refused one taken as a move would
+    // have its source delete the text.
+    std::optional<bool> dropTaken;
+    const Road roads[] = {
+        { "typing", [&] { atEnd(); QTest::keyClicks(editor, QStringLiteral("y")); } },
+        { "an input method", [&] {
+             atEnd();
+             QInputMethodEvent event;
+             event.setCommitString(QStringLiteral("y"));
+             QApplication::sendEvent(editor, &event);
+         } },
+        { "a paste", [&] {
+             atEnd();
+             QApplication::clipboard()->setText(QStringLiteral("y"));
+             editor->paste();
+         } },
+        { "a drop", [&] {
+             atEnd();
+             QMimeData mimeData;
+             mimeData.setText(QStringLiteral("y"));
+             bool accepted = false;
+             drop(editor, mimeData, editor->cursorRect().center(), Qt::CopyAction | Qt::MoveAction, &accepted);
+             dropTaken = accepted;
+         } },
+    };
+    for (const Base& base : bases) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(testing::Message() << road.name << " into " << base.name);
+            editor->setTokenString(base.text);
+            alerts.notices.clear();
+            dropTaken.reset();
+            road.insert();
+            if (dropTaken)
+                EXPECT_EQ(*dropTaken, base.refusal.isEmpty());
+            if (base.refusal.isEmpty()) {
+                EXPECT_EQ(editor->tokenString(), base.after);
+                EXPECT_FALSE(RuleBounds::excess(editor->tokenString()));
+                EXPECT_TRUE(alerts.notices.empty());
+                continue;
+            }
+            EXPECT_EQ(editor->tokenString(), base.text);
+            EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1) << "where it was";
+            EXPECT_EQ(alerts.notices.size(), 1u);
+            if (alerts.notices.empty())
+                continue;
+            EXPECT_EQ(alerts.notices[0].messageText, QStringLiteral("The text was not changed"));
+            EXPECT_EQ(alerts.notices[0].informativeText.toStdString(),
+                QStringLiteral("With it, the text %1.").arg(base.refusal).toStdString());
+        }
+    }
+}
+
+// A chip moved into a plain text splits it in two: at the most tokens, the
+// move is refused as well.
+TEST_F(TokenTransfer, aMoveThatSplitsATextStopsAtTheMostTokens)
+{
+    ScriptedAlertPresenter alerts;
+    TransformDialogTextField* field = addField({ TokenType::STRING, TokenType::ATTRIBUTE });
+    auto* editor = new DraggingEditor;
+    editor->setControlView(field);
+    host.layout()->addWidget(editor);
+    ASSERT_TRUE(show());
+    for (const qsizetype items : { RuleBounds::MAX_TOKENS - 1, RuleBounds::MAX_TOKENS }) {
+        SCOPED_TRACE(items);
+        alerts.notices.clear();
+        const TokenString before = text(QStringLiteral("abcd")) + chips(items - 1);
+        editor->setTokenString(before);
+        editor->moveCursor(QTextCursor::Start);
+        editor->dropAt = pointAt(editor, 2);
+        dragChip(editor, 4);
+        const TokenString moved = text(QStringLiteral("ab")) + dateChip() + text(QStringLiteral("cd")) + chips(items - 2);
+        const bool room = items < RuleBounds::MAX_TOKENS;
+        EXPECT_EQ(editor->tokenString(), room ? moved : before);
+        EXPECT_EQ(alerts.notices.size(), room ? 0u : 1u);
+    }
 }
 
 } // namespace
