@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/DescriptionEditView.h"
 
+#include "rules/RuleBounds.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,8 @@ DescriptionEditView::DescriptionEditView(QWidget* parent)
     , m_binButton(new QToolButton(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A list holding more would not open again.
+    m_tooltipTextField->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
     m_helpTextField->setWordWrap(true);
     m_helpTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_helpTextField->setMinimumWidth(320);

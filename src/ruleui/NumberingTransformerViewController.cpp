@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/NumberingTransformerViewController.h"
 
+#include "rules/RuleBounds.h"
+
 #include "core/AppNotification.h"
 #include "ruleui/SegmentedControl.h"
 #include "tokenui/TransformDialogTextField.h"
@@ -71,6 +73,8 @@ NumberingTransformerViewController::NumberingTransformerViewController(QWidget* 
     , m_resetEveryDirectoryCheckbox(new QCheckBox(QStringLiteral("Reset in each folder"), this))
     , m_numberUpdateStartAfterRename(new QCheckBox(QStringLiteral("Continue after rename"), this))
 {
+    // A list holding more would not open again.
+    m_numberSeparatorText->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Find"), this), 0, 0);
     layout->addWidget(m_numberFindText, 0, 1, 1, 3);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/SelectTransformerViewController.h"
 
+#include "rules/RuleBounds.h"
+
 #include "uikit/AppTextStyle.h"
 #include "uikit/DelayedUpdateTextField.h"
 #include "uikit/NamedComboBox.h"
@@ -29,6 +31,8 @@ SelectTransformerViewController::SelectTransformerViewController(QWidget* parent
     , m_matchText(new DelayedUpdateTextField(this))
     , m_matchLabel(new QLabel(QStringLiteral("Expression"), this))
 {
+    // A list holding more would not open again.
+    m_matchText->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Select"), this), 0, 0);
     layout->addWidget(m_typeSelector, 0, 1, Qt::AlignLeft);

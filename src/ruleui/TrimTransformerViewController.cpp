@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/TrimTransformerViewController.h"
 
+#include "rules/RuleBounds.h"
+
 #include "ruleui/SegmentedControl.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/AppTextStyle.h"
@@ -77,6 +79,8 @@ TrimTransformerViewController::TrimTransformerViewController(QWidget* parent)
     , m_charactersText(new DelayedUpdateTextField(this))
     , m_trimLeadingTrailingSpacesCheckbox(new QCheckBox(QStringLiteral("Trim spaces at both ends"), this))
 {
+    // A list holding more would not open again.
+    m_charactersText->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Find"), this), 0, 0);
     layout->addWidget(m_findText, 0, 1, 1, 3);

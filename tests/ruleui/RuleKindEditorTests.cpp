@@ -8,8 +8,10 @@
 #include "platform/MainWindowLocator.h"
 #include "platform/NotificationQueue.h"
 #include "platform/UndoManager.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformers.h"
 #include "ruleui/ConversionTransformerViewController.h"
+#include "ruleui/DescriptionEditView.h"
 #include "ruleui/NumberingTransformerViewController.h"
 #include "ruleui/RegexTransformerViewController.h"
 #include "ruleui/SegmentedControl.h"
@@ -25,7 +27,9 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -745,5 +749,31 @@ TEST_F(RuleEditorKinds, theInvalidPatternTintFollowsAPaletteSwitch)
             << name << ": " << shown.color(QPalette::Base).name().toStdString();
         const QPalette editor = regex->regexFindText()->tokenTextFieldEditor()->palette();
         EXPECT_EQ(editor.color(QPalette::Base).rgb(), shown.color(QPalette::Base).rgb()) << name;
+    }
+}
+
+// The plain text boxes of the editors take no more than a saved list may
+// hold, whichever way the text comes in: a list holding more would be
+// refused when it is opened again.
+TEST_F(Editors, plainTextBoxesTakeNoMoreThanAListMayHold)
+{
+    TrimTransformerViewController trim;
+    SelectTransformerViewController select;
+    NumberingTransformerViewController numbering;
+    DescriptionEditView description;
+    const std::pair<const char*, QLineEdit*> boxes[] = { { "trim characters", trim.charactersText() },
+        { "select expression", select.matchText() }, { "numbering separator", numbering.numberSeparatorText() },
+        { "description", description.tooltipTextField() } };
+    for (const auto& [name, box] : boxes) {
+        SCOPED_TRACE(name);
+        box->setEnabled(true);
+        box->clear();
+        box->insert(QString(RuleBounds::MAX_TEXT_LENGTH - 1, QLatin1Char('a')));
+        QGuiApplication::clipboard()->setText(QStringLiteral("bc"));
+        QTest::keySequence(box, QKeySequence::Paste);
+        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH) << "a paste stops at the bound";
+        QTest::keyClick(box, Qt::Key_D);
+        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH) << "typing stops at the bound";
+        EXPECT_TRUE(box->text().endsWith(QStringLiteral("ab")));
     }
 }
