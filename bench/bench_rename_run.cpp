@@ -23,8 +23,15 @@
 // and BENCH_PERF_CTL=<fifo> with `perf record --control fifo:<fifo> -D -1 ...`: the
 // bench enables the profiler for that phase only. BENCH_EXIT_AFTER_RUN=1 ends the
 // process right after the rename run, so that a heap profiler's peak is the run's.
+//
+// BENCH_FREE_WATCHES=N leaves the process only N inotify watches at once (a
+// user whose other programs took the rest); the run's use of them is reported.
+// The run of a user with few free, beside one with all free:
+//   bench_rename_run --files 1000 --per-folder 25
+//   BENCH_FREE_WATCHES=3 bench_rename_run --files 1000 --per-folder 25
 #include "ResidentMemory.h"
 #include "TimedApplication.h"
+#include "WatchBudget.h"
 
 #include "core/DependencyInjectionRegistry.h"
 #include "core/Preference.h"
@@ -486,7 +493,9 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     // whose names differ from the preview takes another road (a warning each).
     transformers->replaceTransformers(rules());
     preview();
+    WatchBudget::take();
     const Phase run = renameRun();
+    const WatchBudget::Counts runWatches = WatchBudget::take();
     QCoreApplication::processEvents();
     const long peak = statusKilobytes("VmHWM:");
     const int runRenamed = countRenamed(runTree, layout);
@@ -546,6 +555,10 @@ int runOneSize(int argc, char** argv, const Layout& layout)
     printPhase("preview, six rules of every kind", previewSix);
     printTool("rename -n, one rule (perl)", renameNMs, QStringLiteral("   (%1 planned)").arg(planned).toUtf8().constData());
     printPhase("rename run", run, QStringLiteral("   (%1 renamed)").arg(runRenamed).toUtf8().constData());
+    std::printf("    %-32s %ld instance(s) made, %ld watches asked for (%ld refused), at most %ld held at once%s\n",
+        "inotify in the rename run", runWatches.instancesMade, runWatches.watchesAsked, runWatches.watchesRefused,
+        runWatches.mostLive,
+        WatchBudget::budget() >= 0 ? qPrintable(QStringLiteral(" (%1 free)").arg(WatchBudget::budget())) : "");
     printPhase("  full transformation (validated)", fullTransformation);
     printPhase("  validation alone (again)", validation);
     printPhase("  renaming", renaming, QStringLiteral("   (%1 renamed)").arg(phaseRenamed).toUtf8().constData());

@@ -6,10 +6,12 @@
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
-#include <QSet>
+#include <QHash>
+#include <QList>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -51,17 +53,26 @@ private:
     QVarLengthArray<char, 1024> m_bytes;
 };
 
+// The calls in use, defined below.
+Calls& installed();
+
 } // namespace
 
-// The folder of this thread's last look or move, held open while a
+// The folders of this thread's last looks and moves, held open while a
 // FolderScope lives: a run goes through one folder after another, and a call
-// relative to the folder does not walk the whole path again for every file.
+// relative to a folder does not walk the whole path again for every file.
 // A call relative to a folder goes wherever that folder went: a held folder
-// is watched, with every folder above it, and let go at the first move after
-// any of them moved, so that the paths decide again where the moves go.
+// is watched, with every folder above it, while it is held, and the held
+// folders are let go at the first move after any of them moved, so that the
+// paths decide again where the moves go.
 class HeldFolder {
 public:
-    ~HeldFolder() { forget(); }
+    ~HeldFolder()
+    {
+        forget();
+        if (m_watcher >= 0)
+            ::close(m_watcher);
+    }
 
     // A descriptor of `folder`; -1 when it cannot be opened or watched. Two
     // folders are held, so that a run moving files from one folder into
@@ -73,17 +84,25 @@ public:
         std::swap(m_slots[0], m_slots[1]);
         if (m_slots[0].fd >= 0 && folder == m_slots[0].path)
             return m_slots[0].fd;
-        release(m_slots[0]);
-        const QString path = folder.isEmpty() ? QStringLiteral("/") : folder.toString();
-        // Watched before it is opened: a move in between is seen at the next call.
-        m_slots[0].watch = watch(path);
-        if (m_slots[0].watch < 0)
+        // Asked once: a folder that could not be watched goes by path.
+        if (std::find(std::begin(m_refused), std::end(m_refused), folder) != std::end(m_refused))
             return -1;
-        m_slots[0].fd = ::open(NativePath(path).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        release(m_slots[0]);
+        const QString path = watchedPath(folder);
+        // Watched before it is opened: a move in between is seen at the next call.
+        if (!watch(path)) {
+            m_refused[m_nextRefused] = folder.toString();
+            m_nextRefused = (m_nextRefused + 1) % std::size(m_refused);
+            return -1;
+        }
+        const int fd = ::open(NativePath(path).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            unwatch(path, -1);
+            return -1;
+        }
+        m_slots[0].fd = fd;
         m_slots[0].path = folder.toString();
-        if (m_slots[0].fd < 0)
-            release(m_slots[0]);
-        return m_slots[0].fd;
+        return fd;
     }
     // Lets go of the held folders when one of them or a folder above them
     // moved since the last call. Asked before each move: a look through a
@@ -93,7 +112,7 @@ public:
         if (hasMoved())
             forget();
     }
-    // Lets go of the held folders and of every watch.
+    // Lets go of the held folders and of their watches.
     void forget()
     {
         for (Slot& slot : m_slots) {
@@ -101,10 +120,10 @@ public:
                 ::close(slot.fd);
             slot = {};
         }
-        if (m_watcher >= 0)
-            ::close(m_watcher);
-        m_watcher = -1;
-        m_watched.clear();
+        for (auto it = m_pathsOfWatch.cbegin(); it != m_pathsOfWatch.cend(); ++it)
+            installed().removeWatch(m_watcher, it.key());
+        m_watches.clear();
+        m_pathsOfWatch.clear();
     }
     // Whether `folder` is on an overlay, asked of its file system once while
     // it is held; none when it cannot be opened.
@@ -140,27 +159,98 @@ public:
     }
 
 private:
+    // Inotify watches are counted per user, and the user's other programs
+    // need theirs: a run watches no more folders at once than this, and a
+    // folder whose path would take more goes by path.
+    static constexpr qsizetype MAX_WATCHES = 32;
+
     struct Slot {
         int fd = -1;
         QString path;
-        int watch = -1; // the watch of the folder itself
         std::optional<bool> isOverlay;
     };
+    struct Watch {
+        int watch = -1;
+        int holders = 0; // the held folders at or below it
+    };
 
-    // Closes the slot's folder and ends its watch, unless a folder held or
-    // watched still needs it: a watch keeps its folder in the system's memory.
+    static QString watchedPath(QStringView folder) { return folder.isEmpty() ? QStringLiteral("/") : folder.toString(); }
+
+    // The folders whose moves change where `folder`'s path leads, the
+    // outermost first ("/" cannot move), up to `count` of them (all for -1).
+    static QList<QStringView> chainOf(QStringView folder, qsizetype count)
+    {
+        QList<QStringView> chain;
+        for (qsizetype at = 1; at <= folder.size() && (count < 0 || chain.size() < count); ++at) {
+            if (at == folder.size() || folder.at(at) == QLatin1Char('/'))
+                chain << folder.first(at);
+        }
+        if (folder == QLatin1String("/"))
+            chain.clear();
+        return chain;
+    }
+
     void release(Slot& slot)
     {
-        if (slot.fd >= 0)
+        if (slot.fd >= 0) {
             ::close(slot.fd);
-        const Slot& other = &slot == &m_slots[0] ? m_slots[1] : m_slots[0];
-        if (slot.watch >= 0 && slot.watch != other.watch && !m_watched.contains(slot.path))
-            ::inotify_rm_watch(m_watcher, slot.watch);
+            unwatch(watchedPath(slot.path), -1);
+        }
         slot = {};
     }
 
+    // Watches `folder` and every folder above it, the outermost first, so
+    // that a move of one of them after its watch began is seen; false when
+    // one of them cannot be watched, with no watch taken for it.
+    bool watch(const QString& folder)
+    {
+        if (m_watcher < 0 && !m_noWatcher && installed().makeWatcher(m_watcher) != 0) {
+            m_watcher = -1;
+            m_noWatcher = true;
+        }
+        if (m_watcher < 0)
+            return false;
+        const QList<QStringView> chain = chainOf(folder, -1);
+        for (qsizetype i = 0; i < chain.size(); ++i) {
+            if (!watchOne(chain[i].toString())) {
+                unwatch(folder, i);
+                return false;
+            }
+        }
+        return true;
+    }
+    bool watchOne(const QString& path)
+    {
+        if (const auto found = m_watches.find(path); found != m_watches.end()) {
+            ++found->holders;
+            return true;
+        }
+        int watch = -1;
+        if (m_watches.size() >= MAX_WATCHES || installed().addWatch(m_watcher, path, watch) != 0)
+            return false;
+        m_watches.insert(path, { watch, 1 });
+        // The same folder under two paths (a bind mount) is one watch.
+        ++m_pathsOfWatch[watch];
+        return true;
+    }
+    // Lets go of the watches `watch(folder)` took, or of the first `count`.
+    void unwatch(const QString& folder, qsizetype count)
+    {
+        for (const QStringView path : chainOf(folder, count)) {
+            const auto found = m_watches.find(path.toString());
+            if (found == m_watches.end() || --found->holders > 0)
+                continue;
+            const int watch = found->watch;
+            m_watches.erase(found);
+            if (--m_pathsOfWatch[watch] == 0) {
+                m_pathsOfWatch.remove(watch);
+                installed().removeWatch(m_watcher, watch);
+            }
+        }
+    }
+
     // Whether a watched folder moved or went (or the system lost count)
-    // since the last call; the end of a watch of our own says nothing.
+    // since the last call; the end of a watch says nothing.
     bool hasMoved()
     {
         if (m_watcher < 0)
@@ -170,54 +260,27 @@ private:
         for (ssize_t size; (size = ::read(m_watcher, events, sizeof events)) > 0;) {
             for (ssize_t at = 0; at < size;) {
                 const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
-                moved = moved || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_Q_OVERFLOW));
+                // A watch let go of before its folder moved held nothing of ours any more.
+                moved = moved || (event->mask & IN_Q_OVERFLOW)
+                    || ((event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT)) && m_pathsOfWatch.contains(event->wd));
                 at += ssize_t(sizeof(struct inotify_event)) + event->len;
             }
         }
         return moved;
     }
 
-    // Watches `folder` for a move, and the folders above it that are not
-    // watched yet, and answers the folder's watch (-1 when it cannot be
-    // watched). The folder itself is watched anew each time: another folder
-    // may have been made at its path since it was watched. A path through a
-    // symbolic link is not watched: the folders above the link's target,
-    // which may move, are not on the path.
-    int watch(const QString& folder)
-    {
-        constexpr uint32_t MASK = IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR;
-        // When the system allows no more watches, all of ours go and a new
-        // set starts.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (m_watcher < 0)
-                m_watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (m_watcher < 0)
-                return -1;
-            const int own = ::inotify_add_watch(m_watcher, NativePath(folder).get(), MASK);
-            bool watched = own >= 0;
-            for (QStringView above = folder; watched && above.size() > 1;) {
-                above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1));
-                const QString path = above.toString();
-                if (m_watched.contains(path))
-                    break;
-                watched = ::inotify_add_watch(m_watcher, NativePath(path).get(), MASK) >= 0;
-                if (watched)
-                    m_watched.insert(path);
-            }
-            if (watched)
-                return own;
-            if (errno != ENOSPC)
-                return -1;
-            forget();
-        }
-        return -1;
-    }
-
     Slot m_slots[2];
-    // Tells when a held folder or one above it moves.
+    // Tells when a held folder or one above it moves: one a run, made at
+    // the first folder held.
     int m_watcher = -1;
-    // The folders above held ones that are watched.
-    QSet<QString> m_watched;
+    bool m_noWatcher = false;
+    // The held folders and the folders above them, by path.
+    QHash<QString, Watch> m_watches;
+    // How many of those paths each watch serves.
+    QHash<int, int> m_pathsOfWatch;
+    // The last folders that could not be watched, in turn.
+    QString m_refused[4];
+    size_t m_nextRefused = 0;
 };
 
 namespace {
@@ -414,6 +477,17 @@ Calls systemCalls()
         return error;
     };
     system.onlyIgnoredNames = Directory::onlyIgnoredNames;
+    system.makeWatcher = [](int& watcher) {
+        watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return watcher >= 0 ? 0 : errno;
+    };
+    // A symbolic link is not followed, and not watched: the folders above
+    // its target are not on the path, and one of them may move.
+    system.addWatch = [](int watcher, const QString& folder, int& watch) {
+        watch = ::inotify_add_watch(watcher, NativePath(folder).get(), IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR);
+        return watch >= 0 ? 0 : errno;
+    };
+    system.removeWatch = [](int watcher, int watch) { ::inotify_rm_watch(watcher, watch); };
     return system;
 }
 
@@ -436,6 +510,12 @@ ScopedCalls::ScopedCalls(Calls replacement)
         current.reserve = std::move(replacement.reserve);
     if (replacement.onlyIgnoredNames)
         current.onlyIgnoredNames = std::move(replacement.onlyIgnoredNames);
+    if (replacement.makeWatcher)
+        current.makeWatcher = std::move(replacement.makeWatcher);
+    if (replacement.addWatch)
+        current.addWatch = std::move(replacement.addWatch);
+    if (replacement.removeWatch)
+        current.removeWatch = std::move(replacement.removeWatch);
 }
 
 ScopedCalls::~ScopedCalls()

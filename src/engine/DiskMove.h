@@ -43,6 +43,13 @@ struct Calls {
     // Looks at the item at the path without following a final symbolic link
     // (statx); some file systems answer from a cache that lags behind a move.
     std::function<int(const QString& path, struct statx& status)> look;
+    // The watches of held folders. `makeWatcher` makes the run's one inotify
+    // instance (non-blocking) and puts its descriptor in `watcher`; `addWatch`
+    // watches `folder` itself for a move or removal and puts the watch in
+    // `watch`; `removeWatch` ends a watch.
+    std::function<int(int& watcher)> makeWatcher;
+    std::function<int(int watcher, const QString& folder, int& watch)> addWatch;
+    std::function<void(int watcher, int watch)> removeWatch;
 };
 
 // The calls in use.
@@ -66,9 +73,11 @@ Calls systemCalls();
 class HeldFolder;
 
 // While it lives, the system's looks and moves on this thread go relative to
-// the folder they last used, held open (one folder at a time, let go when a
-// move takes that folder or one above it elsewhere, whoever made that move,
-// or when it is gone; a folder that cannot be watched is not held).
+// the folders they last used, held open (two at a time, let go when a move
+// takes one of them or a folder above it elsewhere, whoever made that move,
+// or when one is gone). A held folder and the folders above it are watched
+// while it is held, by one inotify instance; a folder that cannot be watched
+// is not held, and its looks and moves go by path from then on.
 // Only for a run: a folder held open keeps its file system from unmounting.
 class FolderScope {
 public:
