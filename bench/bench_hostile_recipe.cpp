@@ -8,6 +8,7 @@
 // none). BENCH_PREFIX_MIB sets the long Prefix (30), BENCH_FILES the listed
 // files (300); a recipe that takes the process past BENCH_RSS_LIMIT_MIB (6144)
 // is stopped there and the program ends, saying so.
+#include "BenchHome.h"
 #include "ResidentMemory.h"
 #include "TimedApplication.h"
 #include "app/AppDelegate.h"
@@ -140,13 +141,9 @@ struct Case {
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/brackenfold-bench-XXXXXX"));
+    BenchHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.quendrel.brackenfold.*=false"));
     DefaultsStore defaults(home.filePath(QStringLiteral("defaults.json")));

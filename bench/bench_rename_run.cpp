@@ -30,6 +30,7 @@
 //   bench_rename_run --files 1000 --per-folder 25
 //   BENCH_FREE_WATCHES=3 bench_rename_run --files 1000 --per-folder 25
 #include "ResidentMemory.h"
+#include "BenchHome.h"
 #include "TimedApplication.h"
 #include "WatchBudget.h"
 
@@ -420,15 +421,9 @@ void printRatio(const char* name, double a, double b)
 
 int runOneSize(int argc, char** argv, const Layout& layout)
 {
-    // A home of its own: the trees must lie in an allowed folder, and nothing
-    // touches the real home or settings.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/brackenfold-bench-XXXXXX"));
+    BenchHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.quendrel.brackenfold.*.debug=false\ncom.quendrel.brackenfold.*.info=false"));
     DefaultsStore defaults(home.filePath(QStringLiteral("defaults.json")));
