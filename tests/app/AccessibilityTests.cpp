@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
+#include "HeardFocus.h"
 #include "rules/Transformers.h"
 #include "ruleui/TransformViewDialogController.h"
 #include "ruleui/TransformerView.h"
@@ -192,32 +193,6 @@ TEST_F(AccessibilityTest, EveryTokenPopoverIsInTheTreeWhileShownWithNamedControl
 }
 
 namespace {
-
-struct HeardFocus {
-    QString name;
-    QString role;
-    QString objectClass;
-    QPointer<QObject> object;
-    bool shown = false;
-};
-
-std::vector<HeardFocus>& heardFocus()
-{
-    static std::vector<HeardFocus> events;
-    return events;
-}
-
-void recordFocus(QAccessibleEvent* event)
-{
-    if (event->type() != QAccessible::Focus)
-        return;
-    QAccessibleInterface* accessible = event->accessibleInterface();
-    QObject* object = event->object();
-    heardFocus().push_back({ accessible ? accessible->text(QAccessible::Name) : QString(),
-        accessible ? QString::number(int(accessible->role())) : QStringLiteral("?"),
-        object ? QString::fromLatin1(object->metaObject()->className()) : QString(), object,
-        object && object->isWidgetType() && static_cast<QWidget*>(object)->isVisible() });
-}
 
 QString heardText()
 {

@@ -3,6 +3,7 @@
 // Qt sends them only while an accessibility bus listens, so these tests run
 // under xvfb with a bus of their own (uikit_accessible_events_xvfb), which sets
 // BRACKENFOLD_ACCESSIBILITY_BUS; elsewhere they skip.
+#include "HeardFocus.h"
 #include "TestEnvironment.h"
 #include "uikit/FileDialogs.h"
 
@@ -18,29 +19,6 @@
 
 namespace {
 
-struct HeardFocus {
-    QString name;
-    QString objectClass;
-    bool shown = false;
-};
-
-std::vector<HeardFocus>& heard()
-{
-    static std::vector<HeardFocus> events;
-    return events;
-}
-
-void recordFocus(QAccessibleEvent* event)
-{
-    if (event->type() != QAccessible::Focus)
-        return;
-    QAccessibleInterface* accessible = event->accessibleInterface();
-    QObject* object = event->object();
-    heard().push_back({ accessible ? accessible->text(QAccessible::Name) : QString(),
-        object ? QString::fromLatin1(object->metaObject()->className()) : QString(),
-        object && object->isWidgetType() && static_cast<QWidget*>(object)->isVisible() });
-}
-
 class AccessibleEvents : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +31,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QApplication::setActiveWindow(&window);
-        heard().clear();
+        heardFocus().clear();
         QAccessible::installUpdateHandler(recordFocus);
     }
     void TearDown() override { QAccessible::installUpdateHandler(nullptr); }
@@ -70,13 +48,13 @@ TEST_F(AccessibleEvents, AFileDialogGivesNoFocusBeforeItShows)
     dialog->setDirectory(QDir::tempPath());
     dialog->open();
     ASSERT_TRUE(TestEnvironment::processEventsUntil([] {
-        return std::any_of(heard().cbegin(), heard().cend(), [](const HeardFocus& focus) { return focus.shown; });
+        return std::any_of(heardFocus().cbegin(), heardFocus().cend(), [](const HeardFocus& focus) { return focus.shown; });
     }, std::chrono::seconds(20)));
-    for (const HeardFocus& focus : heard()) {
+    for (const HeardFocus& focus : heardFocus()) {
         EXPECT_TRUE(focus.shown) << focus.objectClass.toStdString() << " \"" << focus.name.toStdString() << "\"";
         EXPECT_FALSE(focus.name.isEmpty()) << focus.objectClass.toStdString();
     }
-    EXPECT_EQ(heard().front().name.toStdString(), "File name:");
+    EXPECT_EQ(heardFocus().front().name.toStdString(), "File name:");
     dialog->close();
     delete dialog;
 }
