@@ -4,6 +4,7 @@
 
 #include "core/HashSort.h"
 #include "core/Preference.h"
+#include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -149,6 +151,7 @@ public:
         if (!readFiles())
             return {};
         const Meetings meetings = howNewPathsMayMeet();
+        refuseWhereNoFolderCanBe();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
         if (!findPathsHeldOnDisk())
@@ -178,6 +181,12 @@ private:
         // A new path may lie inside a file's place.
         bool mayNest;
     };
+
+    // Whether `path` lies inside the folder `folder` (at any depth).
+    static bool isInside(QStringView path, QStringView folder)
+    {
+        return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+    }
 
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
     template <typename Work>
@@ -230,6 +239,18 @@ private:
             m_moves[i] = false;
             return;
         }
+        // A file cannot go under its own name, nor a folder into itself.
+        if (isInside(m_paths[i], place)) {
+            file.validation.insertError(Message::insideItself);
+            ++m_errorsOfTheirOwn;
+            m_moves[i] = false;
+            return;
+        }
+        // Whether that file stays is told once every file is read.
+        if (const QString& inTheWay = asker.writeCheck.fileInTheWay(m_paths[i]); !inTheWay.isEmpty()) {
+            const std::lock_guard lock(m_filesInTheWayMutex);
+            m_filesInTheWay.insert(i, inTheWay);
+        }
         m_inPlace[i] = m_paths[i] == place;
         m_pathKeys[i] = foldedPathHash(m_paths[i]);
     }
@@ -237,7 +258,7 @@ private:
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths: then no file waits for
     // another to leave, and every mover keeps its path.
-    Meetings howNewPathsMayMeet() const
+    Meetings howNewPathsMayMeet()
     {
         // The movers' keys alone, sorted. A counting predicate would count wrong
         // where an algorithm copies it, as the standard allows.
@@ -258,8 +279,104 @@ private:
         // Only a new path that is some file's place can make a file wait for
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
+        // The folders the new paths go into, and those above them: a file
+        // that goes to one of them, or stays at one, is in the way.
+        anyFolderAbove([](qsizetype) { return true; }, [&](size_t key) {
+            m_targetFolderKeys.push_back(key);
+            return false;
+        });
+        sortHashes(m_targetFolderKeys);
         return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend(),
             mayGoInsideEachOther(sortedPlaceKeys, targetKeys) };
+    }
+
+    // Whether some new path may go inside `path`, told by its key.
+    bool mayHaveNewPathsInside(size_t key) const
+    {
+        return std::binary_search(m_targetFolderKeys.cbegin(), m_targetFolderKeys.cend(), key);
+    }
+
+    // The movers whose new path lies inside `path`; made the first time it is asked.
+    QList<qsizetype> moversInside(const QString& path)
+    {
+        if (!m_moversByFolder) {
+            m_moversByFolder.emplace();
+            QHash<QString, QStringList> foldersUnder;
+            QStringView last;
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (!m_moves[i])
+                    continue;
+                const QStringView folder = FreePaths::folderOf(m_paths[i]);
+                const QString key = folder.toString();
+                if (folder != last || last.isNull()) {
+                    last = folder;
+                    if (!m_moversByFolder->contains(key)) {
+                        for (QStringView above = folder; above.size() > 1;
+                             above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1)))
+                            foldersUnder[above.toString()] << key;
+                    }
+                }
+                (*m_moversByFolder)[key] << i;
+            }
+            m_foldersUnder = std::move(foldersUnder);
+        }
+        QList<qsizetype> inside;
+        for (const QString& folder : m_foldersUnder.value(path)) {
+            for (const qsizetype j : m_moversByFolder->value(folder)) {
+                if (m_moves[j])
+                    inside << j;
+            }
+        }
+        return inside;
+    }
+
+    // Whether the item at `path` leaves in the run: it moves, or a folder above it does.
+    bool isLeaving(QStringView path)
+    {
+        const QSet<QString>& left = leaving();
+        for (; path.size() > 1; path = path.first(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1))) {
+            if (left.contains(path.toString()))
+                return true;
+        }
+        return false;
+    }
+
+    // Step 2, first part. A file in the way of a new path's folders that
+    // stays, a file that goes where other new paths go inside.
+    void refuseWhereNoFolderCanBe()
+    {
+        std::vector<qsizetype> refused;
+        const auto refuse = [&](qsizetype i, const QString& reason) {
+            m_first[i].validation.insertError(reason);
+            ++m_errorsFromTheList;
+            m_moves[i] = false;
+            if (m_leavingPaths)
+                m_leavingPaths->remove(m_first[i].source.fileInfo->fullPath);
+            refused.push_back(i);
+        };
+        for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
+            if (m_moves[it.key()] && !isLeaving(it.value()))
+                refuse(it.key(), Message::underAFile(String::lastPathComponent(it.value())));
+        }
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && !m_first[i].isDirectory() && mayHaveNewPathsInside(m_pathKeys[i]) && !moversInside(m_paths[i]).isEmpty())
+                refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
+        }
+        // A file that stays is in the way of those going inside its place, and so on.
+        while (!refused.empty()) {
+            const qsizetype s = refused.back();
+            refused.pop_back();
+            for (const qsizetype j : moversInStayersWay(s))
+                refuse(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+        }
+    }
+
+    // The movers whose new path goes inside the place of `stayer`, a file that stays.
+    QList<qsizetype> moversInStayersWay(qsizetype stayer)
+    {
+        if (m_first[stayer].isDirectory() || !mayHaveNewPathsInside(m_placeKeys[stayer]))
+            return {};
+        return moversInside(m_first[stayer].source.fileInfo->fullPath);
     }
 
     // Calls `ask(key)` for the key of each folder above the new paths of the
@@ -440,12 +557,20 @@ private:
         m_stayed.push_back(i);
     }
 
-    // A mover that claimed the place of a file that stays looks again.
+    // A mover that claimed the place of a file that stays looks again, and
+    // one that goes inside that file's place stays too.
     void settle()
     {
         while (!m_stayed.empty()) {
             const qsizetype s = m_stayed.back();
             m_stayed.pop_back();
+            for (const qsizetype j : moversInStayersWay(s)) {
+                if (!m_moves[j])
+                    continue;
+                m_first[j].validation.insertError(Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+                m_first[j].transformed.uniqueSuffix.clear();
+                stay(j);
+            }
             for (const QString& path : m_taken.entriesOf(m_first[s].source.fileInfo->fullPath, m_placeKeys[s])) {
                 const qsizetype c = m_claimedBy->value(path, -1);
                 if (c < 0 || c == s || !m_moves[c])
@@ -516,6 +641,16 @@ private:
     FreePaths::Probe m_candidateProbe;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
+
+    // Where an item that is no folder stands where a mover's folders would be, by mover.
+    QHash<qsizetype, QString> m_filesInTheWay;
+    std::mutex m_filesInTheWayMutex;
+    // The keys of the folders new paths go into, and of those above them, sorted.
+    std::vector<size_t> m_targetFolderKeys;
+    // The movers by the folder their new path goes into, and those folders by
+    // each folder they are in, themselves included.
+    std::optional<QHash<QString, QList<qsizetype>>> m_moversByFolder;
+    QHash<QString, QStringList> m_foldersUnder;
 };
 
 } // namespace

@@ -10,9 +10,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::optional<QString> FolderWriteCheck::refusal(const QString& target)
+{
+    const Refusal& refusal = lookUp(target);
+    if (!refusal.code)
+        return std::nullopt;
+    // A folder still to be made fails where the run makes the first missing one.
+    return refusal.missingFolder.isEmpty() ? FileManagerError(refusal.code, target, QStringLiteral("move")).message()
+                                           : FileManagerError(refusal.code, refusal.missingFolder, QStringLiteral("create folder")).message();
+}
+
+const QString& FolderWriteCheck::fileInTheWay(const QString& target)
+{
+    return lookUp(target).fileInTheWay;
+}
+
+const FolderWriteCheck::Refusal& FolderWriteCheck::lookUp(const QString& target)
 {
     // Files of one folder come one after another: their folder is made
     // out and looked up once for all of them. A target ending in "/"
@@ -28,11 +44,7 @@ std::optional<QString> FolderWriteCheck::refusal(const QString& target)
         m_lastPrefix = prefix.toString();
         m_hasLast = true;
     }
-    if (!m_last.code)
-        return std::nullopt;
-    // A folder still to be made fails where the run makes the first missing one.
-    return m_last.missingFolder.isEmpty() ? FileManagerError(m_last.code, target, QStringLiteral("move")).message()
-                                          : FileManagerError(m_last.code, m_last.missingFolder, QStringLiteral("create folder")).message();
+    return m_last;
 }
 
 FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
@@ -46,6 +58,10 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
         missing = at;
         at = parent;
     }
+    // Folders cannot be made inside a file: whether that file stays is for the caller to tell.
+    struct stat status {};
+    if (::stat(QFile::encodeName(at).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+        return { 0, missing, at };
     if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) == 0)
         return {};
     return { errno, missing };

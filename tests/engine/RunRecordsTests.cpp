@@ -320,3 +320,84 @@ TEST_F(RunRecordsTest, AFolderAndAFileThatGoInsideEachOthersPlaceAreRecordedWher
         }
     }
 }
+
+// Moves whose order on disk the preview works out: each row the preview shows
+// renamed ends where it shows it, and a row that cannot get there is refused
+// in the preview with the reason, and its item stays (or goes where its
+// folder takes it), in every list order. Duplicates are not resolved here:
+// a taken name is an error of its own.
+TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
+{
+    const QString underAFile = QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.");
+    const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
+    const QString othersGoInside = QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.");
+    const QString notUnique = FileValidationUtil::Message::notUnique;
+    struct Move {
+        QString from;
+        QString to;
+        QString error; // what the preview says of it, empty for none
+        QString endsAt = {}; // where its item ends, when not at `to` (no error) or `from` (an error)
+    };
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+    };
+    const Case cases[] = {
+        { "three folders in a cycle, one of them into itself", { "g/G/x", "n/y" },
+            { { "g", "g/G", insideItself }, { "g/G", "n/G", {} }, { "n", "g/n", {} } } },
+        { "a file goes under a file that stays", { "f.txt", "a.txt" }, { { "a.txt", "f.txt/a.txt", underAFile.arg("f.txt") } } },
+        { "a file goes under a listed file that keeps its name", { "f.txt", "a.txt" },
+            { { "a.txt", "f.txt/a.txt", underAFile.arg("f.txt") }, { "f.txt", "f.txt", {} } } },
+        { "a file goes under its own old name", { "a" }, { { "a", "a/b", insideItself } } },
+        { "a folder goes into its own tree", { "g/x", "h/y" }, { { "g", "g/h", insideItself }, { "h", "h/i/x", insideItself } } },
+        { "a file goes where another one goes inside", { "a.txt", "b.txt" },
+            { { "a.txt", "n", othersGoInside.arg("n") }, { "b.txt", "n/b.txt", {} } } },
+        { "a folder, a file and a file in the folder in a cycle that cannot close", { "g h/ab.txt", "ab" },
+            { { "g h", "ab", notUnique }, { "ab", "g h/ab.txt", notUnique }, { "g h/ab.txt", "g h", othersGoInside.arg("g h") } } },
+    };
+    for (const Case& c : cases) {
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, const Move*> movesById;
+            for (const int k : order) {
+                const Move& move = c.moves[k];
+                files << fileTo(base + move.from, base + move.to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + move.from)));
+                movesById.insert(files.last().source.id, &move);
+            }
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_EQ(QStringList(file.validation.errors.values()).join(QLatin1Char('|')).toStdString(), move.error.toStdString())
+                    << move.from.toStdString();
+                if (file.validation.errors.isEmpty() && FileValidationUtil::isChanged(file))
+                    toRename << file;
+            }
+            RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+            while (result.status == RenameContext::Status::error)
+                result = TransformationUtil::renameFiles(std::move(result));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                const QString endsAt = path(base + (!move.endsAt.isEmpty() ? move.endsAt : move.error.isEmpty() ? move.to : move.from));
+                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
+            }
+            for (const File& file : result.files) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_EQ(file.source.fileInfo->fullPath.mid(path(base).size()).toStdString(), move.to.toStdString())
+                    << move.from.toStdString();
+            }
+        });
+    }
+}
