@@ -384,6 +384,24 @@ private:
         for (qsizetype k = 0; k < inside.size(); ++k)
             inside << m_folderIndex->value(inside[k]).subfolders;
 
+        // The folders inside that move later: what they hold is not where it
+        // ends yet, even where this move puts it at its target.
+        QSet<QString> foldersThatMoveLater;
+        for (const QString& folder : std::as_const(inside)) {
+            for (const qsizetype j : m_folderIndex->value(folder).records) {
+                if (j > m_current && willRename(j) && m_files[j].isDirectory() && sourcePath(m_files[j]).startsWith(prefix))
+                    foldersThatMoveLater.insert(sourcePath(m_files[j]));
+            }
+        }
+        const auto movesLater = [&](const QString& path) {
+            QStringView above = path;
+            while ((above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 0))).size() > from.size()) {
+                if (foldersThatMoveLater.contains(above.toString()))
+                    return true;
+            }
+            return false;
+        };
+
         for (const QString& folder : std::as_const(inside)) {
             if (folder != from && m_context.createdFolders.remove(folder)) {
                 const QString rebased = to + folder.mid(from.size());
@@ -406,7 +424,7 @@ private:
                 if (j > m_current)
                     forgetPending(path);
                 if (j > m_current && willRename(j)) {
-                    if (rebased == m_targets[j]) {
+                    if (rebased == m_targets[j] && (foldersThatMoveLater.isEmpty() || !movesLater(path))) {
                         // Carried by its folder to where the preview showed it.
                         file.initProperties(QUrl::fromLocalFile(rebased));
                         m_targets[j] = QString();

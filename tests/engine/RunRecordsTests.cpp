@@ -344,6 +344,8 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
         QList<Move> moves;
     };
     const Case cases[] = {
+        { "a folder moves, its subfolder moves back, and a file in the subfolder goes where the first move takes it",
+            { "a/b/f.txt" }, { { "a", "c", {} }, { "a/b", "a/d", {} }, { "a/b/f.txt", "c/b/f.txt", {} } } },
         { "three folders in a cycle, one of them into itself", { "g/G/x", "n/y" },
             { { "g", "g/G", insideItself }, { "g/G", "n/G", {} }, { "n", "g/n", {} } } },
         { "a file goes under a file that stays", { "f.txt", "a.txt" }, { { "a.txt", "f.txt/a.txt", underAFile.arg("f.txt") } } },
@@ -400,4 +402,43 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             }
         });
     }
+}
+
+// A rule on the full path moves folder a to c, another brings a/b back as
+// a/d, and a/b/f.txt is listed: the window's run puts each item where the
+// preview showed it, the file at c/b/f.txt although the later move of its
+// folder carries it away first, and says it renamed all three.
+TEST_F(RunRecordsTest, AFileInAFolderThatMovesTwiceEndsWhereThePreviewShowedIt)
+{
+    touch(QStringLiteral("a/b/f.txt"));
+    listPaths({ QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/f.txt") });
+    Transformer toC = replaceRule(QStringLiteral("/a"), QStringLiteral("/c"));
+    toC.transformScope = TransformScope::fullPath;
+    Transformer select = selectMatchingRule(QStringLiteral("/c/b$"));
+    select.transformScope = TransformScope::fullPath;
+    Transformer back = replaceRule(QStringLiteral("/c/b"), QStringLiteral("/a/d"));
+    back.transformScope = TransformScope::fullPath;
+    setRules({ toC, select, back });
+    TestEnvironment::drainEvents();
+    const quint64 fileInode = inodeAt(path(QStringLiteral("a/b/f.txt")));
+    const quint64 folderInode = inodeAt(path(QStringLiteral("a/b")));
+
+    runPreview();
+    QStringList shown;
+    for (const File& file : fileDataSource->getAllFiles()) {
+        EXPECT_TRUE(file.validation.errors.isEmpty()) << file.source.fileInfo->fullPath.toStdString();
+        shown << file.transformed.transformedFullPath().mid(root.path().size() + 1);
+    }
+    EXPECT_EQ(shown, QStringList({ "c", "a/d", "c/b/f.txt" }));
+    runRename();
+
+    EXPECT_EQ(inodeAt(path(QStringLiteral("c/b/f.txt"))), fileInode);
+    EXPECT_EQ(inodeAt(path(QStringLiteral("a/d"))), folderInode);
+    QStringList rows;
+    for (const File& file : fileDataSource->getAllFiles())
+        rows << file.source.fileInfo->fullPath.mid(root.path().size() + 1);
+    EXPECT_EQ(rows, QStringList({ "c", "a/d", "c/b/f.txt" }));
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(delegate->completions, std::vector<QString> { QStringLiteral("Renamed 3 files.") });
+    EXPECT_TRUE(delegate->partialCompletions.empty());
 }
