@@ -182,6 +182,12 @@ private:
         bool mayNest;
     };
 
+    // The folder a path is in, as a view of the same text ("/" for the root).
+    static QStringView parentOf(QStringView path)
+    {
+        return path.first(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+    }
+
     // Whether `path` lies inside the folder `folder` (at any depth).
     static bool isInside(QStringView path, QStringView folder)
     {
@@ -311,8 +317,7 @@ private:
                 if (folder != last || last.isNull()) {
                     last = folder;
                     if (!m_moversByFolder->contains(key)) {
-                        for (QStringView above = folder; above.size() > 1;
-                             above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 1)))
+                        for (QStringView above = folder; above.size() > 1; above = parentOf(above))
                             foldersUnder[above.toString()] << key;
                     }
                 }
@@ -334,7 +339,7 @@ private:
     bool isLeaving(QStringView path)
     {
         const QSet<QString>& left = leaving();
-        for (; path.size() > 1; path = path.first(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1))) {
+        for (; path.size() > 1; path = parentOf(path)) {
             if (left.contains(path.toString()))
                 return true;
         }
@@ -453,7 +458,48 @@ private:
                 m_heldOnDisk[i] = m_heldOnDisk[i] && isHeldOnDisk(m_first[i], m_paths[i], left, m_folding);
             });
         }
+        // What a folder that moves holds goes along: a new path inside its
+        // new place may be taken by it.
+        for (qsizetype i = 0; i < m_count && probed; ++i) {
+            if (m_moves[i] && m_first[i].isDirectory())
+                m_arrivingFolders.insert(m_paths[i], i);
+        }
+        if (probed && !m_arrivingFolders.isEmpty()) {
+            leaving();
+            std::atomic<bool> anyBrought = false;
+            probed = forEachFile([&](qsizetype i, DiskAsker&) {
+                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i])) {
+                    m_heldOnDisk[i] = true;
+                    anyBrought = true;
+                }
+            });
+            m_anyHeld = m_anyHeld || anyBrought;
+        }
         return probed;
+    }
+
+    // Whether a folder of the run that arrives above `path` brings an item
+    // there: one that is inside it now and does not leave it on its own.
+    // Safe on many threads once leaving() is made.
+    bool isBroughtThere(const File& file, const QString& path) const
+    {
+        if (m_arrivingFolders.isEmpty())
+            return false;
+        for (QStringView above = FreePaths::folderOf(path); above.size() > 1; above = parentOf(above)) {
+            const auto arriving = m_arrivingFolders.constFind(above.toString());
+            if (arriving == m_arrivingFolders.cend())
+                continue;
+            const QString& folder = m_first[*arriving].source.fileInfo->fullPath;
+            const QString from = folder + path.sliced(above.size());
+            if (from == file.source.fileInfo->fullPath || !DiskMove::exists(from))
+                return false;
+            for (QStringView inside = from; inside.size() > folder.size(); inside = parentOf(inside)) {
+                if (m_leavingPaths->contains(inside.toString()))
+                    return false;
+            }
+            return true;
+        }
+        return false;
     }
 
     // The places the files that move leave: free for the others. Needed only
@@ -533,7 +579,8 @@ private:
     // A counted name is looked up in the folder's listing first, where it was read.
     bool isCandidateHeldOnDisk(const File& file, const QString& candidate)
     {
-        return !m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding);
+        return (!m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding))
+            || isBroughtThere(file, candidate);
     }
 
     // A file that cannot go where it wants stays where it is, and its place
@@ -642,6 +689,8 @@ private:
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
 
+    // The folders that move, by their new path.
+    QHash<QString, qsizetype> m_arrivingFolders;
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;

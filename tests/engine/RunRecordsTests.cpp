@@ -332,6 +332,7 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
     const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
     const QString othersGoInside = QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.");
     const QString notUnique = FileValidationUtil::Message::notUnique;
+    const QString alreadyExists = FileValidationUtil::Message::alreadyExists;
     struct Move {
         QString from;
         QString to;
@@ -357,6 +358,8 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { { "a.txt", "n", othersGoInside.arg("n") }, { "b.txt", "n/b.txt", {} } } },
         { "a folder, a file and a file in the folder in a cycle that cannot close", { "g h/ab.txt", "ab" },
             { { "g h", "ab", notUnique }, { "ab", "g h/ab.txt", notUnique }, { "g h/ab.txt", "g h", othersGoInside.arg("g h") } } },
+        { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
+            { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
     for (const Case& c : cases) {
         QStringList sources;
@@ -441,4 +444,40 @@ TEST_F(RunRecordsTest, AFileInAFolderThatMovesTwiceEndsWhereThePreviewShowedIt)
     TestEnvironment::drainEvents();
     EXPECT_EQ(delegate->completions, std::vector<QString> { QStringLiteral("Renamed 3 files.") });
     EXPECT_TRUE(delegate->partialCompletions.empty());
+}
+
+// Folder a, holding the unlisted a/x.txt, becomes b while y.txt becomes
+// b/x.txt: the preview knows what the folder brings and shows the counter,
+// and the run puts the file there, in either list order.
+TEST_F(RunRecordsTest, ANameTakenByWhatAMovedFolderBringsGetsItsCounterInThePreview)
+{
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    forEveryListOrder("a folder brings x.txt where y.txt goes", { "a/x.txt", "y.txt" }, { "a", "y.txt" },
+        [&](const QString& base, const QList<int>& order) {
+            QList<File> files { fileTo(base + "a", base + "b"), fileTo(base + "y.txt", base + "b/x.txt") };
+            if (order.first() == 1)
+                std::swap(files[0], files[1]);
+            const quint64 carried = inodeAt(path(base + "a/x.txt"));
+            const quint64 moved = inodeAt(path(base + "y.txt"));
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QStringList shown;
+            for (const File& file : std::as_const(files)) {
+                EXPECT_TRUE(file.validation.errors.isEmpty());
+                shown << file.transformed.transformedFullPath().mid(path(base).size());
+            }
+            const File& file = files[order.first() == 1 ? 0 : 1];
+            EXPECT_EQ(file.validation.warnings, QSet<QString> { FileValidationUtil::Message::suffixAdded(QStringLiteral(" 2")) });
+            EXPECT_EQ(shown.join(' ').toStdString(), order.first() == 1 ? "b/x 2.txt b" : "b b/x 2.txt");
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(result.totalSuccess, 2);
+            EXPECT_EQ(inodeAt(path(base + "b/x.txt")), carried);
+            EXPECT_EQ(inodeAt(path(base + "b/x 2.txt")), moved);
+            for (const File& renamed : result.files)
+                EXPECT_FALSE(std::any_of(renamed.validation.warnings.cbegin(), renamed.validation.warnings.cend(),
+                    [](const QString& warning) { return warning.contains("taken on disk"); }));
+        });
 }
