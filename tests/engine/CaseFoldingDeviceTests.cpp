@@ -4,6 +4,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/TransformationUtil.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -397,5 +398,52 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
     EXPECT_EQ(content(QStringLiteral("card/c.txt")), QByteArray("unlisted"));
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// g becomes G while g/x.txt becomes g/X.TXT: on the card both spellings of
+// the folder are one, so the file's only holder of "X.TXT" is the file
+// itself. It ends as X.TXT in G, without a counter or a refusal, in either
+// list order and whether counters are on or off.
+TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameInsideAFolderWhoseCaseChangesKeepsTheNameOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        for (const bool folderFirst : { true, false }) {
+            SCOPED_TRACE(std::string(autoResolve ? "counters on" : "counters off") + (folderFirst ? ", folder first" : ", file first"));
+            setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("g/x.txt"), "mine");
+            QList<File> files { fileTo(base + QStringLiteral("g"), base + QStringLiteral("G")),
+                fileTo(base + QStringLiteral("g/x.txt"), base + QStringLiteral("g/X.TXT")) };
+            if (!folderFirst)
+                std::swap(files[0], files[1]);
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            for (const File& file : std::as_const(files)) {
+                EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                    << file.source.fileInfo->fullPath.toStdString() << ": "
+                    << QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString()
+                    << QStringList(file.validation.warnings.cbegin(), file.validation.warnings.cend()).join(QLatin1Char('|')).toStdString();
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(result.status, RenameContext::Status::done);
+            EXPECT_EQ(result.totalSuccess, 2);
+            EXPECT_EQ(QDir(path(base)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "G");
+            EXPECT_EQ(QDir(path(base + QStringLiteral("G"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(),
+                "X.TXT");
+            EXPECT_EQ(content(base + QStringLiteral("G/X.TXT")), QByteArray("mine"));
+            for (const File& file : result.files) {
+                EXPECT_TRUE(file.validation.warnings.isEmpty())
+                    << QStringList(file.validation.warnings.cbegin(), file.validation.warnings.cend()).join(QLatin1Char('|')).toStdString();
+            }
+        }
+    }
     waitForExecutors();
 }
