@@ -16,6 +16,7 @@
 #include "files/FileTransform.h"
 #include "platform/ConcurrentChunks.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -25,6 +26,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace FileValidationUtil {
 
@@ -257,6 +260,10 @@ private:
             const std::lock_guard lock(m_filesInTheWayMutex);
             m_filesInTheWay.insert(i, inTheWay);
         }
+        if (file.isDirectory()) {
+            const std::lock_guard lock(m_filesInTheWayMutex);
+            m_folderMovers.push_back(i);
+        }
         m_inPlace[i] = m_paths[i] == place;
         m_pathKeys[i] = foldedPathHash(m_paths[i]);
     }
@@ -363,8 +370,31 @@ private:
             if (m_moves[it.key()] && !isLeaving(it.value()))
                 refuse(it.key(), Message::underAFile(String::lastPathComponent(it.value())));
         }
+        // A folder that arrives brings what it holds: a file there is in the way too.
+        indexArrivingFolders();
+        if (!m_arrivingFolders.isEmpty()) {
+            leaving();
+            QHash<QString, QString> inTheWayByFolder;
+            QStringView last;
+            const QString* lastInTheWay = nullptr;
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (!m_moves[i])
+                    continue;
+                const QStringView folder = FreePaths::folderOf(m_paths[i]);
+                if (last.isNull() || folder != last) {
+                    last = folder;
+                    const QString key = folder.toString();
+                    auto known = inTheWayByFolder.constFind(key);
+                    if (known == inTheWayByFolder.cend())
+                        known = inTheWayByFolder.insert(key, broughtFileInTheWay(key));
+                    lastInTheWay = &*known;
+                }
+                if (!lastInTheWay->isEmpty())
+                    refuse(i, Message::underAFile(String::lastPathComponent(*lastInTheWay)));
+            }
+        }
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (m_moves[i] && !m_first[i].isDirectory() && mayHaveNewPathsInside(m_pathKeys[i]) && !moversInside(m_paths[i]).isEmpty())
+            if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
                 refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
         }
         // A file that stays is in the way of those going inside its place, and so on.
@@ -373,6 +403,62 @@ private:
             refused.pop_back();
             for (const qsizetype j : moversInStayersWay(s))
                 refuse(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+        }
+    }
+
+    // Whether the item at `path`, inside the folder `folder` that moves,
+    // moves on its own, or a folder between them does. Safe on many threads
+    // once leaving() is made.
+    bool leavesOnItsOwn(QStringView path, QStringView folder) const
+    {
+        for (; path.size() > folder.size(); path = parentOf(path)) {
+            if (m_leavingPaths->contains(path.toString()))
+                return true;
+        }
+        return false;
+    }
+
+    // The folders that move, by their new path.
+    void indexArrivingFolders()
+    {
+        m_arrivingFolders.clear();
+        std::sort(m_folderMovers.begin(), m_folderMovers.end());
+        for (const qsizetype i : m_folderMovers) {
+            if (m_moves[i])
+                m_arrivingFolders.insert(m_paths[i], i);
+        }
+    }
+
+    // The nearest folder of the run that arrives at `folder` or above it, and
+    // the path inside it that `folder` is now; none where no folder arrives.
+    std::optional<std::pair<qsizetype, QString>> arrivingAbove(const QString& folder) const
+    {
+        for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
+            const auto arriving = m_arrivingFolders.constFind(above.toString());
+            if (arriving != m_arrivingFolders.cend())
+                return std::pair { *arriving, m_first[*arriving].source.fileInfo->fullPath + folder.mid(above.size()) };
+        }
+        return std::nullopt;
+    }
+
+    // The item that is no folder, brought by a folder of the run, where
+    // `folder` or one above it would have to be; empty where there is none.
+    QString broughtFileInTheWay(const QString& folder)
+    {
+        const auto arriving = arrivingAbove(folder);
+        if (!arriving)
+            return {};
+        const QString& from = m_first[arriving->first].source.fileInfo->fullPath;
+        const QString& now = arriving->second;
+        for (qsizetype slash = now.indexOf(QLatin1Char('/'), from.size() + 1); ; slash = now.indexOf(QLatin1Char('/'), slash + 1)) {
+            const QString part = slash < 0 ? now : now.left(slash);
+            struct stat status {};
+            if (::stat(QFile::encodeName(part).constData(), &status) != 0)
+                return {};
+            if (!S_ISDIR(status.st_mode))
+                return leavesOnItsOwn(part, from) ? QString() : part;
+            if (slash < 0)
+                return {};
         }
     }
 
@@ -460,10 +546,7 @@ private:
         }
         // What a folder that moves holds goes along: a new path inside its
         // new place may be taken by it.
-        for (qsizetype i = 0; i < m_count && probed; ++i) {
-            if (m_moves[i] && m_first[i].isDirectory())
-                m_arrivingFolders.insert(m_paths[i], i);
-        }
+        indexArrivingFolders();
         if (probed && !m_arrivingFolders.isEmpty()) {
             leaving();
             std::atomic<bool> anyBrought = false;
@@ -491,13 +574,7 @@ private:
                 continue;
             const QString& folder = m_first[*arriving].source.fileInfo->fullPath;
             const QString from = folder + path.sliced(above.size());
-            if (from == file.source.fileInfo->fullPath || !DiskMove::exists(from))
-                return false;
-            for (QStringView inside = from; inside.size() > folder.size(); inside = parentOf(inside)) {
-                if (m_leavingPaths->contains(inside.toString()))
-                    return false;
-            }
-            return true;
+            return from != file.source.fileInfo->fullPath && DiskMove::exists(from) && !leavesOnItsOwn(from, folder);
         }
         return false;
     }
@@ -699,6 +776,8 @@ private:
     // The movers by the folder their new path goes into, and those folders by
     // each folder they are in, themselves included.
     std::optional<QHash<QString, QList<qsizetype>>> m_moversByFolder;
+    // The movers that are folders, in no order.
+    std::vector<qsizetype> m_folderMovers;
     QHash<QString, QStringList> m_foldersUnder;
 };
 

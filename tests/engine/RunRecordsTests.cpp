@@ -358,6 +358,9 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { { "a.txt", "n", othersGoInside.arg("n") }, { "b.txt", "n/b.txt", {} } } },
         { "a folder, a file and a file in the folder in a cycle that cannot close", { "g h/ab.txt", "ab" },
             { { "g h", "ab", notUnique }, { "ab", "g h/ab.txt", notUnique }, { "g h/ab.txt", "g h", othersGoInside.arg("g h") } } },
+        { "two folders swap, and a file goes under a file the other folder brings", { "ab/g h/d/y.txt", "g h/ab/y.txt" },
+            { { "g h/ab", "ab/g h", {} }, { "ab/g h", "g h/ab", {} },
+                { "ab/g h/d/y.txt", "ab/g h/y.txt/d", underAFile.arg("y.txt"), "g h/ab/d/y.txt" } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
