@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -169,11 +170,18 @@ public:
     }
 
 private:
+    // The folder asked about last, and what arrives above it.
+    struct ArrivingCache {
+        QString folder;
+        std::optional<std::pair<qsizetype, QString>> arriving;
+    };
+
     // What each thread of a pass asks the disk through: once per folder.
     struct DiskAsker {
         FreePaths::Probe probe;
         FolderWriteCheck writeCheck;
         std::optional<DirectoryValidator> directoryValidator;
+        ArrivingCache arriving;
     };
 
     // Whether new paths may meet a file's place (then a file may wait for
@@ -260,10 +268,9 @@ private:
             const std::lock_guard lock(m_filesInTheWayMutex);
             m_filesInTheWay.insert(i, inTheWay);
         }
-        if (file.isDirectory()) {
-            const std::lock_guard lock(m_filesInTheWayMutex);
-            m_folderMovers.push_back(i);
-        }
+        m_isFolderMover[i] = file.isDirectory();
+        if (m_isFolderMover[i])
+            m_anyFolderMoves = true;
         m_inPlace[i] = m_paths[i] == place;
         m_pathKeys[i] = foldedPathHash(m_paths[i]);
     }
@@ -374,23 +381,19 @@ private:
         indexArrivingFolders();
         if (!m_arrivingFolders.isEmpty()) {
             leaving();
-            QHash<QString, QString> inTheWayByFolder;
+            // Files of one folder come one after another: asked once for them.
             QStringView last;
-            const QString* lastInTheWay = nullptr;
+            QString inTheWay;
             for (qsizetype i = 0; i < m_count; ++i) {
                 if (!m_moves[i])
                     continue;
                 const QStringView folder = FreePaths::folderOf(m_paths[i]);
                 if (last.isNull() || folder != last) {
                     last = folder;
-                    const QString key = folder.toString();
-                    auto known = inTheWayByFolder.constFind(key);
-                    if (known == inTheWayByFolder.cend())
-                        known = inTheWayByFolder.insert(key, broughtFileInTheWay(key));
-                    lastInTheWay = &*known;
+                    inTheWay = broughtFileInTheWay(folder);
                 }
-                if (!lastInTheWay->isEmpty())
-                    refuse(i, Message::underAFile(String::lastPathComponent(*lastInTheWay)));
+                if (!inTheWay.isEmpty())
+                    refuse(i, Message::underAFile(String::lastPathComponent(inTheWay)));
             }
         }
         for (qsizetype i = 0; i < m_count; ++i) {
@@ -422,28 +425,30 @@ private:
     void indexArrivingFolders()
     {
         m_arrivingFolders.clear();
-        std::sort(m_folderMovers.begin(), m_folderMovers.end());
-        for (const qsizetype i : m_folderMovers) {
-            if (m_moves[i])
-                m_arrivingFolders.insert(m_paths[i], i);
+        if (!m_anyFolderMoves)
+            return;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i])
+                m_arrivingFolders.insert(qHash(QStringView(m_paths[i])), i);
         }
     }
 
     // The nearest folder of the run that arrives at `folder` or above it, and
     // the path inside it that `folder` is now; none where no folder arrives.
-    std::optional<std::pair<qsizetype, QString>> arrivingAbove(const QString& folder) const
+    std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
-            const auto arriving = m_arrivingFolders.constFind(above.toString());
-            if (arriving != m_arrivingFolders.cend())
-                return std::pair { *arriving, m_first[*arriving].source.fileInfo->fullPath + folder.mid(above.size()) };
+            for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
+                if (m_paths[*it] == above)
+                    return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
+            }
         }
         return std::nullopt;
     }
 
     // The item that is no folder, brought by a folder of the run, where
     // `folder` or one above it would have to be; empty where there is none.
-    QString broughtFileInTheWay(const QString& folder)
+    QString broughtFileInTheWay(QStringView folder)
     {
         const auto arriving = arrivingAbove(folder);
         if (!arriving)
@@ -504,11 +509,8 @@ private:
         const auto isIn = [](const std::vector<size_t>& sorted, size_t key) { return std::binary_search(sorted.cbegin(), sorted.cend(), key); };
         // The folders above new paths that are some file's place: mostly none.
         std::vector<size_t> placesAbove;
-        anyFolderAbove([](qsizetype) { return true; }, [&](size_t key) {
-            if (isIn(sortedPlaceKeys, key))
-                placesAbove.push_back(key);
-            return false;
-        });
+        std::set_intersection(m_targetFolderKeys.cbegin(), m_targetFolderKeys.cend(), sortedPlaceKeys.cbegin(), sortedPlaceKeys.cend(),
+            std::back_inserter(placesAbove));
         if (placesAbove.empty())
             return false;
         sortHashes(placesAbove);
@@ -550,8 +552,8 @@ private:
         if (probed && !m_arrivingFolders.isEmpty()) {
             leaving();
             std::atomic<bool> anyBrought = false;
-            probed = forEachFile([&](qsizetype i, DiskAsker&) {
-                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i])) {
+            probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
+                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i], asker.arriving)) {
                     m_heldOnDisk[i] = true;
                     anyBrought = true;
                 }
@@ -564,19 +566,21 @@ private:
     // Whether a folder of the run that arrives above `path` brings an item
     // there: one that is inside it now and does not leave it on its own.
     // Safe on many threads once leaving() is made.
-    bool isBroughtThere(const File& file, const QString& path) const
+    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache) const
     {
         if (m_arrivingFolders.isEmpty())
             return false;
-        for (QStringView above = FreePaths::folderOf(path); above.size() > 1; above = parentOf(above)) {
-            const auto arriving = m_arrivingFolders.constFind(above.toString());
-            if (arriving == m_arrivingFolders.cend())
-                continue;
-            const QString& folder = m_first[*arriving].source.fileInfo->fullPath;
-            const QString from = folder + path.sliced(above.size());
-            return from != file.source.fileInfo->fullPath && DiskMove::exists(from) && !leavesOnItsOwn(from, folder);
+        // Files of one folder come one after another: asked once for them.
+        const QStringView folder = FreePaths::folderOf(path);
+        if (cache.folder.isNull() || folder != cache.folder) {
+            cache.folder = folder.toString();
+            cache.arriving = arrivingAbove(folder);
         }
-        return false;
+        if (!cache.arriving)
+            return false;
+        const QString& arrivingFrom = m_first[cache.arriving->first].source.fileInfo->fullPath;
+        const QString from = cache.arriving->second + path.sliced(folder.size());
+        return from != file.source.fileInfo->fullPath && DiskMove::exists(from) && !leavesOnItsOwn(from, arrivingFrom);
     }
 
     // The places the files that move leave: free for the others. Needed only
@@ -657,7 +661,7 @@ private:
     bool isCandidateHeldOnDisk(const File& file, const QString& candidate)
     {
         return (!m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding))
-            || isBroughtThere(file, candidate);
+            || isBroughtThere(file, candidate, m_candidateArriving);
     }
 
     // A file that cannot go where it wants stays where it is, and its place
@@ -763,11 +767,12 @@ private:
     // The searches by wanted path, shared by the files that want it.
     QHash<WantedPath, CounterSearch> m_searches;
     FreePaths::Probe m_candidateProbe;
+    ArrivingCache m_candidateArriving;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
 
-    // The folders that move, by their new path.
-    QHash<QString, qsizetype> m_arrivingFolders;
+    // The folders that move, by the hash of their new path.
+    QMultiHash<size_t, qsizetype> m_arrivingFolders;
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;
@@ -776,8 +781,9 @@ private:
     // The movers by the folder their new path goes into, and those folders by
     // each folder they are in, themselves included.
     std::optional<QHash<QString, QList<qsizetype>>> m_moversByFolder;
-    // The movers that are folders, in no order.
-    std::vector<qsizetype> m_folderMovers;
+    // The movers that are folders, as each file was read.
+    std::vector<char> m_isFolderMover = std::vector<char>(m_count);
+    std::atomic<bool> m_anyFolderMoves = false;
     QHash<QString, QStringList> m_foldersUnder;
 };
 

@@ -51,16 +51,18 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
 {
     QString missing;
     QString at = folder;
-    while (!DiskMove::exists(at)) {
+    struct statx found {};
+    while (DiskMove::calls().look(at, found) != 0) {
         const QString parent = String::stringByDeletingLastPathComponent(at);
         if (parent == at || parent.isEmpty())
             return {};
         missing = at;
         at = parent;
     }
-    // Folders cannot be made inside a file: whether that file stays is for the caller to tell.
+    // Folders cannot be made inside a file: whether that file stays is for
+    // the caller to tell. A link is followed, as making the folders would.
     struct stat status {};
-    if (::stat(QFile::encodeName(at).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+    if (!S_ISDIR(found.stx_mode) && (!S_ISLNK(found.stx_mode) || ::stat(QFile::encodeName(at).constData(), &status) != 0 || !S_ISDIR(status.st_mode)))
         return { 0, missing, at };
     if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) == 0)
         return {};
