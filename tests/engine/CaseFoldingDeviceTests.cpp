@@ -401,49 +401,67 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
     waitForExecutors();
 }
 
-// g becomes G while g/x.txt becomes g/X.TXT: on the card both spellings of
-// the folder are one, so the file's only holder of "X.TXT" is the file
-// itself. It ends as X.TXT in G, without a counter or a refusal, in either
-// list order and whether counters are on or off.
+// g becomes G while g/x.txt becomes g/X.TXT (or the folder g/d becomes
+// g/D): on the card both spellings of the folder are one, so the only holder
+// of the new name is the item itself. It ends as X.TXT (D) in G, without a
+// counter or a refusal, in either list order and whether counters are on or
+// off. A file whose new path spells an unlisted folder above it otherwise is
+// where it goes already: no counter either.
 TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameInsideAFolderWhoseCaseChangesKeepsTheNameOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
     int round = 0;
     for (const bool autoResolve : { true, false }) {
-        for (const bool folderFirst : { true, false }) {
-            SCOPED_TRACE(std::string(autoResolve ? "counters on" : "counters off") + (folderFirst ? ", folder first" : ", file first"));
-            setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
-            const QString base = QStringLiteral("card/%1/").arg(++round);
-            touch(base + QStringLiteral("g/x.txt"), "mine");
-            QList<File> files { fileTo(base + QStringLiteral("g"), base + QStringLiteral("G")),
-                fileTo(base + QStringLiteral("g/x.txt"), base + QStringLiteral("g/X.TXT")) };
-            if (!folderFirst)
-                std::swap(files[0], files[1]);
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        for (const bool innerIsFolder : { false, true }) {
+            for (const bool folderFirst : { true, false }) {
+                SCOPED_TRACE(std::string(autoResolve ? "counters on" : "counters off") + (innerIsFolder ? ", a folder inside" : ", a file inside")
+                    + (folderFirst ? ", folder first" : ", inner item first"));
+                const QString base = QStringLiteral("card/%1/").arg(++round);
+                const QString inner = innerIsFolder ? QStringLiteral("d") : QStringLiteral("x.txt");
+                const QString renamed = innerIsFolder ? QStringLiteral("D") : QStringLiteral("X.TXT");
+                touch(base + QStringLiteral("g/") + inner + (innerIsFolder ? QStringLiteral("/inside") : QString()), "mine");
+                QList<File> files { fileTo(base + QStringLiteral("g"), base + QStringLiteral("G")),
+                    fileTo(base + QStringLiteral("g/") + inner, base + QStringLiteral("g/") + renamed) };
+                if (!folderFirst)
+                    std::swap(files[0], files[1]);
 
-            FileValidationUtil::validateFiles(files);
-            FileValidationUtil::validateUniquenessInterruptable(files);
-            for (const File& file : std::as_const(files)) {
-                EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
-                    << file.source.fileInfo->fullPath.toStdString() << ": "
-                    << QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString()
-                    << QStringList(file.validation.warnings.cbegin(), file.validation.warnings.cend()).join(QLatin1Char('|')).toStdString();
-            }
-            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                for (const File& file : std::as_const(files)) {
+                    EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                        << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
 
-            EXPECT_EQ(result.status, RenameContext::Status::done);
-            EXPECT_EQ(result.totalSuccess, 2);
-            EXPECT_EQ(QDir(path(base)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "G");
-            EXPECT_EQ(QDir(path(base + QStringLiteral("G"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(),
-                "X.TXT");
-            EXPECT_EQ(content(base + QStringLiteral("G/X.TXT")), QByteArray("mine"));
-            for (const File& file : result.files) {
-                EXPECT_TRUE(file.validation.warnings.isEmpty())
-                    << QStringList(file.validation.warnings.cbegin(), file.validation.warnings.cend()).join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalSuccess, 2);
+                EXPECT_EQ(entriesOf(base), "G");
+                EXPECT_EQ(entriesOf(base + QStringLiteral("G")), renamed.toStdString());
+                EXPECT_EQ(content(base + QStringLiteral("G/") + renamed + (innerIsFolder ? QStringLiteral("/inside") : QString())), QByteArray("mine"));
+                for (const File& file : result.files)
+                    EXPECT_TRUE(file.validation.warnings.isEmpty()) << texts(file.validation.warnings);
             }
         }
+        SCOPED_TRACE(autoResolve ? "counters on, an unlisted folder spelled otherwise" : "counters off, an unlisted folder spelled otherwise");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        touch(base + QStringLiteral("g h/g/n"), "mine");
+        QList<File> files { fileTo(base + QStringLiteral("g h/g/n"), base + QStringLiteral("G H/g/n")) };
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        EXPECT_TRUE(files[0].validation.errors.isEmpty() && files[0].validation.warnings.isEmpty())
+            << texts(files[0].validation.errors) << texts(files[0].validation.warnings);
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        EXPECT_EQ(result.totalSuccess, 1);
+        EXPECT_EQ(entriesOf(base + QStringLiteral("g h/g")), "n");
+        EXPECT_EQ(content(base + QStringLiteral("g h/g/n")), QByteArray("mine"));
     }
     waitForExecutors();
 }
