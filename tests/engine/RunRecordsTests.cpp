@@ -361,6 +361,8 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
         { "two folders swap, and a file goes under a file the other folder brings", { "ab/g h/d/y.txt", "g h/ab/y.txt" },
             { { "g h/ab", "ab/g h", {} }, { "ab/g h", "g h/ab", {} },
                 { "ab/g h/d/y.txt", "ab/g h/y.txt/d", underAFile.arg("y.txt"), "g h/ab/d/y.txt" } } },
+        { "a file goes to its own folder's place, the folder where a file goes into it", { "b/b.txt", "a/b.txt" },
+            { { "a/b.txt", "a", othersGoInside.arg("a") }, { "a", "b/b.txt", notUnique }, { "b/b.txt", "a/b.txt", notUnique } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
