@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -135,6 +136,10 @@ bool CaseFolding::areOtherSpellings(const QString& a, const QString& b)
 {
     if (a == b || a.size() == 0 || b.size() == 0)
         return false;
+    // Mostly plain ASCII that differs in more than case: told without folding.
+    const auto isAscii = [](const QString& text) { return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }); };
+    if (isAscii(a) && isAscii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0 && a.count(QLatin1Char('/')) >= 1;
     // Component by component: a folder above may be spelled otherwise too.
     const QList<QStringView> partsA = QStringView(a).split(QLatin1Char('/'));
     const QList<QStringView> partsB = QStringView(b).split(QLatin1Char('/'));
