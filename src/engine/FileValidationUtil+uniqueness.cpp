@@ -425,12 +425,47 @@ private:
     void indexArrivingFolders()
     {
         m_arrivingFolders.clear();
+        m_departingFolders.clear();
         if (!m_anyFolderMoves)
             return;
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (m_moves[i] && m_isFolderMover[i])
+            if (m_moves[i] && m_isFolderMover[i]) {
                 m_arrivingFolders.insert(qHash(QStringView(m_paths[i])), i);
+                m_departingFolders.insert(qHash(QStringView(m_first[i].source.fileInfo->fullPath)), i);
+            }
         }
+    }
+
+    // Where the item at `place` is after the run when it does not move on its
+    // own: where the nearest folder above it that moves takes it.
+    QString placeAfterTheRun(const QString& place) const
+    {
+        if (m_departingFolders.isEmpty())
+            return place;
+        for (QStringView above = parentOf(place); above.size() > 1; above = parentOf(above)) {
+            for (auto it = m_departingFolders.constFind(qHash(above)); it != m_departingFolders.cend() && it.key() == qHash(above); ++it) {
+                if (m_moves[*it] && m_first[*it].source.fileInfo->fullPath == above)
+                    return m_paths[*it] + QStringView(place).sliced(above.size()).toString();
+            }
+        }
+        return place;
+    }
+
+    // Whether a folder above `path` leaves in the run, taking along what is there.
+    bool isInsideDepartingFolder(const QString& path) const
+    {
+        return placeAfterTheRun(path) != path;
+    }
+
+    // The place of a file that stays, with its key, as the taken paths hold it.
+    std::pair<QString, size_t> stayingPlace(qsizetype i) const
+    {
+        const QString& place = m_first[i].source.fileInfo->fullPath;
+        QString after = placeAfterTheRun(place);
+        if (after == place)
+            return { place, m_placeKeys[i] };
+        const size_t key = foldedPathHash(after);
+        return { std::move(after), key };
     }
 
     // The nearest folder of the run that arrives at `folder` or above it, and
@@ -540,15 +575,16 @@ private:
                 anyFound = true;
         });
         m_anyHeld = anyFound;
+        indexArrivingFolders();
         if (probed && m_anyHeld) {
+            // What a folder that moves holds leaves with it: the files that
+            // go into its place wait for it.
             const QSet<QString>& left = leaving();
             probed = forEachFile([&](qsizetype i, DiskAsker&) {
-                m_heldOnDisk[i] = m_heldOnDisk[i] && isHeldOnDisk(m_first[i], m_paths[i], left, m_folding);
+                m_heldOnDisk[i] = m_heldOnDisk[i] && isHeldOnDisk(m_first[i], m_paths[i], left, m_folding) && !isInsideDepartingFolder(m_paths[i]);
             });
         }
-        // What a folder that moves holds goes along: a new path inside its
-        // new place may be taken by it.
-        indexArrivingFolders();
+        // And it brings it along: a new path inside its new place may be taken by it.
         if (probed && !m_arrivingFolders.isEmpty()) {
             leaving();
             std::atomic<bool> anyBrought = false;
@@ -603,9 +639,16 @@ private:
     bool claimNewPaths()
     {
         m_taken.reserve(m_count);
+        indexArrivingFolders();
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
+            if (m_moves[i])
+                continue;
+            if (m_departingFolders.isEmpty()) {
                 m_taken.insert(m_first[i].source.fileInfo->fullPath, m_placeKeys[i]);
+            } else {
+                const auto [place, key] = stayingPlace(i);
+                m_taken.insert(place, key);
+            }
         }
         m_autoResolveDuplicates = Preference::boolFor(PreferenceKey::autoResolveDuplicates);
         for (qsizetype i = 0; i < m_count; ++i) {
@@ -660,7 +703,8 @@ private:
     // A counted name is looked up in the folder's listing first, where it was read.
     bool isCandidateHeldOnDisk(const File& file, const QString& candidate)
     {
-        return (!m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding))
+        return (!m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding)
+                   && !isInsideDepartingFolder(candidate))
             || isBroughtThere(file, candidate, m_candidateArriving);
     }
 
@@ -681,8 +725,17 @@ private:
         const QString& place = m_first[i].source.fileInfo->fullPath;
         if (m_leavingPaths)
             m_leavingPaths->remove(place);
-        m_taken.insert(place, m_placeKeys[i]);
+        // A folder that moves takes it along.
+        const auto [after, key] = stayingPlace(i);
+        m_taken.insert(after, key);
         m_stayed.push_back(i);
+    }
+
+    // A mover gives up the claim noted for it, to look again.
+    void noteUnclaimed(qsizetype i)
+    {
+        if (m_claimedBy)
+            m_claimedBy->remove(m_first[i].transformed.transformedFullPath());
     }
 
     // A mover that claimed the place of a file that stays looks again, and
@@ -699,7 +752,30 @@ private:
                 m_first[j].transformed.uniqueSuffix.clear();
                 stay(j);
             }
-            for (const QString& path : m_taken.entriesOf(m_first[s].source.fileInfo->fullPath, m_placeKeys[s])) {
+            // A file in the way that was to leave with this folder stays with it.
+            if (m_first[s].isDirectory() && !m_filesInTheWay.isEmpty()) {
+                for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
+                    const qsizetype j = it.key();
+                    if (m_moves[j] && (it.value() == m_first[s].source.fileInfo->fullPath || isInside(it.value(), m_first[s].source.fileInfo->fullPath))
+                        && !isLeaving(it.value())) {
+                        m_first[j].validation.insertError(Message::underAFile(String::lastPathComponent(it.value())));
+                        m_first[j].transformed.uniqueSuffix.clear();
+                        stay(j);
+                    }
+                }
+            }
+            // What it holds stays with it: a mover that counted on finding
+            // its new path free there looks again.
+            if (m_first[s].isDirectory() && mayHaveNewPathsInside(m_placeKeys[s])) {
+                for (const qsizetype j : moversInside(m_first[s].source.fileInfo->fullPath)) {
+                    if (m_moves[j] && m_first[j].transformed.uniqueSuffix.isEmpty() && DiskMove::exists(m_paths[j])) {
+                        noteUnclaimed(j);
+                        resolve(j, false);
+                    }
+                }
+            }
+            const auto [after, key] = stayingPlace(s);
+            for (const QString& path : m_taken.entriesOf(after, key)) {
                 const qsizetype c = m_claimedBy->value(path, -1);
                 if (c < 0 || c == s || !m_moves[c])
                     continue;
@@ -773,6 +849,8 @@ private:
 
     // The folders that move, by the hash of their new path.
     QMultiHash<size_t, qsizetype> m_arrivingFolders;
+    // The same by the hash of their place.
+    QMultiHash<size_t, qsizetype> m_departingFolders;
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;

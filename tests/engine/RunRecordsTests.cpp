@@ -331,7 +331,6 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
     const QString underAFile = QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.");
     const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
     const QString othersGoInside = QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.");
-    const QString notUnique = FileValidationUtil::Message::notUnique;
     const QString alreadyExists = FileValidationUtil::Message::alreadyExists;
     struct Move {
         QString from;
@@ -356,13 +355,15 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
         { "a folder goes into its own tree", { "g/x", "h/y" }, { { "g", "g/h", insideItself }, { "h", "h/i/x", insideItself } } },
         { "a file goes where another one goes inside", { "a.txt", "b.txt" },
             { { "a.txt", "n", othersGoInside.arg("n") }, { "b.txt", "n/b.txt", {} } } },
-        { "a folder, a file and a file in the folder in a cycle that cannot close", { "g h/ab.txt", "ab" },
-            { { "g h", "ab", notUnique }, { "ab", "g h/ab.txt", notUnique }, { "g h/ab.txt", "g h", othersGoInside.arg("g h") } } },
+        { "a folder, a file and a file in the folder in a cycle, the last where the others go inside", { "g h/ab.txt", "ab" },
+            { { "g h", "ab", {} }, { "ab", "g h/ab.txt", {} }, { "g h/ab.txt", "g h", othersGoInside.arg("g h"), "ab/ab.txt" } } },
         { "two folders swap, and a file goes under a file the other folder brings", { "ab/g h/d/y.txt", "g h/ab/y.txt" },
             { { "g h/ab", "ab/g h", {} }, { "ab/g h", "g h/ab", {} },
                 { "ab/g h/d/y.txt", "ab/g h/y.txt/d", underAFile.arg("y.txt"), "g h/ab/d/y.txt" } } },
         { "a file goes to its own folder's place, the folder where a file goes into it", { "b/b.txt", "a/b.txt" },
-            { { "a/b.txt", "a", othersGoInside.arg("a") }, { "a", "b/b.txt", notUnique }, { "b/b.txt", "a/b.txt", notUnique } } },
+            { { "a/b.txt", "a", othersGoInside.arg("a"), "b/b.txt/b.txt" }, { "a", "b/b.txt", {} }, { "b/b.txt", "a/b.txt", {} } } },
+        { "a file goes under a file in a folder that cannot move", { "a/d/g h/c.md", "a/d/c.md", "d/a/x" },
+            { { "a/d/g h/c.md", "a/d/c.md/g h", underAFile.arg("c.md") }, { "a/d", "d/a", alreadyExists } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
@@ -484,5 +485,41 @@ TEST_F(RunRecordsTest, ANameTakenByWhatAMovedFolderBringsGetsItsCounterInThePrev
             for (const File& renamed : result.files)
                 EXPECT_FALSE(std::any_of(renamed.validation.warnings.cbegin(), renamed.validation.warnings.cend(),
                     [](const QString& warning) { return warning.contains("taken on disk"); }));
+        });
+}
+
+// Folder a goes to n/a and takes a/f.txt along, which the rule also names
+// n/a/f.txt, while b/ab.txt wants n/a/f.txt too: whichever claims the path
+// first in the list, a/f.txt ends there, by its own move or by its folder's,
+// and b/ab.txt is refused and stays.
+TEST_F(RunRecordsTest, AFileThatStaysInAMovingFolderTakesItsPlaceThere)
+{
+    forEveryListOrder("a/f.txt and b/ab.txt want n/a/f.txt", { "a/f.txt", "b/ab.txt" }, { "a", "a/f.txt", "b/ab.txt" },
+        [&](const QString& base, const QList<int>& order) {
+            const QList<File> all { fileTo(base + "a", base + "n/a"), fileTo(base + "a/f.txt", base + "n/a/f.txt"),
+                fileTo(base + "b/ab.txt", base + "n/a/f.txt") };
+            QList<File> files;
+            for (const int k : order)
+                files << all[k];
+            const quint64 carried = inodeAt(path(base + "a/f.txt"));
+            const quint64 refused = inodeAt(path(base + "b/ab.txt"));
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const bool isB = file.source.fileInfo->fullPath.endsWith("b/ab.txt");
+                if (isB)
+                    EXPECT_EQ(file.validation.errors, QSet<QString> { FileValidationUtil::Message::notUnique });
+                if (file.validation.errors.isEmpty())
+                    toRename << file;
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            EXPECT_EQ(inodeAt(path(base + "n/a/f.txt")), carried);
+            EXPECT_EQ(inodeAt(path(base + "b/ab.txt")), refused);
         });
 }
