@@ -379,7 +379,7 @@ private:
         }
         // A folder that arrives brings what it holds: a file there is in the way too.
         indexArrivingFolders();
-        if (!m_arrivingFolders.isEmpty()) {
+        if (m_anyArrivesAboveANewPath) {
             leaving();
             // Files of one folder come one after another: asked once for them.
             QStringView last;
@@ -424,15 +424,23 @@ private:
     // The folders that move, by their new path.
     void indexArrivingFolders()
     {
-        m_arrivingFolders.clear();
-        m_departingFolders.clear();
-        if (!m_anyFolderMoves)
+        // Made once: a folder that stays later is passed over where it is looked up.
+        if (m_foldersIndexed || !m_anyFolderMoves)
             return;
+        m_foldersIndexed = true;
+        std::vector<qsizetype> folders;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && m_isFolderMover[i]) {
-                m_arrivingFolders.insert(qHash(QStringView(m_paths[i])), i);
-                m_departingFolders.insert(qHash(QStringView(m_first[i].source.fileInfo->fullPath)), i);
+                folders.push_back(i);
+                // Mostly none arrives where new paths go inside, told by the keys of those folders.
+                m_anyArrivesAboveANewPath = m_anyArrivesAboveANewPath || mayHaveNewPathsInside(m_pathKeys[i]);
             }
+        }
+        m_departingFolders.reserve(folders.size());
+        for (const qsizetype i : folders) {
+            m_departingFolders.insert(qHash(QStringView(m_first[i].source.fileInfo->fullPath)), i);
+            if (m_anyArrivesAboveANewPath)
+                m_arrivingFolders.insert(qHash(QStringView(m_paths[i])), i);
         }
     }
 
@@ -474,7 +482,7 @@ private:
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_paths[*it] == above)
+                if (m_moves[*it] && m_paths[*it] == above)
                     return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
             }
         }
@@ -585,7 +593,7 @@ private:
             });
         }
         // And it brings it along: a new path inside its new place may be taken by it.
-        if (probed && !m_arrivingFolders.isEmpty()) {
+        if (probed && m_anyArrivesAboveANewPath) {
             leaving();
             std::atomic<bool> anyBrought = false;
             probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
@@ -604,7 +612,7 @@ private:
     // Safe on many threads once leaving() is made.
     bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache) const
     {
-        if (m_arrivingFolders.isEmpty())
+        if (!m_anyArrivesAboveANewPath)
             return false;
         // Files of one folder come one after another: asked once for them.
         const QStringView folder = FreePaths::folderOf(path);
@@ -851,6 +859,9 @@ private:
     QMultiHash<size_t, qsizetype> m_arrivingFolders;
     // The same by the hash of their place.
     QMultiHash<size_t, qsizetype> m_departingFolders;
+    // Whether a folder may arrive where new paths go inside.
+    bool m_anyArrivesAboveANewPath = false;
+    bool m_foldersIndexed = false;
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;
