@@ -362,17 +362,32 @@ private:
 
     // Step 2, first part. A file in the way of a new path's folders that
     // stays, a file that goes where other new paths go inside.
+    // A mover stays, before the paths are claimed, and so do those that go
+    // inside its place once the refusals of a step are in.
+    void refuseBeforeClaims(qsizetype i, const QString& reason)
+    {
+        m_first[i].validation.insertError(reason);
+        ++m_errorsFromTheList;
+        m_moves[i] = false;
+        if (m_leavingPaths)
+            m_leavingPaths->remove(m_first[i].source.fileInfo->fullPath);
+        m_refusedBeforeClaims.push_back(i);
+    }
+
+    // A file that stays is in the way of those going inside its place, and so on.
+    void refuseWhatFollows()
+    {
+        while (!m_refusedBeforeClaims.empty()) {
+            const qsizetype s = m_refusedBeforeClaims.back();
+            m_refusedBeforeClaims.pop_back();
+            for (const qsizetype j : moversInStayersWay(s))
+                refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+        }
+    }
+
     void refuseWhereNoFolderCanBe()
     {
-        std::vector<qsizetype> refused;
-        const auto refuse = [&](qsizetype i, const QString& reason) {
-            m_first[i].validation.insertError(reason);
-            ++m_errorsFromTheList;
-            m_moves[i] = false;
-            if (m_leavingPaths)
-                m_leavingPaths->remove(m_first[i].source.fileInfo->fullPath);
-            refused.push_back(i);
-        };
+        const auto refuse = [&](qsizetype i, const QString& reason) { refuseBeforeClaims(i, reason); };
         for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
             if (m_moves[it.key()] && !isLeaving(it.value()))
                 refuse(it.key(), Message::underAFile(String::lastPathComponent(it.value())));
@@ -400,13 +415,7 @@ private:
             if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
                 refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
         }
-        // A file that stays is in the way of those going inside its place, and so on.
-        while (!refused.empty()) {
-            const qsizetype s = refused.back();
-            refused.pop_back();
-            for (const qsizetype j : moversInStayersWay(s))
-                refuse(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
-        }
+        refuseWhatFollows();
     }
 
     // Whether the item at `path`, inside the folder `folder` that moves,
@@ -419,6 +428,22 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Whether the item at `place` is a mover whose new path is `path`: one
+    // that goes along with its folder. The movers by place are made the first
+    // time it is asked.
+    bool endsAt(const QString& place, const QString& path)
+    {
+        if (!m_moverByPlace) {
+            m_moverByPlace.emplace();
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (m_moves[i])
+                    m_moverByPlace->insert(m_first[i].source.fileInfo->fullPath, i);
+            }
+        }
+        const qsizetype j = m_moverByPlace->value(place, -1);
+        return j >= 0 && m_moves[j] && m_paths[j] == path;
     }
 
     // The folders that move, by their new path.
@@ -504,7 +529,7 @@ private:
             if (::stat(QFile::encodeName(part).constData(), &status) != 0)
                 return {};
             if (!S_ISDIR(status.st_mode))
-                return leavesOnItsOwn(part, from) ? QString() : part;
+                return leavesOnItsOwn(part, from) && !endsAt(part, m_paths[arriving->first] + part.mid(from.size())) ? QString() : part;
             if (slash < 0)
                 return {};
         }
@@ -565,10 +590,12 @@ private:
     void refuseWhatTheOrderForbids(const Meetings& meetings)
     {
         for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, meetings.mayChain, meetings.mayNest)) {
-            m_first[refusal.position].validation.insertError(refusal.reason);
-            m_errorsFromTheList += m_moves[refusal.position];
-            m_moves[refusal.position] = false;
+            if (m_moves[refusal.position])
+                refuseBeforeClaims(refusal.position, refusal.reason);
+            else
+                m_first[refusal.position].validation.insertError(refusal.reason);
         }
+        refuseWhatFollows();
     }
 
     // Step 3. The disk is asked for every new path at once, in parallel; only
@@ -854,6 +881,8 @@ private:
     ArrivingCache m_candidateArriving;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
+    std::vector<qsizetype> m_refusedBeforeClaims;
+    std::optional<QHash<QString, qsizetype>> m_moverByPlace;
 
     // The folders that move, by the hash of their new path.
     QMultiHash<size_t, qsizetype> m_arrivingFolders;

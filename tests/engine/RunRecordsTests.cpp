@@ -332,6 +332,7 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
     const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
     const QString othersGoInside = QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.");
     const QString alreadyExists = FileValidationUtil::Message::alreadyExists;
+    const QString leaves = QStringLiteral("Not renamed: the new place is inside \"%1\", which has to move away first, and that waits for this file to move.");
     struct Move {
         QString from;
         QString to;
@@ -364,6 +365,10 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { { "a/b.txt", "a", othersGoInside.arg("a"), "b/b.txt/b.txt" }, { "a", "b/b.txt", {} }, { "b/b.txt", "a/b.txt", {} } } },
         { "a file goes under a file in a folder that cannot move", { "a/d/g h/c.md", "a/d/c.md", "d/a/x" },
             { { "a/d/g h/c.md", "a/d/c.md/g h", underAFile.arg("c.md") }, { "a/d", "d/a", alreadyExists } } },
+        { "a file goes under a file that goes along with its folder", { "g h/n", "g h/a.txt" },
+            { { "g h", "G H", {} }, { "g h/a.txt", "G H/n/a.txt", underAFile.arg("n"), "G H/a.txt" }, { "g h/n", "G H/n", {} } } },
+        { "two files that each go inside the other's place, and a third under one of them", { "a/n", "c/n", "n" },
+            { { "c/n", "n/c", leaves.arg("n") }, { "n", "c/n/f", leaves.arg("n") }, { "a/n", "n/a", underAFile.arg("n") } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
