@@ -3,7 +3,6 @@
 
 #include "core/Preference.h"
 #include "core/String+path.h"
-#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/MovedRecordWriter.h"
@@ -396,9 +395,7 @@ private:
             if (j > m_current && willRename(j) && m_files[j].isDirectory())
                 foldersThatMoveLater.insert(folder);
         }
-        // Where the folder only changed its case on a file system that folds
-        // case, a new path inside its old spelling is inside it still.
-        const bool sameEntry = CaseFolding::areOtherSpellings(from, to) && CaseFolding().areOneEntry(from, to);
+
         const auto movesLater = [&](const QString& path) {
             QStringView above = path;
             while ((above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 0))).size() > from.size()) {
@@ -420,8 +417,6 @@ private:
                 if (j == mover)
                     continue;
                 File& file = m_files[j];
-                if (sameEntry && j > m_current && willRename(j) && m_targets[j].startsWith(prefix))
-                    m_targets[j] = to + m_targets[j].mid(from.size());
                 const QString path = sourcePath(file);
                 // An entry the index keeps from an earlier place of the record.
                 if (!path.startsWith(prefix))
