@@ -463,7 +463,8 @@ private:
         }
         m_departingFolders.reserve(folders.size());
         for (const qsizetype i : folders) {
-            m_departingFolders.insert(qHash(QStringView(m_first[i].source.fileInfo->fullPath)), i);
+            if (!isRespelled(i))
+                m_departingFolders.insert(qHash(QStringView(m_first[i].source.fileInfo->fullPath)), i);
             if (m_anyArrivesAboveANewPath)
                 m_arrivingFolders.insert(qHash(QStringView(m_paths[i])), i);
         }
@@ -662,11 +663,19 @@ private:
             m_leavingPaths.emplace();
             m_leavingPaths->reserve(m_count);
             for (qsizetype i = 0; i < m_count; ++i) {
-                if (m_moves[i])
+                if (m_moves[i] && !isRespelled(i))
                     m_leavingPaths->insert(m_first[i].source.fileInfo->fullPath);
             }
         }
         return *m_leavingPaths;
+    }
+
+    // Whether the mover only changes the spelling of its entry, where the
+    // folder folds case: it keeps its place, and what is inside a folder stays.
+    bool isRespelled(qsizetype i)
+    {
+        return CaseFolding::areOtherSpellings(m_first[i].source.fileInfo->fullPath, m_paths[i])
+            && m_folding.areOneEntry(m_first[i].source.fileInfo->fullPath, m_paths[i]);
     }
 
     // Step 4. The places of the files that stay are taken first; then each

@@ -456,6 +456,33 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameInsideAFolderWhoseCaseChangesKeepsT
                 EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), ("G g/" + renamed).toStdString());
             }
         }
+        {
+            // A file that only changes its case keeps its place on the card:
+            // a new path under it is refused, in either list order.
+            SCOPED_TRACE(autoResolve ? "counters on, a new path under a file whose case changes" : "counters off, a new path under a file whose case changes");
+            for (const bool respelledFirst : { true, false }) {
+                const QString base = QStringLiteral("card/%1/").arg(++round);
+                touch(base + QStringLiteral("ab/b.txt"), "b");
+                touch(base + QStringLiteral("c/n"), "n");
+                QList<File> files { fileTo(base + QStringLiteral("ab/b.txt"), base + QStringLiteral("ab/B.TXT")),
+                    fileTo(base + QStringLiteral("c/n"), base + QStringLiteral("ab/b.txt/c/N")) };
+                if (!respelledFirst)
+                    std::swap(files[0], files[1]);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                QList<File> toRename;
+                for (const File& file : std::as_const(files)) {
+                    const bool under = file.source.fileInfo->fullPath.endsWith(QStringLiteral("c/n"));
+                    EXPECT_EQ(texts(file.validation.errors), under ? FileValidationUtil::Message::underAFile(QStringLiteral("b.txt")).toStdString() : "");
+                    if (file.validation.errors.isEmpty())
+                        toRename << file;
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+                EXPECT_EQ(result.totalErrors, 0);
+                EXPECT_EQ(entriesOf(base + QStringLiteral("ab")), "B.TXT");
+                EXPECT_EQ(content(base + QStringLiteral("c/n")), QByteArray("n"));
+            }
+        }
         SCOPED_TRACE(autoResolve ? "counters on, an unlisted folder spelled otherwise" : "counters off, an unlisted folder spelled otherwise");
         const QString base = QStringLiteral("card/%1/").arg(++round);
         touch(base + QStringLiteral("g h/g/n"), "mine");
