@@ -382,6 +382,15 @@ private:
             m_refusedBeforeClaims.pop_back();
             for (const qsizetype j : moversInStayersWay(s))
                 refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+            // A folder that does not arrive brings nothing: what goes inside
+            // its new place meets what is further up instead.
+            if (m_isFolderMover[s] && m_anyArrivesAboveANewPath && mayHaveNewPathsInside(m_pathKeys[s])) {
+                for (const qsizetype j : moversInside(m_paths[s])) {
+                    const QString inTheWay = broughtFileInTheWay(FreePaths::folderOf(m_paths[j]));
+                    if (m_moves[j] && !inTheWay.isEmpty())
+                        refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(inTheWay)));
+                }
+            }
         }
     }
 
@@ -392,9 +401,14 @@ private:
             if (m_moves[it.key()] && !isLeaving(it.value()))
                 refuse(it.key(), Message::underAFile(String::lastPathComponent(it.value())));
         }
-        // A folder that arrives brings what it holds: a file there is in the way too.
+        // A folder that arrives brings what it holds: a file there is in the way
+        // too, and so is the item itself where its folder takes it.
         indexArrivingFolders();
         if (m_anyArrivesAboveANewPath) {
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (m_moves[i] && isInside(m_paths[i], placeAfterTheRun(m_first[i].source.fileInfo->fullPath)))
+                    refuse(i, Message::insideItself);
+            }
             leaving();
             // Files of one folder come one after another: asked once for them.
             QStringView last;

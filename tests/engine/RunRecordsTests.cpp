@@ -369,6 +369,12 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { { "g h", "G H", {} }, { "g h/a.txt", "G H/n/a.txt", underAFile.arg("n"), "G H/a.txt" }, { "g h/n", "G H/n", {} } } },
         { "two files that each go inside the other's place, and a third under one of them", { "a/n", "c/n", "n" },
             { { "c/n", "n/c", leaves.arg("n") }, { "n", "c/n/f", leaves.arg("n") }, { "a/n", "n/a", underAFile.arg("n") } } },
+        { "a file goes under its own name where its folder takes it", { "g h/x.txt" },
+            { { "g h", "f", {} }, { "g h/x.txt", "f/x.txt/c", insideItself, "f/x.txt" } } },
+        { "a folder goes into its own tree where its folder takes it", { "a/a/x" }, { { "a", "ab", {} }, { "a/a", "ab/a/n", insideItself, "ab/a" } } },
+        { "a folder and a file in it go under a file their folder brings", { "g h/n/f.txt", "g h/ab/d/f" },
+            { { "g h/ab/d/f", "x.txt/n/f.txt/d/f", underAFile.arg("f.txt"), "x.txt/ab/d/f" },
+                { "g h/ab/d", "x.txt/n/f.txt/d", underAFile.arg("f.txt"), "x.txt/ab/d" }, { "g h", "x.txt", {} } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
