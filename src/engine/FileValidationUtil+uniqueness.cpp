@@ -256,8 +256,12 @@ private:
             m_moves[i] = false;
             return;
         }
-        // A file cannot go under its own name, nor a folder into itself.
-        if (isInside(m_paths[i], place)) {
+        // A file cannot go under its own name, nor a folder into itself, also
+        // under another spelling of it where the folder folds case.
+        const bool underOtherSpelling = m_paths[i].size() > place.size() && m_paths[i].at(place.size()) == QLatin1Char('/')
+            && m_paths[i].startsWith(place, Qt::CaseInsensitive) && !m_paths[i].startsWith(place)
+            && m_folding.areOneEntry(place, m_paths[i].left(place.size()));
+        if (isInside(m_paths[i], place) || underOtherSpelling) {
             file.validation.insertError(Message::insideItself);
             ++m_errorsOfTheirOwn;
             m_moves[i] = false;

@@ -483,6 +483,16 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameInsideAFolderWhoseCaseChangesKeepsT
                 EXPECT_EQ(content(base + QStringLiteral("c/n")), QByteArray("n"));
             }
         }
+        {
+            // A folder that goes into its own tree under another spelling of its name is refused.
+            SCOPED_TRACE(autoResolve ? "counters on, into its own tree" : "counters off, into its own tree");
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("b/x"), "x");
+            QList<File> files { fileTo(base + QStringLiteral("b"), base + QStringLiteral("B/d/a/b")) };
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_EQ(texts(files[0].validation.errors), FileValidationUtil::Message::insideItself.toStdString());
+        }
         SCOPED_TRACE(autoResolve ? "counters on, an unlisted folder spelled otherwise" : "counters off, an unlisted folder spelled otherwise");
         const QString base = QStringLiteral("card/%1/").arg(++round);
         touch(base + QStringLiteral("g h/g/n"), "mine");
