@@ -325,7 +325,7 @@ private:
     {
         if (!m_moversByFolder) {
             m_moversByFolder.emplace();
-            QHash<QString, QStringList> foldersUnder;
+            QHash<QString, QList<std::pair<QString, QString>>> foldersUnder;
             QStringView last;
             for (qsizetype i = 0; i < m_count; ++i) {
                 if (!m_moves[i])
@@ -336,15 +336,19 @@ private:
                     last = folder;
                     if (!m_moversByFolder->contains(key)) {
                         for (QStringView above = folder; above.size() > 1; above = parentOf(above))
-                            foldersUnder[above.toString()] << key;
+                            foldersUnder[CaseFolding::folded(above.toString())] << std::pair { above.toString(), key };
                     }
                 }
                 (*m_moversByFolder)[key] << i;
             }
             m_foldersUnder = std::move(foldersUnder);
         }
+        // Found by their folded spelling: in a folder that folds case another
+        // spelling of `path` is `path` too.
         QList<qsizetype> inside;
-        for (const QString& folder : m_foldersUnder.value(path)) {
+        for (const auto& [above, folder] : m_foldersUnder.value(CaseFolding::folded(path))) {
+            if (above != path && !m_folding.areOneEntry(above, path))
+                continue;
             for (const qsizetype j : m_moversByFolder->value(folder)) {
                 if (m_moves[j])
                     inside << j;
@@ -929,7 +933,8 @@ private:
     // The movers that are folders, as each file was read.
     std::vector<char> m_isFolderMover = std::vector<char>(m_count);
     std::atomic<bool> m_anyFolderMoves = false;
-    QHash<QString, QStringList> m_foldersUnder;
+    // By the folded spelling of the folder: its spelling and a folder under it.
+    QHash<QString, QList<std::pair<QString, QString>>> m_foldersUnder;
 };
 
 } // namespace

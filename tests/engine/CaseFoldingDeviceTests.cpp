@@ -493,6 +493,18 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameInsideAFolderWhoseCaseChangesKeepsT
             FileValidationUtil::validateUniquenessInterruptable(files);
             EXPECT_EQ(texts(files[0].validation.errors), FileValidationUtil::Message::insideItself.toStdString());
         }
+        {
+            // A file that takes another spelling of a folder others go inside is refused.
+            SCOPED_TRACE(autoResolve ? "counters on, where others go inside" : "counters off, where others go inside");
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("f"), "f");
+            touch(base + QStringLiteral("n/f"), "n");
+            QList<File> files { fileTo(base + QStringLiteral("f"), base + QStringLiteral("AF")), fileTo(base + QStringLiteral("n/f"), base + QStringLiteral("af/N")) };
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_EQ(texts(files[0].validation.errors), FileValidationUtil::Message::othersGoInside(QStringLiteral("AF")).toStdString());
+            EXPECT_EQ(texts(files[1].validation.errors), "");
+        }
         SCOPED_TRACE(autoResolve ? "counters on, an unlisted folder spelled otherwise" : "counters off, an unlisted folder spelled otherwise");
         const QString base = QStringLiteral("card/%1/").arg(++round);
         touch(base + QStringLiteral("g h/g/n"), "mine");
