@@ -382,6 +382,23 @@ private:
         m_refusedBeforeClaims.push_back(i);
     }
 
+    // The movers whose file in the way was to leave with the folder `stayer`,
+    // which stays: the file stays with it.
+    QList<std::pair<qsizetype, QString>> filesInTheWayThatStayWith(qsizetype stayer)
+    {
+        QList<std::pair<qsizetype, QString>> found;
+        if (!m_first[stayer].isDirectory() || m_filesInTheWay.isEmpty())
+            return found;
+        const QString& place = m_first[stayer].source.fileInfo->fullPath;
+        for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
+            if (m_moves[it.key()] && (it.value() == place || isInside(it.value(), place)) && !isLeaving(it.value()))
+                found << std::pair { it.key(), it.value() };
+        }
+        // In list order, whatever order the table keeps.
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
     // A file that stays is in the way of those going inside its place, and so on.
     void refuseWhatFollows()
     {
@@ -390,6 +407,8 @@ private:
             m_refusedBeforeClaims.pop_back();
             for (const qsizetype j : moversInStayersWay(s))
                 refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+            for (const auto& [j, inTheWay] : filesInTheWayThatStayWith(s))
+                refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(inTheWay)));
             // A folder that does not arrive brings nothing: what goes inside
             // its new place meets what is further up instead.
             if (m_isFolderMover[s] && m_anyArrivesAboveANewPath && mayHaveNewPathsInside(m_pathKeys[s])) {
@@ -405,9 +424,12 @@ private:
     void refuseWhereNoFolderCanBe()
     {
         const auto refuse = [&](qsizetype i, const QString& reason) { refuseBeforeClaims(i, reason); };
-        for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
-            if (m_moves[it.key()] && !isLeaving(it.value()))
-                refuse(it.key(), Message::underAFile(String::lastPathComponent(it.value())));
+        // In list order, whatever order the table keeps.
+        QList<qsizetype> withFileInTheWay = m_filesInTheWay.keys();
+        std::sort(withFileInTheWay.begin(), withFileInTheWay.end());
+        for (const qsizetype i : std::as_const(withFileInTheWay)) {
+            if (m_moves[i] && !isLeaving(m_filesInTheWay.value(i)))
+                refuse(i, Message::underAFile(String::lastPathComponent(m_filesInTheWay.value(i))));
         }
         // A folder that arrives brings what it holds: a file there is in the way
         // too, and so is the item itself where its folder takes it.
@@ -818,17 +840,10 @@ private:
                 m_first[j].transformed.uniqueSuffix.clear();
                 stay(j);
             }
-            // A file in the way that was to leave with this folder stays with it.
-            if (m_first[s].isDirectory() && !m_filesInTheWay.isEmpty()) {
-                for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
-                    const qsizetype j = it.key();
-                    if (m_moves[j] && (it.value() == m_first[s].source.fileInfo->fullPath || isInside(it.value(), m_first[s].source.fileInfo->fullPath))
-                        && !isLeaving(it.value())) {
-                        m_first[j].validation.insertError(Message::underAFile(String::lastPathComponent(it.value())));
-                        m_first[j].transformed.uniqueSuffix.clear();
-                        stay(j);
-                    }
-                }
+            for (const auto& [j, inTheWay] : filesInTheWayThatStayWith(s)) {
+                m_first[j].validation.insertError(Message::underAFile(String::lastPathComponent(inTheWay)));
+                m_first[j].transformed.uniqueSuffix.clear();
+                stay(j);
             }
             // What it holds stays with it: a mover that counted on finding
             // its new path free there looks again.

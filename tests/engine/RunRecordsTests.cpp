@@ -375,6 +375,8 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
         { "a folder and a file in it go under a file their folder brings", { "g h/n/f.txt", "g h/ab/d/f" },
             { { "g h/ab/d/f", "x.txt/n/f.txt/d/f", underAFile.arg("f.txt"), "x.txt/ab/d/f" },
                 { "g h/ab/d", "x.txt/n/f.txt/d", underAFile.arg("f.txt"), "x.txt/ab/d" }, { "g h", "x.txt", {} } } },
+        { "a file goes under a file in a folder that is refused for a file in its own way", { "n", "b/n/y.txt", "b/n/a/y.txt" },
+            { { "b/n", "n/b", underAFile.arg("n") }, { "b/n/a/y.txt", "b/n/y.txt/a", underAFile.arg("y.txt") } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
     };
