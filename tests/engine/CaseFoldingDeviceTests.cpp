@@ -405,9 +405,13 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
 // g/D): on the card both spellings of the folder are one, so the only holder
 // of the new name is the item itself. It ends as X.TXT (D) in G, without a
 // counter or a refusal, in either list order and whether counters are on or
-// off. A file whose new path spells an unlisted folder above it otherwise is
-// where it goes already: no counter either.
-TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameInsideAFolderWhoseCaseChangesKeepsTheNameOnARealExfatImage)
+// off. On the card another spelling is the same place throughout: a file
+// that only changes its case keeps its place, so a new path under it is
+// refused; a folder goes into its own tree under another spelling of its
+// name, and a file takes another spelling of a folder others go inside, both
+// refused; a file whose new path spells an unlisted folder above it otherwise
+// is where it goes already: no counter.
+TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyInCaseOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
