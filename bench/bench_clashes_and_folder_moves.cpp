@@ -5,11 +5,14 @@
 //    files each wanting a name of its own, and beside the raw lookups of the
 //    names the check hands out (one fstatat each);
 //  - the rename loop over that many renamed folders, each holding a renamed
-//    file, beside a raw loop of renameat2 calls moving the same items.
+//    file, beside a raw loop of renameat2 calls moving the same items;
+//  - the plan of a run (the duplicate check and the order of the moves) at
+//    100,000 and 1,000,000 files, with and without folders that move.
 // Both should grow in step with the list: ten times the files, about ten
 // times the time.
 #include "core/Preference.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/RenameOrder.h"
 #include "engine/TransformationUtil.h"
 #include "files/File.h"
 #include "platform/DefaultsStore.h"
@@ -192,6 +195,67 @@ void BM_RawFolderRenames(benchmark::State& state)
     state.SetLabel("renameat2 per item");
 }
 BENCHMARK(BM_RawFolderRenames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A record of an item under `folder` that is not on disk: the plan reads
+// only the records and the folders the new paths go into.
+File listedRecord(const QString& folder, const QString& name, const QString& ext, bool isDirectory)
+{
+    ExtendedFileInfo info;
+    info.name = name;
+    info.ext = ext;
+    info.path = folder;
+    info.isDirectory = isDirectory;
+    info.fullPath = folder + QLatin1Char('/') + name + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    const QUuid id = QUuid::createUuid();
+    return File(std::nullopt, std::nullopt, FileSource(id, info), FileTransform::initial(id, info, std::nullopt), FileValidation { id, {}, {} },
+        std::nullopt);
+}
+
+// The plan of a run as the preview and the run make it: the duplicate check
+// with what the moves of the list do to each other, and the order of the
+// moves. Over N files that each get a name of their own in another folder,
+// and over N/2 folders renamed beside their one renamed file each.
+void BM_Plan(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const bool folders = state.range(1) != 0;
+    const QString root = scratch().path() + QStringLiteral("/plan");
+    QDir().mkpath(root + QStringLiteral("/photos"));
+    QList<File> listed;
+    if (!folders) {
+        listed = filesWanting(root + QStringLiteral("/photos"), count, false);
+    } else {
+        listed.reserve(count);
+        for (int i = 0; i < count / 2; ++i) {
+            const QString folder = root + QLatin1Char('/') + folderName("d", i);
+            File inside = listedRecord(folder, QStringLiteral("f"), QStringLiteral("txt"), false);
+            inside.transformed.transformedName = QStringLiteral("g");
+            listed << inside;
+            File renamed = listedRecord(root, folderName("d", i), {}, true);
+            renamed.transformed.transformedPath = root + QLatin1Char('/') + folderName("e", i);
+            listed << renamed;
+        }
+    }
+    qsizetype ordered = 0;
+    QList<File> files;
+    for (auto _ : state) {
+        state.PauseTiming();
+        files = listed;
+        files.detach();
+        state.ResumeTiming();
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        QList<QString> targets(files.size());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (files[i].validation.errors.isEmpty())
+                targets[i] = files[i].transformed.transformedFullPath();
+        }
+        ordered = RenameOrder::sorted(files, targets).size();
+        benchmark::DoNotOptimize(ordered);
+    }
+    state.SetLabel(folders ? "folders renamed, each with its file" : "files with names of their own");
+    state.counters["ordered"] = static_cast<double>(ordered);
+}
+BENCHMARK(BM_Plan)->ArgsProduct({ { 100000, 1000000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,13 +134,22 @@ bool CaseFolding::foldsCase(const QString& folder)
 
 bool CaseFolding::areOtherSpellings(const QString& a, const QString& b)
 {
-    const qsizetype slashA = a.lastIndexOf(QLatin1Char('/'));
-    const qsizetype slashB = b.lastIndexOf(QLatin1Char('/'));
-    if (slashA < 0 || slashA != slashB || QStringView(a).first(slashA) != QStringView(b).first(slashB))
+    if (a == b || a.size() == 0 || b.size() == 0)
         return false;
-    const QString nameA = a.mid(slashA + 1);
-    const QString nameB = b.mid(slashB + 1);
-    return nameA != nameB && folded(nameA) == folded(nameB);
+    // Mostly plain ASCII that differs in more than case: told without folding.
+    const auto isAscii = [](const QString& text) { return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }); };
+    if (isAscii(a) && isAscii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0 && a.count(QLatin1Char('/')) >= 1;
+    // Component by component: a folder above may be spelled otherwise too.
+    const QList<QStringView> partsA = QStringView(a).split(QLatin1Char('/'));
+    const QList<QStringView> partsB = QStringView(b).split(QLatin1Char('/'));
+    if (partsA.size() < 2 || partsA.size() != partsB.size())
+        return false;
+    for (qsizetype k = 0; k < partsA.size(); ++k) {
+        if (partsA[k] != partsB[k] && folded(partsA[k].toString()) != folded(partsB[k].toString()))
+            return false;
+    }
+    return true;
 }
 
 bool CaseFolding::areOneEntry(const QString& a, const QString& b)
@@ -148,6 +158,14 @@ bool CaseFolding::areOneEntry(const QString& a, const QString& b)
         return a.lastIndexOf(QLatin1Char('/')) >= 0;
     if (!areOtherSpellings(a, b))
         return false;
-    const qsizetype slash = a.lastIndexOf(QLatin1Char('/'));
-    return foldsCase(slash == 0 ? QStringLiteral("/") : a.left(slash));
+    // Each component spelled otherwise is found so only in a folder that folds case.
+    const QList<QStringView> partsA = QStringView(a).split(QLatin1Char('/'));
+    const QList<QStringView> partsB = QStringView(b).split(QLatin1Char('/'));
+    qsizetype start = 0;
+    for (qsizetype k = 0; k < partsA.size(); ++k) {
+        if (partsA[k] != partsB[k] && !foldsCase(start <= 1 ? QStringLiteral("/") : a.left(start - 1)))
+            return false;
+        start += partsA[k].size() + 1;
+    }
+    return true;
 }

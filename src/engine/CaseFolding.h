@@ -42,11 +42,11 @@ public:
     // the nearest folder above it that is.
     bool foldsCase(const QString& folder);
 
-    // Whether two full paths name one entry: the same folder, names equal but
-    // for case and composition, and a folder that folds case.
+    // Whether two full paths name one entry: components equal but for case
+    // and composition, each one spelled otherwise in a folder that folds case.
     bool areOneEntry(const QString& a, const QString& b);
-    // Whether two full paths are the same folder with names that differ only
-    // in case or composition (the disk is not asked).
+    // Whether two full paths differ only in the case or composition of their
+    // components, the name or a folder above it (the disk is not asked).
     static bool areOtherSpellings(const QString& a, const QString& b);
 
     // The name as a folding folder compares it.

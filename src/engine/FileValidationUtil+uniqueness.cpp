@@ -4,6 +4,7 @@
 
 #include "core/HashSort.h"
 #include "core/Preference.h"
+#include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
@@ -15,14 +16,19 @@
 #include "files/FileTransform.h"
 #include "platform/ConcurrentChunks.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace FileValidationUtil {
 
@@ -149,6 +155,7 @@ public:
         if (!readFiles())
             return {};
         const Meetings meetings = howNewPathsMayMeet();
+        refuseWhereNoFolderCanBe();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
         if (!findPathsHeldOnDisk())
@@ -163,11 +170,18 @@ public:
     }
 
 private:
+    // The folder asked about last, and what arrives above it.
+    struct ArrivingCache {
+        QString folder;
+        std::optional<std::pair<qsizetype, QString>> arriving;
+    };
+
     // What each thread of a pass asks the disk through: once per folder.
     struct DiskAsker {
         FreePaths::Probe probe;
         FolderWriteCheck writeCheck;
         std::optional<DirectoryValidator> directoryValidator;
+        ArrivingCache arriving;
     };
 
     // Whether new paths may meet a file's place (then a file may wait for
@@ -178,6 +192,18 @@ private:
         // A new path may lie inside a file's place.
         bool mayNest;
     };
+
+    // The folder a path is in, as a view of the same text ("/" for the root).
+    static QStringView parentOf(QStringView path)
+    {
+        return path.first(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+    }
+
+    // Whether `path` lies inside the folder `folder` (at any depth).
+    static bool isInside(QStringView path, QStringView folder)
+    {
+        return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+    }
 
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
     template <typename Work>
@@ -230,6 +256,25 @@ private:
             m_moves[i] = false;
             return;
         }
+        // A file cannot go under its own name, nor a folder into itself, also
+        // under another spelling of it where the folder folds case.
+        const bool underOtherSpelling = m_paths[i].size() > place.size() && m_paths[i].at(place.size()) == QLatin1Char('/')
+            && m_paths[i].startsWith(place, Qt::CaseInsensitive) && !m_paths[i].startsWith(place)
+            && m_folding.areOneEntry(place, m_paths[i].left(place.size()));
+        if (isInside(m_paths[i], place) || underOtherSpelling) {
+            file.validation.insertError(Message::insideItself);
+            ++m_errorsOfTheirOwn;
+            m_moves[i] = false;
+            return;
+        }
+        // Whether that file stays is told once every file is read.
+        if (const QString& inTheWay = asker.writeCheck.fileInTheWay(m_paths[i]); !inTheWay.isEmpty()) {
+            const std::lock_guard lock(m_filesInTheWayMutex);
+            m_filesInTheWay.insert(i, inTheWay);
+        }
+        m_isFolderMover[i] = file.isDirectory();
+        if (m_isFolderMover[i])
+            m_anyFolderMoves = true;
         m_inPlace[i] = m_paths[i] == place;
         m_pathKeys[i] = foldedPathHash(m_paths[i]);
     }
@@ -237,7 +282,7 @@ private:
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths: then no file waits for
     // another to leave, and every mover keeps its path.
-    Meetings howNewPathsMayMeet() const
+    Meetings howNewPathsMayMeet()
     {
         // The movers' keys alone, sorted. A counting predicate would count wrong
         // where an algorithm copies it, as the standard allows.
@@ -258,8 +303,289 @@ private:
         // Only a new path that is some file's place can make a file wait for
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
+        // The folders the new paths go into, and those above them: a file
+        // that goes to one of them, or stays at one, is in the way.
+        anyFolderAbove([](qsizetype) { return true; }, [&](size_t key) {
+            m_targetFolderKeys.push_back(key);
+            return false;
+        });
+        sortHashes(m_targetFolderKeys);
         return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend(),
             mayGoInsideEachOther(sortedPlaceKeys, targetKeys) };
+    }
+
+    // Whether some new path may go inside `path`, told by its key.
+    bool mayHaveNewPathsInside(size_t key) const
+    {
+        return std::binary_search(m_targetFolderKeys.cbegin(), m_targetFolderKeys.cend(), key);
+    }
+
+    // The movers whose new path lies inside `path`; made the first time it is asked.
+    QList<qsizetype> moversInside(const QString& path)
+    {
+        if (!m_moversByFolder) {
+            m_moversByFolder.emplace();
+            QHash<QString, QList<std::pair<QString, QString>>> foldersUnder;
+            QStringView last;
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (!m_moves[i])
+                    continue;
+                const QStringView folder = FreePaths::folderOf(m_paths[i]);
+                const QString key = folder.toString();
+                if (folder != last || last.isNull()) {
+                    last = folder;
+                    if (!m_moversByFolder->contains(key)) {
+                        for (QStringView above = folder; above.size() > 1; above = parentOf(above))
+                            foldersUnder[CaseFolding::folded(above.toString())] << std::pair { above.toString(), key };
+                    }
+                }
+                (*m_moversByFolder)[key] << i;
+            }
+            m_foldersUnder = std::move(foldersUnder);
+        }
+        // Found by their folded spelling: in a folder that folds case another
+        // spelling of `path` is `path` too.
+        QList<qsizetype> inside;
+        for (const auto& [above, folder] : m_foldersUnder.value(CaseFolding::folded(path))) {
+            if (above != path && !m_folding.areOneEntry(above, path))
+                continue;
+            for (const qsizetype j : m_moversByFolder->value(folder)) {
+                if (m_moves[j])
+                    inside << j;
+            }
+        }
+        return inside;
+    }
+
+    // Whether the item at `path` leaves in the run: it moves, or a folder above it does.
+    bool isLeaving(QStringView path)
+    {
+        const QSet<QString>& left = leaving();
+        for (; path.size() > 1; path = parentOf(path)) {
+            if (left.contains(path.toString()))
+                return true;
+        }
+        return false;
+    }
+
+    // Step 2, first part. A file in the way of a new path's folders that
+    // stays, a file that goes where other new paths go inside.
+    // A mover stays, before the paths are claimed, and so do those that go
+    // inside its place once the refusals of a step are in.
+    void refuseBeforeClaims(qsizetype i, const QString& reason)
+    {
+        m_first[i].validation.insertError(reason);
+        ++m_errorsFromTheList;
+        m_moves[i] = false;
+        if (m_leavingPaths)
+            m_leavingPaths->remove(m_first[i].source.fileInfo->fullPath);
+        m_refusedBeforeClaims.push_back(i);
+    }
+
+    // The movers whose file in the way was to leave with the folder `stayer`,
+    // which stays: the file stays with it.
+    QList<std::pair<qsizetype, QString>> filesInTheWayThatStayWith(qsizetype stayer)
+    {
+        QList<std::pair<qsizetype, QString>> found;
+        if (!m_first[stayer].isDirectory() || m_filesInTheWay.isEmpty())
+            return found;
+        const QString& place = m_first[stayer].source.fileInfo->fullPath;
+        for (auto it = m_filesInTheWay.cbegin(); it != m_filesInTheWay.cend(); ++it) {
+            if (m_moves[it.key()] && (it.value() == place || isInside(it.value(), place)) && !isLeaving(it.value()))
+                found << std::pair { it.key(), it.value() };
+        }
+        // In list order, whatever order the table keeps.
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // A file that stays is in the way of those going inside its place, and so on.
+    void refuseWhatFollows()
+    {
+        while (!m_refusedBeforeClaims.empty()) {
+            const qsizetype s = m_refusedBeforeClaims.back();
+            m_refusedBeforeClaims.pop_back();
+            for (const qsizetype j : moversInStayersWay(s))
+                refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+            for (const auto& [j, inTheWay] : filesInTheWayThatStayWith(s))
+                refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(inTheWay)));
+            // A folder that does not arrive brings nothing: what goes inside
+            // its new place meets what is further up instead.
+            if (m_isFolderMover[s] && m_anyArrivesAboveANewPath && mayHaveNewPathsInside(m_pathKeys[s])) {
+                for (const qsizetype j : moversInside(m_paths[s])) {
+                    const QString inTheWay = broughtFileInTheWay(FreePaths::folderOf(m_paths[j]));
+                    if (m_moves[j] && !inTheWay.isEmpty())
+                        refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(inTheWay)));
+                }
+            }
+        }
+    }
+
+    void refuseWhereNoFolderCanBe()
+    {
+        const auto refuse = [&](qsizetype i, const QString& reason) { refuseBeforeClaims(i, reason); };
+        // In list order, whatever order the table keeps.
+        QList<qsizetype> withFileInTheWay = m_filesInTheWay.keys();
+        std::sort(withFileInTheWay.begin(), withFileInTheWay.end());
+        for (const qsizetype i : std::as_const(withFileInTheWay)) {
+            if (m_moves[i] && !isLeaving(m_filesInTheWay.value(i)))
+                refuse(i, Message::underAFile(String::lastPathComponent(m_filesInTheWay.value(i))));
+        }
+        // A folder that arrives brings what it holds: a file there is in the way
+        // too, and so is the item itself where its folder takes it.
+        indexArrivingFolders();
+        if (m_anyArrivesAboveANewPath) {
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (m_moves[i] && isInside(m_paths[i], placeAfterTheRun(m_first[i].source.fileInfo->fullPath)))
+                    refuse(i, Message::insideItself);
+            }
+            leaving();
+            // Files of one folder come one after another: asked once for them.
+            QStringView last;
+            QString inTheWay;
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (!m_moves[i])
+                    continue;
+                const QStringView folder = FreePaths::folderOf(m_paths[i]);
+                if (last.isNull() || folder != last) {
+                    last = folder;
+                    inTheWay = broughtFileInTheWay(folder);
+                }
+                if (!inTheWay.isEmpty())
+                    refuse(i, Message::underAFile(String::lastPathComponent(inTheWay)));
+            }
+        }
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
+                refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
+        }
+        refuseWhatFollows();
+    }
+
+    // Whether the item at `path`, inside the folder `folder` that moves,
+    // moves on its own, or a folder between them does. Safe on many threads
+    // once leaving() is made.
+    bool leavesOnItsOwn(QStringView path, QStringView folder) const
+    {
+        for (; path.size() > folder.size(); path = parentOf(path)) {
+            if (m_leavingPaths->contains(path.toString()))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the item at `place` is a mover whose new path is `path`: one
+    // that goes along with its folder. The movers by place are made the first
+    // time it is asked.
+    bool endsAt(const QString& place, const QString& path)
+    {
+        if (!m_moverByPlace) {
+            m_moverByPlace.emplace();
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (m_moves[i])
+                    m_moverByPlace->insert(m_first[i].source.fileInfo->fullPath, i);
+            }
+        }
+        const qsizetype j = m_moverByPlace->value(place, -1);
+        return j >= 0 && m_moves[j] && m_paths[j] == path;
+    }
+
+    // The folders that move, by their new path.
+    void indexArrivingFolders()
+    {
+        // Made once: a folder that stays later is passed over where it is looked up.
+        if (m_foldersIndexed || !m_anyFolderMoves)
+            return;
+        m_foldersIndexed = true;
+        std::vector<qsizetype> folders;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i]) {
+                folders.push_back(i);
+                // Mostly none arrives where new paths go inside, told by the keys of those folders.
+                m_anyArrivesAboveANewPath = m_anyArrivesAboveANewPath || mayHaveNewPathsInside(m_pathKeys[i]);
+            }
+        }
+        m_departingFolders.reserve(folders.size());
+        for (const qsizetype i : folders) {
+            if (!isRespelled(i))
+                m_departingFolders.insert(qHash(QStringView(m_first[i].source.fileInfo->fullPath)), i);
+            if (m_anyArrivesAboveANewPath)
+                m_arrivingFolders.insert(qHash(QStringView(m_paths[i])), i);
+        }
+    }
+
+    // Where the item at `place` is after the run when it does not move on its
+    // own: where the nearest folder above it that moves takes it.
+    QString placeAfterTheRun(const QString& place) const
+    {
+        if (m_departingFolders.isEmpty())
+            return place;
+        for (QStringView above = parentOf(place); above.size() > 1; above = parentOf(above)) {
+            for (auto it = m_departingFolders.constFind(qHash(above)); it != m_departingFolders.cend() && it.key() == qHash(above); ++it) {
+                if (m_moves[*it] && m_first[*it].source.fileInfo->fullPath == above)
+                    return m_paths[*it] + QStringView(place).sliced(above.size()).toString();
+            }
+        }
+        return place;
+    }
+
+    // Whether a folder above `path` leaves in the run, taking along what is there.
+    bool isInsideDepartingFolder(const QString& path) const
+    {
+        return placeAfterTheRun(path) != path;
+    }
+
+    // The place of a file that stays, with its key, as the taken paths hold it.
+    std::pair<QString, size_t> stayingPlace(qsizetype i) const
+    {
+        const QString& place = m_first[i].source.fileInfo->fullPath;
+        QString after = placeAfterTheRun(place);
+        if (after == place)
+            return { place, m_placeKeys[i] };
+        const size_t key = foldedPathHash(after);
+        return { std::move(after), key };
+    }
+
+    // The nearest folder of the run that arrives at `folder` or above it, and
+    // the path inside it that `folder` is now; none where no folder arrives.
+    std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
+    {
+        for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
+            for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
+                if (m_moves[*it] && m_paths[*it] == above)
+                    return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The item that is no folder, brought by a folder of the run, where
+    // `folder` or one above it would have to be; empty where there is none.
+    QString broughtFileInTheWay(QStringView folder)
+    {
+        const auto arriving = arrivingAbove(folder);
+        if (!arriving)
+            return {};
+        const QString& from = m_first[arriving->first].source.fileInfo->fullPath;
+        const QString& now = arriving->second;
+        for (qsizetype slash = now.indexOf(QLatin1Char('/'), from.size() + 1); ; slash = now.indexOf(QLatin1Char('/'), slash + 1)) {
+            const QString part = slash < 0 ? now : now.left(slash);
+            struct stat status {};
+            if (::stat(QFile::encodeName(part).constData(), &status) != 0)
+                return {};
+            if (!S_ISDIR(status.st_mode))
+                return leavesOnItsOwn(part, from) && !endsAt(part, m_paths[arriving->first] + part.mid(from.size())) ? QString() : part;
+            if (slash < 0)
+                return {};
+        }
+    }
+
+    // The movers whose new path goes inside the place of `stayer`, a file that stays.
+    QList<qsizetype> moversInStayersWay(qsizetype stayer)
+    {
+        if (m_first[stayer].isDirectory() || !mayHaveNewPathsInside(m_placeKeys[stayer]))
+            return {};
+        return moversInside(m_first[stayer].source.fileInfo->fullPath);
     }
 
     // Calls `ask(key)` for the key of each folder above the new paths of the
@@ -296,11 +622,8 @@ private:
         const auto isIn = [](const std::vector<size_t>& sorted, size_t key) { return std::binary_search(sorted.cbegin(), sorted.cend(), key); };
         // The folders above new paths that are some file's place: mostly none.
         std::vector<size_t> placesAbove;
-        anyFolderAbove([](qsizetype) { return true; }, [&](size_t key) {
-            if (isIn(sortedPlaceKeys, key))
-                placesAbove.push_back(key);
-            return false;
-        });
+        std::set_intersection(m_targetFolderKeys.cbegin(), m_targetFolderKeys.cend(), sortedPlaceKeys.cbegin(), sortedPlaceKeys.cend(),
+            std::back_inserter(placesAbove));
         if (placesAbove.empty())
             return false;
         sortHashes(placesAbove);
@@ -312,10 +635,12 @@ private:
     void refuseWhatTheOrderForbids(const Meetings& meetings)
     {
         for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, meetings.mayChain, meetings.mayNest)) {
-            m_first[refusal.position].validation.insertError(refusal.reason);
-            m_errorsFromTheList += m_moves[refusal.position];
-            m_moves[refusal.position] = false;
+            if (m_moves[refusal.position])
+                refuseBeforeClaims(refusal.position, refusal.reason);
+            else
+                m_first[refusal.position].validation.insertError(refusal.reason);
         }
+        refuseWhatFollows();
     }
 
     // Step 3. The disk is asked for every new path at once, in parallel; only
@@ -330,13 +655,48 @@ private:
                 anyFound = true;
         });
         m_anyHeld = anyFound;
+        indexArrivingFolders();
         if (probed && m_anyHeld) {
+            // What a folder that moves holds leaves with it: the files that
+            // go into its place wait for it.
             const QSet<QString>& left = leaving();
             probed = forEachFile([&](qsizetype i, DiskAsker&) {
-                m_heldOnDisk[i] = m_heldOnDisk[i] && isHeldOnDisk(m_first[i], m_paths[i], left, m_folding);
+                m_heldOnDisk[i] = m_heldOnDisk[i] && isHeldOnDisk(m_first[i], m_paths[i], left, m_folding) && !isInsideDepartingFolder(m_paths[i]);
             });
         }
+        // And it brings it along: a new path inside its new place may be taken by it.
+        if (probed && m_anyArrivesAboveANewPath) {
+            leaving();
+            std::atomic<bool> anyBrought = false;
+            probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
+                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i], asker.arriving)) {
+                    m_heldOnDisk[i] = true;
+                    anyBrought = true;
+                }
+            });
+            m_anyHeld = m_anyHeld || anyBrought;
+        }
         return probed;
+    }
+
+    // Whether a folder of the run that arrives above `path` brings an item
+    // there: one that is inside it now and does not leave it on its own.
+    // Safe on many threads once leaving() is made.
+    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache) const
+    {
+        if (!m_anyArrivesAboveANewPath)
+            return false;
+        // Files of one folder come one after another: asked once for them.
+        const QStringView folder = FreePaths::folderOf(path);
+        if (cache.folder.isNull() || folder != cache.folder) {
+            cache.folder = folder.toString();
+            cache.arriving = arrivingAbove(folder);
+        }
+        if (!cache.arriving)
+            return false;
+        const QString& arrivingFrom = m_first[cache.arriving->first].source.fileInfo->fullPath;
+        const QString from = cache.arriving->second + path.sliced(folder.size());
+        return from != file.source.fileInfo->fullPath && DiskMove::exists(from) && !leavesOnItsOwn(from, arrivingFrom);
     }
 
     // The places the files that move leave: free for the others. Needed only
@@ -347,11 +707,19 @@ private:
             m_leavingPaths.emplace();
             m_leavingPaths->reserve(m_count);
             for (qsizetype i = 0; i < m_count; ++i) {
-                if (m_moves[i])
+                if (m_moves[i] && !isRespelled(i))
                     m_leavingPaths->insert(m_first[i].source.fileInfo->fullPath);
             }
         }
         return *m_leavingPaths;
+    }
+
+    // Whether the mover only changes the spelling of its entry, where the
+    // folder folds case: it keeps its place, and what is inside a folder stays.
+    bool isRespelled(qsizetype i)
+    {
+        return CaseFolding::areOtherSpellings(m_first[i].source.fileInfo->fullPath, m_paths[i])
+            && m_folding.areOneEntry(m_first[i].source.fileInfo->fullPath, m_paths[i]);
     }
 
     // Step 4. The places of the files that stay are taken first; then each
@@ -359,9 +727,16 @@ private:
     bool claimNewPaths()
     {
         m_taken.reserve(m_count);
+        indexArrivingFolders();
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
+            if (m_moves[i])
+                continue;
+            if (m_departingFolders.isEmpty()) {
                 m_taken.insert(m_first[i].source.fileInfo->fullPath, m_placeKeys[i]);
+            } else {
+                const auto [place, key] = stayingPlace(i);
+                m_taken.insert(place, key);
+            }
         }
         m_autoResolveDuplicates = Preference::boolFor(PreferenceKey::autoResolveDuplicates);
         for (qsizetype i = 0; i < m_count; ++i) {
@@ -416,7 +791,9 @@ private:
     // A counted name is looked up in the folder's listing first, where it was read.
     bool isCandidateHeldOnDisk(const File& file, const QString& candidate)
     {
-        return !m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding);
+        return (!m_listing->isSurelyFree(candidate, m_candidateProbe) && isHeldOnDisk(file, candidate, leaving(), m_folding)
+                   && !isInsideDepartingFolder(candidate))
+            || isBroughtThere(file, candidate, m_candidateArriving);
     }
 
     // A file that cannot go where it wants stays where it is, and its place
@@ -436,17 +813,50 @@ private:
         const QString& place = m_first[i].source.fileInfo->fullPath;
         if (m_leavingPaths)
             m_leavingPaths->remove(place);
-        m_taken.insert(place, m_placeKeys[i]);
+        // A folder that moves takes it along.
+        const auto [after, key] = stayingPlace(i);
+        m_taken.insert(after, key);
         m_stayed.push_back(i);
     }
 
-    // A mover that claimed the place of a file that stays looks again.
+    // A mover gives up the claim noted for it, to look again.
+    void noteUnclaimed(qsizetype i)
+    {
+        if (m_claimedBy)
+            m_claimedBy->remove(m_first[i].transformed.transformedFullPath());
+    }
+
+    // A mover that claimed the place of a file that stays looks again, and
+    // one that goes inside that file's place stays too.
     void settle()
     {
         while (!m_stayed.empty()) {
             const qsizetype s = m_stayed.back();
             m_stayed.pop_back();
-            for (const QString& path : m_taken.entriesOf(m_first[s].source.fileInfo->fullPath, m_placeKeys[s])) {
+            for (const qsizetype j : moversInStayersWay(s)) {
+                if (!m_moves[j])
+                    continue;
+                m_first[j].validation.insertError(Message::underAFile(String::lastPathComponent(m_first[s].source.fileInfo->fullPath)));
+                m_first[j].transformed.uniqueSuffix.clear();
+                stay(j);
+            }
+            for (const auto& [j, inTheWay] : filesInTheWayThatStayWith(s)) {
+                m_first[j].validation.insertError(Message::underAFile(String::lastPathComponent(inTheWay)));
+                m_first[j].transformed.uniqueSuffix.clear();
+                stay(j);
+            }
+            // What it holds stays with it: a mover that counted on finding
+            // its new path free there looks again.
+            if (m_first[s].isDirectory() && mayHaveNewPathsInside(m_placeKeys[s])) {
+                for (const qsizetype j : moversInside(m_first[s].source.fileInfo->fullPath)) {
+                    if (m_moves[j] && m_first[j].transformed.uniqueSuffix.isEmpty() && DiskMove::exists(m_paths[j])) {
+                        noteUnclaimed(j);
+                        resolve(j, false);
+                    }
+                }
+            }
+            const auto [after, key] = stayingPlace(s);
+            for (const QString& path : m_taken.entriesOf(after, key)) {
                 const qsizetype c = m_claimedBy->value(path, -1);
                 if (c < 0 || c == s || !m_moves[c])
                     continue;
@@ -514,8 +924,32 @@ private:
     // The searches by wanted path, shared by the files that want it.
     QHash<WantedPath, CounterSearch> m_searches;
     FreePaths::Probe m_candidateProbe;
+    ArrivingCache m_candidateArriving;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
+    std::vector<qsizetype> m_refusedBeforeClaims;
+    std::optional<QHash<QString, qsizetype>> m_moverByPlace;
+
+    // The folders that move, by the hash of their new path.
+    QMultiHash<size_t, qsizetype> m_arrivingFolders;
+    // The same by the hash of their place.
+    QMultiHash<size_t, qsizetype> m_departingFolders;
+    // Whether a folder may arrive where new paths go inside.
+    bool m_anyArrivesAboveANewPath = false;
+    bool m_foldersIndexed = false;
+    // Where an item that is no folder stands where a mover's folders would be, by mover.
+    QHash<qsizetype, QString> m_filesInTheWay;
+    std::mutex m_filesInTheWayMutex;
+    // The keys of the folders new paths go into, and of those above them, sorted.
+    std::vector<size_t> m_targetFolderKeys;
+    // The movers by the folder their new path goes into, and those folders by
+    // each folder they are in, themselves included.
+    std::optional<QHash<QString, QList<qsizetype>>> m_moversByFolder;
+    // The movers that are folders, as each file was read.
+    std::vector<char> m_isFolderMover = std::vector<char>(m_count);
+    std::atomic<bool> m_anyFolderMoves = false;
+    // By the folded spelling of the folder: its spelling and a folder under it.
+    QHash<QString, QList<std::pair<QString, QString>>> m_foldersUnder;
 };
 
 } // namespace

@@ -14,6 +14,16 @@
 namespace FileValidationUtil {
 
 namespace Message {
+QString underAFile(const QString& name)
+{
+    return QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.").arg(name);
+}
+
+QString othersGoInside(const QString& name)
+{
+    return QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.").arg(name);
+}
+
 QString suffixAdded(const QString& suffix)
 {
     // Made in one allocation: every counted file of a clash gets one.

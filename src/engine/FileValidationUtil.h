@@ -34,6 +34,11 @@ inline const QString validationFailed = QStringLiteral("Validation Failed");
 inline const QString notUnique = QStringLiteral("Filename is not unique.");
 inline const QString alreadyExists = QStringLiteral("An item with this name already exists");
 QString suffixAdded(const QString& suffix);
+inline const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
+// `name` is the file in the way.
+QString underAFile(const QString& name);
+// `name` is the new name others go inside.
+QString othersGoInside(const QString& name);
 } // namespace Message
 
 // Clears the file's errors and warnings, then applies the per-file rules.

@@ -10,9 +10,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::optional<QString> FolderWriteCheck::refusal(const QString& target)
+{
+    const Refusal& refusal = lookUp(target);
+    if (!refusal.code)
+        return std::nullopt;
+    // A folder still to be made fails where the run makes the first missing one.
+    return refusal.missingFolder.isEmpty() ? FileManagerError(refusal.code, target, QStringLiteral("move")).message()
+                                           : FileManagerError(refusal.code, refusal.missingFolder, QStringLiteral("create folder")).message();
+}
+
+const QString& FolderWriteCheck::fileInTheWay(const QString& target)
+{
+    return lookUp(target).fileInTheWay;
+}
+
+const FolderWriteCheck::Refusal& FolderWriteCheck::lookUp(const QString& target)
 {
     // Files of one folder come one after another: their folder is made
     // out and looked up once for all of them. A target ending in "/"
@@ -28,24 +44,26 @@ std::optional<QString> FolderWriteCheck::refusal(const QString& target)
         m_lastPrefix = prefix.toString();
         m_hasLast = true;
     }
-    if (!m_last.code)
-        return std::nullopt;
-    // A folder still to be made fails where the run makes the first missing one.
-    return m_last.missingFolder.isEmpty() ? FileManagerError(m_last.code, target, QStringLiteral("move")).message()
-                                          : FileManagerError(m_last.code, m_last.missingFolder, QStringLiteral("create folder")).message();
+    return m_last;
 }
 
 FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
 {
     QString missing;
     QString at = folder;
-    while (!DiskMove::exists(at)) {
+    struct statx found {};
+    while (DiskMove::calls().look(at, found) != 0) {
         const QString parent = String::stringByDeletingLastPathComponent(at);
         if (parent == at || parent.isEmpty())
             return {};
         missing = at;
         at = parent;
     }
+    // Folders cannot be made inside a file: whether that file stays is for
+    // the caller to tell. A link is followed, as making the folders would.
+    struct stat status {};
+    if (!S_ISDIR(found.stx_mode) && (!S_ISLNK(found.stx_mode) || ::stat(QFile::encodeName(at).constData(), &status) != 0 || !S_ISDIR(status.st_mode)))
+        return { 0, missing, at };
     if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) == 0)
         return {};
     return { errno, missing };

@@ -11,13 +11,18 @@
 class FolderWriteCheck {
 public:
     std::optional<QString> refusal(const QString& target);
+    // The item that is no folder where the target's folder or one above it
+    // would have to be: the nearest one on disk; empty when there is none.
+    const QString& fileInTheWay(const QString& target);
 
 private:
     struct Refusal {
         int code = 0;
         QString missingFolder; // the outermost folder to be made; empty when the folder is there
+        QString fileInTheWay;
     };
 
+    const Refusal& lookUp(const QString& target);
     static Refusal refusalOf(const QString& folder);
 
     QHash<QString, Refusal> m_refusals;

@@ -176,13 +176,28 @@ Ordering orderOf(const QList<File>& files, const QList<QString>& targets)
         auto known = cache.byFolder.constFind(cache.lastFolder);
         if (known == cache.byFolder.cend()) {
             QList<qsizetype> required;
+            bool mapped = false;
             for (const QStringView above : withAncestors(folder)) {
                 if (const auto held = find(bySource, above))
                     required << *held;
                 if (!arrivingFolders)
                     continue;
-                if (const auto arriving = find(byFolderTarget, above))
-                    required << *arriving;
+                const auto arriving = find(byFolderTarget, above);
+                if (!arriving)
+                    continue;
+                required << *arriving;
+                if (std::exchange(mapped, true))
+                    continue;
+                // What the nearest arriving folder brings along is there
+                // until it leaves: the folders in it that move go first.
+                const QString& arrivingFrom = files[*arriving].source.fileInfo->fullPath;
+                const QString carriedFrom = arrivingFrom + folder.mid(above.size()).toString();
+                for (const QStringView inside : withAncestors(carriedFrom)) {
+                    if (inside.size() <= arrivingFrom.size())
+                        break;
+                    if (const auto leaving = find(bySource, inside))
+                        required << *leaving;
+                }
             }
             known = cache.byFolder.insert(cache.lastFolder, required);
         }

@@ -220,8 +220,11 @@ TransformationService::FullTransformation TransformationService::transformAllFil
             const QString messageText = pass.error->messageText();
             const QString informativeText = pass.error->informativeText();
             Log::error(PROCESS, "🔹 Aborting transformation process: %{public}s", informativeText);
+            // The run renames all files or none: the warning says so, not only what failed.
+            const QString shownText = informativeText
+                + QStringLiteral("\n\nNo file was renamed: the rules could not make the new name of every file.");
             const std::shared_ptr<RenameRunDelegate> alerts = delegate();
-            MainThread::post([alerts, messageText, informativeText] { alerts->showWarning(messageText, informativeText); });
+            MainThread::post([alerts, messageText, shownText] { alerts->showWarning(messageText, shownText); });
             result = TransformationResult::error(informativeText);
             break;
         }

@@ -411,6 +411,27 @@ private:
         for (qsizetype k = 0; k < inside.size(); ++k)
             inside << m_folderIndex->value(inside[k]).subfolders;
 
+        // The folders inside that move later: what they hold is not where it
+        // ends yet, even where this move puts it at its target.
+        // Each holds a listed record, so it is a folder of the index.
+        QSet<QString> foldersThatMoveLater;
+        for (const QString& folder : std::as_const(inside)) {
+            if (folder == from)
+                continue;
+            const qsizetype j = pendingBySource().value(folder, -1);
+            if (j > m_current && willRename(j) && m_files[j].isDirectory())
+                foldersThatMoveLater.insert(folder);
+        }
+
+        const auto movesLater = [&](const QString& path) {
+            QStringView above = path;
+            while ((above = above.first(std::max<qsizetype>(above.lastIndexOf(QLatin1Char('/')), 0))).size() > from.size()) {
+                if (foldersThatMoveLater.contains(above.toString()))
+                    return true;
+            }
+            return false;
+        };
+
         for (const QString& folder : std::as_const(inside)) {
             if (folder != from && m_context.createdFolders.remove(folder)) {
                 const QString rebased = to + folder.mid(from.size());
@@ -433,7 +454,7 @@ private:
                 if (j > m_current)
                     forgetPending(path);
                 if (j > m_current && willRename(j)) {
-                    if (rebased == m_targets[j]) {
+                    if (rebased == m_targets[j] && (foldersThatMoveLater.isEmpty() || !movesLater(path))) {
                         // Carried by its folder to where the preview showed it.
                         file.initProperties(QUrl::fromLocalFile(rebased));
                         m_targets[j] = QString();

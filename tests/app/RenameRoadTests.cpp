@@ -127,7 +127,8 @@ TEST_F(RenameRoadTest, ARuleFailureShowsAWarningAndRenamesNothing)
     const AlertRequest& warning = presenter.requests[0];
     EXPECT_EQ(warning.style, AlertStyle::warning);
     EXPECT_EQ(warning.messageText, "Regular expression error");
-    EXPECT_EQ(warning.informativeText, kInvalidParenthesis);
+    EXPECT_EQ(warning.informativeText,
+        kInvalidParenthesis + QStringLiteral("\n\nNo file was renamed: the rules could not make the new name of every file."));
     EXPECT_TRUE(warning.buttons.isEmpty());
     EXPECT_TRUE(warning.checkboxTitle.isEmpty());
     EXPECT_TRUE(report.isEmpty());

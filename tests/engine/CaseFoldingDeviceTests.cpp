@@ -4,6 +4,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/TransformationUtil.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -397,5 +398,129 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
     EXPECT_EQ(content(QStringLiteral("card/c.txt")), QByteArray("unlisted"));
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// g becomes G while g/x.txt becomes g/X.TXT (or the folder g/d becomes
+// g/D): on the card both spellings of the folder are one, so the only holder
+// of the new name is the item itself. It ends as X.TXT (D) in G, without a
+// counter or a refusal, in either list order and whether counters are on or
+// off. On the card another spelling is the same place throughout: a file
+// that only changes its case keeps its place, so a new path under it is
+// refused; a folder goes into its own tree under another spelling of its
+// name, and a file takes another spelling of a folder others go inside, both
+// refused; a file whose new path spells an unlisted folder above it otherwise
+// is where it goes already: no counter.
+TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyInCaseOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        for (const bool innerIsFolder : { false, true }) {
+            for (const bool folderFirst : { true, false }) {
+                SCOPED_TRACE(std::string(autoResolve ? "counters on" : "counters off") + (innerIsFolder ? ", a folder inside" : ", a file inside")
+                    + (folderFirst ? ", folder first" : ", inner item first"));
+                const QString base = QStringLiteral("card/%1/").arg(++round);
+                const QString inner = innerIsFolder ? QStringLiteral("d") : QStringLiteral("x.txt");
+                const QString renamed = innerIsFolder ? QStringLiteral("D") : QStringLiteral("X.TXT");
+                touch(base + QStringLiteral("g/") + inner + (innerIsFolder ? QStringLiteral("/inside") : QString()), "mine");
+                QList<File> files { fileTo(base + QStringLiteral("g"), base + QStringLiteral("G")),
+                    fileTo(base + QStringLiteral("g/") + inner, base + QStringLiteral("g/") + renamed) };
+                if (!folderFirst)
+                    std::swap(files[0], files[1]);
+
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                for (const File& file : std::as_const(files)) {
+                    EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                        << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalSuccess, 2);
+                EXPECT_EQ(entriesOf(base), "G");
+                EXPECT_EQ(entriesOf(base + QStringLiteral("G")), renamed.toStdString());
+                EXPECT_EQ(content(base + QStringLiteral("G/") + renamed + (innerIsFolder ? QStringLiteral("/inside") : QString())), QByteArray("mine"));
+                // Each row names its item as the preview showed it.
+                QStringList rows;
+                for (const File& file : result.files) {
+                    EXPECT_TRUE(file.validation.warnings.isEmpty()) << texts(file.validation.warnings);
+                    rows << file.source.fileInfo->fullPath.mid(path(base).size());
+                }
+                rows.sort();
+                EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), ("G g/" + renamed).toStdString());
+            }
+        }
+        {
+            // A file that only changes its case keeps its place on the card:
+            // a new path under it is refused, in either list order.
+            SCOPED_TRACE(autoResolve ? "counters on, a new path under a file whose case changes" : "counters off, a new path under a file whose case changes");
+            for (const bool respelledFirst : { true, false }) {
+                const QString base = QStringLiteral("card/%1/").arg(++round);
+                touch(base + QStringLiteral("ab/b.txt"), "b");
+                touch(base + QStringLiteral("c/n"), "n");
+                QList<File> files { fileTo(base + QStringLiteral("ab/b.txt"), base + QStringLiteral("ab/B.TXT")),
+                    fileTo(base + QStringLiteral("c/n"), base + QStringLiteral("ab/b.txt/c/N")) };
+                if (!respelledFirst)
+                    std::swap(files[0], files[1]);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                QList<File> toRename;
+                for (const File& file : std::as_const(files)) {
+                    const bool under = file.source.fileInfo->fullPath.endsWith(QStringLiteral("c/n"));
+                    EXPECT_EQ(texts(file.validation.errors), under ? FileValidationUtil::Message::underAFile(QStringLiteral("b.txt")).toStdString() : "");
+                    if (file.validation.errors.isEmpty())
+                        toRename << file;
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+                EXPECT_EQ(result.totalErrors, 0);
+                EXPECT_EQ(entriesOf(base + QStringLiteral("ab")), "B.TXT");
+                EXPECT_EQ(content(base + QStringLiteral("c/n")), QByteArray("n"));
+            }
+        }
+        {
+            // A folder that goes into its own tree under another spelling of its name is refused.
+            SCOPED_TRACE(autoResolve ? "counters on, into its own tree" : "counters off, into its own tree");
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("b/x"), "x");
+            QList<File> files { fileTo(base + QStringLiteral("b"), base + QStringLiteral("B/d/a/b")) };
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_EQ(texts(files[0].validation.errors), FileValidationUtil::Message::insideItself.toStdString());
+        }
+        {
+            // A file that takes another spelling of a folder others go inside is refused.
+            SCOPED_TRACE(autoResolve ? "counters on, where others go inside" : "counters off, where others go inside");
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("f"), "f");
+            touch(base + QStringLiteral("n/f"), "n");
+            QList<File> files { fileTo(base + QStringLiteral("f"), base + QStringLiteral("AF")), fileTo(base + QStringLiteral("n/f"), base + QStringLiteral("af/N")) };
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_EQ(texts(files[0].validation.errors), FileValidationUtil::Message::othersGoInside(QStringLiteral("AF")).toStdString());
+            EXPECT_EQ(texts(files[1].validation.errors), "");
+        }
+        SCOPED_TRACE(autoResolve ? "counters on, an unlisted folder spelled otherwise" : "counters off, an unlisted folder spelled otherwise");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        touch(base + QStringLiteral("g h/g/n"), "mine");
+        QList<File> files { fileTo(base + QStringLiteral("g h/g/n"), base + QStringLiteral("G H/g/n")) };
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        EXPECT_TRUE(files[0].validation.errors.isEmpty() && files[0].validation.warnings.isEmpty())
+            << texts(files[0].validation.errors) << texts(files[0].validation.warnings);
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        EXPECT_EQ(result.totalSuccess, 1);
+        EXPECT_EQ(entriesOf(base + QStringLiteral("g h/g")), "n");
+        EXPECT_EQ(content(base + QStringLiteral("g h/g/n")), QByteArray("mine"));
+    }
     waitForExecutors();
 }

@@ -171,7 +171,8 @@ TEST_F(RenameRunTest, AFatalRuleErrorGivesTheAlertAndRenamesNothing)
                              QStringLiteral("d.txt") }));
     ASSERT_EQ(delegate->warnings.size(), 1u);
     EXPECT_EQ(delegate->warnings[0].first, QStringLiteral("Regular expression error"));
-    EXPECT_EQ(delegate->warnings[0].second, kInvalidParenthesis);
+    EXPECT_EQ(delegate->warnings[0].second,
+        kInvalidParenthesis + QStringLiteral("\n\nNo file was renamed: the rules could not make the new name of every file."));
     EXPECT_TRUE(log.contains(QStringLiteral("transformAllFiles was aborted with errors: \"%1\".").arg(kInvalidParenthesis)));
     EXPECT_TRUE(delegate->questions.empty());
     EXPECT_EQ(recorder.count(NotificationName::enableUserInput), 1);

@@ -392,3 +392,219 @@ TEST_F(RunRecordsTest, EmptiedFoldersThatAreRowsOrThatAMoveGoesIntoStayThemselve
         });
     }
 }
+
+// Moves whose order on disk the preview works out: each row the preview shows
+// renamed ends where it shows it, and a row that cannot get there is refused
+// in the preview with the reason, and its item stays (or goes where its
+// folder takes it), in every list order. Duplicates are not resolved here:
+// a taken name is an error of its own.
+TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
+{
+    const QString underAFile = QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.");
+    const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
+    const QString othersGoInside = QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.");
+    const QString alreadyExists = FileValidationUtil::Message::alreadyExists;
+    const QString leaves = QStringLiteral("Not renamed: the new place is inside \"%1\", which has to move away first, and that waits for this file to move.");
+    struct Move {
+        QString from;
+        QString to;
+        QString error; // what the preview says of it, empty for none
+        QString endsAt = {}; // where its item ends, when not at `to` (no error) or `from` (an error)
+    };
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+    };
+    const Case cases[] = {
+        { "a folder moves, its subfolder moves back, and a file in the subfolder goes where the first move takes it",
+            { "a/b/f.txt" }, { { "a", "c", {} }, { "a/b", "a/d", {} }, { "a/b/f.txt", "c/b/f.txt", {} } } },
+        { "three folders in a cycle, one of them into itself", { "g/G/x", "n/y" },
+            { { "g", "g/G", insideItself }, { "g/G", "n/G", {} }, { "n", "g/n", {} } } },
+        { "a file goes under a file that stays", { "f.txt", "a.txt" }, { { "a.txt", "f.txt/a.txt", underAFile.arg("f.txt") } } },
+        { "a file goes under a listed file that keeps its name", { "f.txt", "a.txt" },
+            { { "a.txt", "f.txt/a.txt", underAFile.arg("f.txt") }, { "f.txt", "f.txt", {} } } },
+        { "a file goes under its own old name", { "a" }, { { "a", "a/b", insideItself } } },
+        { "a folder goes into its own tree", { "g/x", "h/y" }, { { "g", "g/h", insideItself }, { "h", "h/i/x", insideItself } } },
+        { "a file goes where another one goes inside", { "a.txt", "b.txt" },
+            { { "a.txt", "n", othersGoInside.arg("n") }, { "b.txt", "n/b.txt", {} } } },
+        { "a folder, a file and a file in the folder in a cycle, the last where the others go inside", { "g h/ab.txt", "ab" },
+            { { "g h", "ab", {} }, { "ab", "g h/ab.txt", {} }, { "g h/ab.txt", "g h", othersGoInside.arg("g h"), "ab/ab.txt" } } },
+        { "two folders swap, and a file goes under a file the other folder brings", { "ab/g h/d/y.txt", "g h/ab/y.txt" },
+            { { "g h/ab", "ab/g h", {} }, { "ab/g h", "g h/ab", {} },
+                { "ab/g h/d/y.txt", "ab/g h/y.txt/d", underAFile.arg("y.txt"), "g h/ab/d/y.txt" } } },
+        { "a file goes to its own folder's place, the folder where a file goes into it", { "b/b.txt", "a/b.txt" },
+            { { "a/b.txt", "a", othersGoInside.arg("a"), "b/b.txt/b.txt" }, { "a", "b/b.txt", {} }, { "b/b.txt", "a/b.txt", {} } } },
+        { "a file goes under a file in a folder that cannot move", { "a/d/g h/c.md", "a/d/c.md", "d/a/x" },
+            { { "a/d/g h/c.md", "a/d/c.md/g h", underAFile.arg("c.md") }, { "a/d", "d/a", alreadyExists } } },
+        { "a file goes under a file that goes along with its folder", { "g h/n", "g h/a.txt" },
+            { { "g h", "G H", {} }, { "g h/a.txt", "G H/n/a.txt", underAFile.arg("n"), "G H/a.txt" }, { "g h/n", "G H/n", {} } } },
+        { "two files that each go inside the other's place, and a third under one of them", { "a/n", "c/n", "n" },
+            { { "c/n", "n/c", leaves.arg("n") }, { "n", "c/n/f", leaves.arg("n") }, { "a/n", "n/a", underAFile.arg("n") } } },
+        { "a file goes under its own name where its folder takes it", { "g h/x.txt" },
+            { { "g h", "f", {} }, { "g h/x.txt", "f/x.txt/c", insideItself, "f/x.txt" } } },
+        { "a folder goes into its own tree where its folder takes it", { "a/a/x" }, { { "a", "ab", {} }, { "a/a", "ab/a/n", insideItself, "ab/a" } } },
+        { "a folder and a file in it go under a file their folder brings", { "g h/n/f.txt", "g h/ab/d/f" },
+            { { "g h/ab/d/f", "x.txt/n/f.txt/d/f", underAFile.arg("f.txt"), "x.txt/ab/d/f" },
+                { "g h/ab/d", "x.txt/n/f.txt/d", underAFile.arg("f.txt"), "x.txt/ab/d" }, { "g h", "x.txt", {} } } },
+        { "a file goes under a file in a folder that is refused for a file in its own way", { "n", "b/n/y.txt", "b/n/a/y.txt" },
+            { { "b/n", "n/b", underAFile.arg("n") }, { "b/n/a/y.txt", "b/n/y.txt/a", underAFile.arg("y.txt") } } },
+        { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
+            { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
+    };
+    for (const Case& c : cases) {
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, const Move*> movesById;
+            for (const int k : order) {
+                const Move& move = c.moves[k];
+                files << fileTo(base + move.from, base + move.to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + move.from)));
+                movesById.insert(files.last().source.id, &move);
+            }
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_EQ(QStringList(file.validation.errors.values()).join(QLatin1Char('|')).toStdString(), move.error.toStdString())
+                    << move.from.toStdString();
+                if (file.validation.errors.isEmpty() && FileValidationUtil::isChanged(file))
+                    toRename << file;
+            }
+            RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+            while (result.status == RenameContext::Status::error)
+                result = TransformationUtil::renameFiles(std::move(result));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                const QString endsAt = path(base + (!move.endsAt.isEmpty() ? move.endsAt : move.error.isEmpty() ? move.to : move.from));
+                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
+            }
+            for (const File& file : result.files) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_EQ(file.source.fileInfo->fullPath.mid(path(base).size()).toStdString(), move.to.toStdString())
+                    << move.from.toStdString();
+            }
+        });
+    }
+}
+
+// A rule on the full path moves folder a to c, another brings a/b back as
+// a/d, and a/b/f.txt is listed: the window's run puts each item where the
+// preview showed it, the file at c/b/f.txt although the later move of its
+// folder carries it away first, and says it renamed all three.
+TEST_F(RunRecordsTest, AFileInAFolderThatMovesTwiceEndsWhereThePreviewShowedIt)
+{
+    touch(QStringLiteral("a/b/f.txt"));
+    listPaths({ QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/f.txt") });
+    Transformer toC = replaceRule(QStringLiteral("/a"), QStringLiteral("/c"));
+    toC.transformScope = TransformScope::fullPath;
+    Transformer select = selectMatchingRule(QStringLiteral("/c/b$"));
+    select.transformScope = TransformScope::fullPath;
+    Transformer back = replaceRule(QStringLiteral("/c/b"), QStringLiteral("/a/d"));
+    back.transformScope = TransformScope::fullPath;
+    setRules({ toC, select, back });
+    TestEnvironment::drainEvents();
+    const quint64 fileInode = inodeAt(path(QStringLiteral("a/b/f.txt")));
+    const quint64 folderInode = inodeAt(path(QStringLiteral("a/b")));
+
+    runPreview();
+    QStringList shown;
+    for (const File& file : fileDataSource->getAllFiles()) {
+        EXPECT_TRUE(file.validation.errors.isEmpty()) << file.source.fileInfo->fullPath.toStdString();
+        shown << file.transformed.transformedFullPath().mid(root.path().size() + 1);
+    }
+    EXPECT_EQ(shown, QStringList({ "c", "a/d", "c/b/f.txt" }));
+    runRename();
+
+    EXPECT_EQ(inodeAt(path(QStringLiteral("c/b/f.txt"))), fileInode);
+    EXPECT_EQ(inodeAt(path(QStringLiteral("a/d"))), folderInode);
+    QStringList rows;
+    for (const File& file : fileDataSource->getAllFiles())
+        rows << file.source.fileInfo->fullPath.mid(root.path().size() + 1);
+    EXPECT_EQ(rows, QStringList({ "c", "a/d", "c/b/f.txt" }));
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(delegate->completions, std::vector<QString> { QStringLiteral("Renamed 3 files.") });
+    EXPECT_TRUE(delegate->partialCompletions.empty());
+}
+
+// Folder a, holding the unlisted a/x.txt, becomes b while y.txt becomes
+// b/x.txt: the preview knows what the folder brings and shows the counter,
+// and the run puts the file there, in either list order.
+TEST_F(RunRecordsTest, ANameTakenByWhatAMovedFolderBringsGetsItsCounterInThePreview)
+{
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    forEveryListOrder("a folder brings x.txt where y.txt goes", { "a/x.txt", "y.txt" }, { "a", "y.txt" },
+        [&](const QString& base, const QList<int>& order) {
+            QList<File> files { fileTo(base + "a", base + "b"), fileTo(base + "y.txt", base + "b/x.txt") };
+            if (order.first() == 1)
+                std::swap(files[0], files[1]);
+            const quint64 carried = inodeAt(path(base + "a/x.txt"));
+            const quint64 moved = inodeAt(path(base + "y.txt"));
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QStringList shown;
+            for (const File& file : std::as_const(files)) {
+                EXPECT_TRUE(file.validation.errors.isEmpty());
+                shown << file.transformed.transformedFullPath().mid(path(base).size());
+            }
+            const File& file = files[order.first() == 1 ? 0 : 1];
+            EXPECT_EQ(file.validation.warnings, QSet<QString> { FileValidationUtil::Message::suffixAdded(QStringLiteral(" 2")) });
+            EXPECT_EQ(shown.join(' ').toStdString(), order.first() == 1 ? "b/x 2.txt b" : "b b/x 2.txt");
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(result.totalSuccess, 2);
+            EXPECT_EQ(inodeAt(path(base + "b/x.txt")), carried);
+            EXPECT_EQ(inodeAt(path(base + "b/x 2.txt")), moved);
+            for (const File& renamed : result.files)
+                EXPECT_FALSE(std::any_of(renamed.validation.warnings.cbegin(), renamed.validation.warnings.cend(),
+                    [](const QString& warning) { return warning.contains("taken on disk"); }));
+        });
+}
+
+// Folder a goes to n/a and takes a/f.txt along, which the rule also names
+// n/a/f.txt, while b/ab.txt wants n/a/f.txt too: whichever claims the path
+// first in the list, a/f.txt ends there, by its own move or by its folder's,
+// and b/ab.txt is refused and stays.
+TEST_F(RunRecordsTest, AFileThatStaysInAMovingFolderTakesItsPlaceThere)
+{
+    forEveryListOrder("a/f.txt and b/ab.txt want n/a/f.txt", { "a/f.txt", "b/ab.txt" }, { "a", "a/f.txt", "b/ab.txt" },
+        [&](const QString& base, const QList<int>& order) {
+            const QList<File> all { fileTo(base + "a", base + "n/a"), fileTo(base + "a/f.txt", base + "n/a/f.txt"),
+                fileTo(base + "b/ab.txt", base + "n/a/f.txt") };
+            QList<File> files;
+            for (const int k : order)
+                files << all[k];
+            const quint64 carried = inodeAt(path(base + "a/f.txt"));
+            const quint64 refused = inodeAt(path(base + "b/ab.txt"));
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const bool isB = file.source.fileInfo->fullPath.endsWith("b/ab.txt");
+                if (isB)
+                    EXPECT_EQ(file.validation.errors, QSet<QString> { FileValidationUtil::Message::notUnique });
+                if (file.validation.errors.isEmpty())
+                    toRename << file;
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            EXPECT_EQ(inodeAt(path(base + "n/a/f.txt")), carried);
+            EXPECT_EQ(inodeAt(path(base + "b/ab.txt")), refused);
+        });
+}
