@@ -88,8 +88,9 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::caseFold, "caseFold" },
     { Shape::cycle, "cycle" },
 };
-// The shapes whose runs end as previewed today.
-const std::set<Shape> suiteShapes { Shape::emptied, Shape::cycle };
+// The shapes the suite searches: all of them.
+const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
+    Shape::caseFold, Shape::cycle };
 
 QString shapeText(const std::set<Shape>& shapes)
 {
