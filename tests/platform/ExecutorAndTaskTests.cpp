@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -131,11 +132,18 @@ TEST(SerialExecutor, ShutdownLetsTheRunningJobEndDropsTheRestAndRefusesMore)
         clock.sleepFor(1h, stop);
         firstEnded = true;
     });
-    executor.submit([&] { laterRan = true; });
+    // The queued job holds a token: when the shutdown drops it, the token is free.
+    auto token = std::make_shared<int>(0);
+    executor.submit([&laterRan, token] { laterRan = true; });
     while (clock.sleeperCount() == 0)
         std::this_thread::yield();
+    // Shut down while the first job still runs, so the queued one can only be
+    // dropped, whatever the threads' pace; then let the first job end.
+    std::thread stopper([&] { executor.shutdown(); });
+    while (token.use_count() > 1)
+        std::this_thread::yield();
     TaskHandle::cancelAll();
-    executor.shutdown();
+    stopper.join();
     EXPECT_TRUE(firstEnded);
     EXPECT_TRUE(running.isCancelled());
     executor.submit([&] { laterRan = true; });
