@@ -411,6 +411,53 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
 // name, and a file takes another spelling of a folder others go inside, both
 // refused; a file whose new path spells an unlisted folder above it otherwise
 // is where it goes already: no counter.
+// Through FUSE a lookup may still find a folder the run has just moved away
+// under another spelling of its name; the move that needs a folder there
+// must make it all the same.
+TEST_F(CaseFoldingDeviceTest, AFolderMovedAwayIsMadeAgainForAMoveUnderAnotherSpellingOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool innerFirst : { true, false }) {
+        SCOPED_TRACE(innerFirst ? "inner folder first" : "outer folder first");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        // b/d leaves for D/b, then b/d/d, carried along, goes to b/D/d.
+        touch(base + QStringLiteral("b/d/d/inside"), "mine");
+        QList<File> files { fileTo(base + QStringLiteral("b/d/d"), base + QStringLiteral("b/D/d")),
+            fileTo(base + QStringLiteral("b/d"), base + QStringLiteral("D/b")) };
+        if (!innerFirst)
+            std::swap(files[0], files[1]);
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(entriesOf(base), "D b");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("D/b")), "");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("b")), "D");
+        EXPECT_EQ(content(base + QStringLiteral("b/D/d/inside")), QByteArray("mine"));
+        QStringList rows;
+        for (const File& file : result.files)
+            rows << file.source.fileInfo->fullPath.mid(path(base).size());
+        rows.sort();
+        EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), "D/b b/D/d");
+    }
+    waitForExecutors();
+}
+
 TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyInCaseOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
