@@ -3,6 +3,7 @@
 
 #include "core/Preference.h"
 #include "core/String+path.h"
+#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/MovedRecordWriter.h"
@@ -352,7 +353,19 @@ private:
                     m_targetFolders->insert(at);
             }
         }
-        return m_targetFolders->contains(folder);
+        if (m_targetFolders->contains(folder))
+            return true;
+        // Where folders fold case, a target may go into it under another spelling.
+        if (!m_foldedTargetFolders) {
+            m_foldedTargetFolders.emplace();
+            for (const QString& at : std::as_const(*m_targetFolders))
+                m_foldedTargetFolders->insert(CaseFolding::folded(at), at);
+        }
+        for (auto [it, end] = m_foldedTargetFolders->equal_range(CaseFolding::folded(folder)); it != end; ++it) {
+            if (m_caseFolding.areOneEntry(folder, *it))
+                return true;
+        }
+        return false;
     }
 
     void forgetPending(const QString& path)
@@ -531,6 +544,9 @@ private:
     bool m_pendingMade = false;
     QHash<QString, int> m_listedFolders;
     std::optional<QSet<QString>> m_targetFolders;
+    // The same, by the name a folder that folds case compares.
+    std::optional<QMultiHash<QString, QString>> m_foldedTargetFolders;
+    CaseFolding m_caseFolding;
     Renamable::Options m_options;
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.

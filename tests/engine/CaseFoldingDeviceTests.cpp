@@ -458,6 +458,48 @@ TEST_F(CaseFoldingDeviceTest, AFolderMovedAwayIsMadeAgainForAMoveUnderAnotherSpe
     waitForExecutors();
 }
 
+// An unlisted folder the run empties stays when a later move goes into it
+// under another spelling of its name: on the card that is the same folder.
+TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpellingStaysOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool folderFirst : { true, false }) {
+        SCOPED_TRACE(folderFirst ? "folder first" : "file first");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        // c/ab leaves c for ab/C; then y.txt, carried along, goes to C/y.txt/ab.
+        touch(base + QStringLiteral("c/ab/y.txt"), "mine");
+        const std::optional<DiskMove::Identity> before = DiskMove::identity(path(base + QStringLiteral("c")));
+        ASSERT_TRUE(before);
+        QList<File> files { fileTo(base + QStringLiteral("c/ab"), base + QStringLiteral("ab/C")),
+            fileTo(base + QStringLiteral("c/ab/y.txt"), base + QStringLiteral("C/y.txt/ab")) };
+        if (!folderFirst)
+            std::swap(files[0], files[1]);
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(entriesOf(base), "ab c");
+        EXPECT_EQ(content(base + QStringLiteral("c/y.txt/ab")), QByteArray("mine"));
+        const std::optional<DiskMove::Identity> after = DiskMove::identity(path(base + QStringLiteral("c")));
+        EXPECT_TRUE(after && after->inode == before->inode) << "c was removed and made anew";
+    }
+    waitForExecutors();
+}
+
 TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyInCaseOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
