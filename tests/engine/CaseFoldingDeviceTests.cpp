@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -496,6 +497,52 @@ TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpell
         EXPECT_EQ(content(base + QStringLiteral("c/y.txt/ab")), QByteArray("mine"));
         const std::optional<DiskMove::Identity> after = DiskMove::identity(path(base + QStringLiteral("c")));
         EXPECT_TRUE(after && after->inode == before->inode) << "c was removed and made anew";
+    }
+    waitForExecutors();
+}
+
+// A folder whose folder above only changed its case still sits on the
+// target of another row of the run: the two swap places, no counter.
+TEST_F(CaseFoldingDeviceTest, ARowOnATargetUnderARespelledFolderStillMovesAsideOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool reversed : { false, true }) {
+        SCOPED_TRACE(reversed ? "rows reversed" : "rows as found");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        // ab → AB, and ab/ab and d/g swap places; ab/ab/f → ab/ab/F goes into what arrives from d/g.
+        touch(base + QStringLiteral("ab/ab/f"), "f");
+        touch(base + QStringLiteral("d/g/inside"), "g");
+        QList<File> files { fileTo(base + QStringLiteral("ab/ab"), base + QStringLiteral("d/g")),
+            fileTo(base + QStringLiteral("ab/ab/f"), base + QStringLiteral("ab/ab/F")), fileTo(base + QStringLiteral("ab"), base + QStringLiteral("AB")),
+            fileTo(base + QStringLiteral("d/g"), base + QStringLiteral("ab/ab")) };
+        if (reversed)
+            std::reverse(files.begin(), files.end());
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 4);
+        EXPECT_EQ(entriesOf(base), "AB d");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("AB")), "ab");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("AB/ab")), "F inside");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("d/g")), "");
+        EXPECT_EQ(content(base + QStringLiteral("AB/ab/inside")), QByteArray("g"));
+        EXPECT_EQ(content(base + QStringLiteral("AB/ab/F")), QByteArray("f"));
+        for (const File& file : result.files)
+            EXPECT_TRUE(file.validation.warnings.isEmpty()) << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.warnings);
     }
     waitForExecutors();
 }
