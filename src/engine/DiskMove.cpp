@@ -621,6 +621,28 @@ QStringList createDirectories(const QString& path)
     return created;
 }
 
+QStringList createDirectoriesAgain(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return {};
+    if (::mkdir(NativePath(path).get(), 0777) == 0)
+        return { path };
+    if (errno == EEXIST) {
+        struct stat status {};
+        if (::stat(NativePath(path).get(), &status) == 0 && S_ISDIR(status.st_mode))
+            return {};
+        throw FileManagerError(ENOTDIR, path, QStringLiteral("create folder"));
+    }
+    if (errno != ENOENT)
+        throw FileManagerError::fromErrno(path, QStringLiteral("create folder"));
+    QStringList created = createDirectoriesAgain(String::stringByDeletingLastPathComponent(path));
+    if (::mkdir(NativePath(path).get(), 0777) == 0)
+        created << path;
+    else if (errno != EEXIST)
+        throw FileManagerError::fromErrno(path, QStringLiteral("create folder"));
+    return created;
+}
+
 namespace {
 // `path` with `insert` between its stem and its extension (a folder has none).
 QString withInsert(const QString& path, bool isDirectory, const QString& insert)

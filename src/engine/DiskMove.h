@@ -136,6 +136,12 @@ bool isSameItem(const QString& a, const QString& b);
 // created, outermost first; throws FileManagerError.
 QStringList createDirectories(const QString& path);
 
+// As createDirectories, but asks mkdir first for each folder: a creation makes
+// the kernel look the name up again, where a lookup may still find a folder
+// just moved away under another spelling (a case-folding file system through
+// FUSE). For a move that found its folder missing after all.
+QStringList createDirectoriesAgain(const QString& path);
+
 // How many parking names park() tries.
 constexpr int PARKING_ATTEMPTS = 100;
 

@@ -200,12 +200,9 @@ class FoldersForTarget {
 public:
     FoldersForTarget(const QString& target, const Options& options)
         : m_options(options)
-        , m_made(DiskMove::createDirectories(String::stringByDeletingLastPathComponent(target)))
+        , m_target(target)
     {
-        if (m_options.createdFolders) {
-            for (const QString& folder : std::as_const(m_made))
-                m_options.createdFolders->insert(folder);
-        }
+        add(DiskMove::createDirectories(String::stringByDeletingLastPathComponent(target)));
     }
     ~FoldersForTarget()
     {
@@ -221,8 +218,27 @@ public:
 
     void keep() { m_made.clear(); }
 
+    // For a move that found the target's folder missing: answers whether a
+    // folder was made now, so that the move is worth one more try.
+    bool makeAgain()
+    {
+        const QStringList made = DiskMove::createDirectoriesAgain(String::stringByDeletingLastPathComponent(m_target));
+        add(made);
+        return !made.isEmpty();
+    }
+
 private:
+    void add(const QStringList& made)
+    {
+        m_made << made;
+        if (m_options.createdFolders) {
+            for (const QString& folder : made)
+                m_options.createdFolders->insert(folder);
+        }
+    }
+
     const Options& m_options;
+    const QString m_target;
     QStringList m_made;
 };
 
@@ -340,7 +356,11 @@ std::optional<QStringList> renameIfFree(File& file, const QString& target, const
         folders.emplace(target, options);
     if (source != target) {
         // The move itself tells whether the target is taken.
-        const int result = moveListedItem(file, source, target, options);
+        int result = moveListedItem(file, source, target, options);
+        // A lookup through FUSE may still find a folder the run moved away
+        // under another spelling, so none was made: a creation looks again.
+        if (result == ENOENT && folders && folders->makeAgain())
+            result = moveListedItem(file, source, target, options);
         if (result == EEXIST) {
             if (folders)
                 folders->keep();

@@ -3,6 +3,7 @@
 
 #include "core/Preference.h"
 #include "core/String+path.h"
+#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/MovedRecordWriter.h"
@@ -352,29 +353,71 @@ private:
                     m_targetFolders->insert(at);
             }
         }
-        return m_targetFolders->contains(folder);
+        if (m_targetFolders->contains(folder))
+            return true;
+        // Where folders fold case, a target may go into it under another spelling.
+        if (!m_foldedTargetFolders) {
+            m_foldedTargetFolders.emplace();
+            for (const QString& at : std::as_const(*m_targetFolders))
+                m_foldedTargetFolders->insert(CaseFolding::folded(at), at);
+        }
+        for (auto [it, end] = m_foldedTargetFolders->equal_range(CaseFolding::folded(folder)); it != end; ++it) {
+            if (m_caseFolding.areOneEntry(folder, *it))
+                return true;
+        }
+        return false;
     }
 
     void forgetPending(const QString& path)
     {
-        if (m_pendingMade)
-            m_pendingBySource.remove(path);
+        if (!m_pendingMade)
+            return;
+        if (m_pendingByFoldedSource) {
+            if (const auto found = m_pendingBySource.constFind(path); found != m_pendingBySource.cend())
+                m_pendingByFoldedSource->remove(CaseFolding::folded(path), *found);
+        }
+        m_pendingBySource.remove(path);
     }
 
     void notePending(const QString& path, qsizetype position)
     {
-        if (m_pendingMade)
-            m_pendingBySource.insert(path, position);
+        if (!m_pendingMade)
+            return;
+        m_pendingBySource.insert(path, position);
+        if (m_pendingByFoldedSource)
+            m_pendingByFoldedSource->insert(CaseFolding::folded(path), position);
     }
 
     // The later file of the run that sits on the current file's target and moves too.
     std::optional<qsizetype> blockerPosition()
     {
         const QHash<QString, qsizetype>& pending = pendingBySource();
-        const auto found = pending.constFind(m_targets[m_current]);
-        if (found == pending.cend() || !willRename(*found))
+        const QString& target = m_targets[m_current];
+        const auto found = pending.constFind(target);
+        const std::optional<qsizetype> position = found != pending.cend() ? std::optional<qsizetype>(*found) : pendingUnderOtherSpelling(target);
+        if (!position || !willRename(*position))
             return std::nullopt;
-        return *found;
+        return position;
+    }
+
+    // Where the target's folder folds case, a pending file may sit on it under
+    // another spelling: its folder above was respelled by an earlier move.
+    std::optional<qsizetype> pendingUnderOtherSpelling(const QString& target)
+    {
+        if (!m_caseFolding.foldsCase(String::stringByDeletingLastPathComponent(target)))
+            return std::nullopt;
+        // Made at the first such look, then kept with the pending ones.
+        if (!m_pendingByFoldedSource) {
+            m_pendingByFoldedSource.emplace();
+            m_pendingByFoldedSource->reserve(m_pendingBySource.size());
+            for (auto it = m_pendingBySource.cbegin(); it != m_pendingBySource.cend(); ++it)
+                m_pendingByFoldedSource->insert(CaseFolding::folded(it.key()), it.value());
+        }
+        for (auto [it, end] = m_pendingByFoldedSource->equal_range(CaseFolding::folded(target)); it != end; ++it) {
+            if (m_caseFolding.areOneEntry(sourcePath(m_files[*it]), target))
+                return *it;
+        }
+        return std::nullopt;
     }
 
     // Listed folders are never removed as emptied, wherever the run took them.
@@ -528,9 +571,14 @@ private:
     QList<File>& m_files;
     QList<QString> m_targets;
     QHash<QString, qsizetype> m_pendingBySource;
+    // The same by the name a folder that folds case compares; made only where one does.
+    std::optional<QMultiHash<QString, qsizetype>> m_pendingByFoldedSource;
     bool m_pendingMade = false;
     QHash<QString, int> m_listedFolders;
     std::optional<QSet<QString>> m_targetFolders;
+    // The same, by the name a folder that folds case compares.
+    std::optional<QMultiHash<QString, QString>> m_foldedTargetFolders;
+    CaseFolding m_caseFolding;
     Renamable::Options m_options;
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.

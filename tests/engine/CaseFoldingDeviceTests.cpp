@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -411,6 +412,141 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
 // name, and a file takes another spelling of a folder others go inside, both
 // refused; a file whose new path spells an unlisted folder above it otherwise
 // is where it goes already: no counter.
+// Through FUSE a lookup may still find a folder the run has just moved away
+// under another spelling of its name; the move that needs a folder there
+// must make it all the same.
+TEST_F(CaseFoldingDeviceTest, AFolderMovedAwayIsMadeAgainForAMoveUnderAnotherSpellingOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool innerFirst : { true, false }) {
+        SCOPED_TRACE(innerFirst ? "inner folder first" : "outer folder first");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        // b/d leaves for D/b, then b/d/d, carried along, goes to b/D/d.
+        touch(base + QStringLiteral("b/d/d/inside"), "mine");
+        QList<File> files { fileTo(base + QStringLiteral("b/d/d"), base + QStringLiteral("b/D/d")),
+            fileTo(base + QStringLiteral("b/d"), base + QStringLiteral("D/b")) };
+        if (!innerFirst)
+            std::swap(files[0], files[1]);
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(entriesOf(base), "D b");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("D/b")), "");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("b")), "D");
+        EXPECT_EQ(content(base + QStringLiteral("b/D/d/inside")), QByteArray("mine"));
+        QStringList rows;
+        for (const File& file : result.files)
+            rows << file.source.fileInfo->fullPath.mid(path(base).size());
+        rows.sort();
+        EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), "D/b b/D/d");
+    }
+    waitForExecutors();
+}
+
+// An unlisted folder the run empties stays when a later move goes into it
+// under another spelling of its name: on the card that is the same folder.
+TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpellingStaysOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool folderFirst : { true, false }) {
+        SCOPED_TRACE(folderFirst ? "folder first" : "file first");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        // c/ab leaves c for ab/C; then y.txt, carried along, goes to C/y.txt/ab.
+        touch(base + QStringLiteral("c/ab/y.txt"), "mine");
+        const std::optional<DiskMove::Identity> before = DiskMove::identity(path(base + QStringLiteral("c")));
+        ASSERT_TRUE(before);
+        QList<File> files { fileTo(base + QStringLiteral("c/ab"), base + QStringLiteral("ab/C")),
+            fileTo(base + QStringLiteral("c/ab/y.txt"), base + QStringLiteral("C/y.txt/ab")) };
+        if (!folderFirst)
+            std::swap(files[0], files[1]);
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(entriesOf(base), "ab c");
+        EXPECT_EQ(content(base + QStringLiteral("c/y.txt/ab")), QByteArray("mine"));
+        const std::optional<DiskMove::Identity> after = DiskMove::identity(path(base + QStringLiteral("c")));
+        EXPECT_TRUE(after && after->inode == before->inode) << "c was removed and made anew";
+    }
+    waitForExecutors();
+}
+
+// A folder whose folder above only changed its case still sits on the
+// target of another row of the run: the two swap places, no counter.
+TEST_F(CaseFoldingDeviceTest, ARowOnATargetUnderARespelledFolderStillMovesAsideOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const auto entriesOf = [&](const QString& folder) {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
+    int round = 0;
+    for (const bool reversed : { false, true }) {
+        SCOPED_TRACE(reversed ? "rows reversed" : "rows as found");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        // ab → AB, and ab/ab and d/g swap places; ab/ab/f → ab/ab/F goes into what arrives from d/g.
+        touch(base + QStringLiteral("ab/ab/f"), "f");
+        touch(base + QStringLiteral("d/g/inside"), "g");
+        QList<File> files { fileTo(base + QStringLiteral("ab/ab"), base + QStringLiteral("d/g")),
+            fileTo(base + QStringLiteral("ab/ab/f"), base + QStringLiteral("ab/ab/F")), fileTo(base + QStringLiteral("ab"), base + QStringLiteral("AB")),
+            fileTo(base + QStringLiteral("d/g"), base + QStringLiteral("ab/ab")) };
+        if (reversed)
+            std::reverse(files.begin(), files.end());
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 4);
+        EXPECT_EQ(entriesOf(base), "AB d");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("AB")), "ab");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("AB/ab")), "F inside");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("d/g")), "");
+        EXPECT_EQ(content(base + QStringLiteral("AB/ab/inside")), QByteArray("g"));
+        EXPECT_EQ(content(base + QStringLiteral("AB/ab/F")), QByteArray("f"));
+        for (const File& file : result.files)
+            EXPECT_TRUE(file.validation.warnings.isEmpty()) << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.warnings);
+    }
+    waitForExecutors();
+}
+
 TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyInCaseOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
