@@ -259,6 +259,16 @@ private:
 
 class CaseFoldingDeviceTest : public EngineRunTest {
 protected:
+    // The names in `folder` (relative to the root), sorted, as one line.
+    std::string entriesOf(const QString& folder)
+    {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
+    }
+    static std::string texts(const QSet<QString>& set)
+    {
+        return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString();
+    }
+
     // Lists abc.txt and the folder Dir in `folder` (relative to the root),
     // uppercases their names through the real run and checks where they landed.
     void expectCaseOnlyRenamesInPlace(const QString& folder)
@@ -421,10 +431,6 @@ TEST_F(CaseFoldingDeviceTest, AFolderMovedAwayIsMadeAgainForAMoveUnderAnotherSpe
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
-    const auto entriesOf = [&](const QString& folder) {
-        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
-    };
-    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
     int round = 0;
     for (const bool innerFirst : { true, false }) {
         SCOPED_TRACE(innerFirst ? "inner folder first" : "outer folder first");
@@ -467,10 +473,6 @@ TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpell
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
-    const auto entriesOf = [&](const QString& folder) {
-        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
-    };
-    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
     int round = 0;
     for (const bool folderFirst : { true, false }) {
         SCOPED_TRACE(folderFirst ? "folder first" : "file first");
@@ -509,10 +511,6 @@ TEST_F(CaseFoldingDeviceTest, ARowOnATargetUnderARespelledFolderStillMovesAsideO
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
-    const auto entriesOf = [&](const QString& folder) {
-        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString();
-    };
-    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
     int round = 0;
     for (const bool reversed : { false, true }) {
         SCOPED_TRACE(reversed ? "rows reversed" : "rows as found");
@@ -556,7 +554,6 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
     const auto entriesOf = [&](const QString& folder) {
         return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
     };
-    const auto texts = [](const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); };
     int round = 0;
     for (const bool autoResolve : { true, false }) {
         setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
