@@ -25,22 +25,26 @@
 
 namespace {
 
-// The six letters or digits mkostemp puts after "defaults.json.". All lower
-// case letters are left out: that is how a user names a copy ("backup",
-// "before"), and the writer never keeps such a name for its temporary.
+// What a write's temporary is called beside "defaults.json":
+// ".defaults.json.brackenfold-write-" and the six letters or digits mkostemp
+// picks. Only the writer makes such a name, and only such names are removed
+// as temporaries: a copy a user keeps beside the file ("defaults.json.Backup",
+// "defaults.json.old123") never looks like one.
+constexpr char TEMPORARY_INFIX[] = ".brackenfold-write-";
+constexpr qsizetype TEMPORARY_RANDOM = 6;
+
+QByteArray temporaryTemplate(const QByteArray& fileName)
+{
+    return '.' + fileName + TEMPORARY_INFIX + QByteArray(TEMPORARY_RANDOM, 'X');
+}
+
 bool isTemporaryName(const QByteArray& fileName, const QByteArray& name)
 {
-    constexpr qsizetype SUFFIX = 6;
-    if (name.size() != fileName.size() + 1 + SUFFIX || !name.startsWith(fileName) || name.at(fileName.size()) != '.')
+    const QByteArray prefix = '.' + fileName + TEMPORARY_INFIX;
+    if (name.size() != prefix.size() + TEMPORARY_RANDOM || !name.startsWith(prefix))
         return false;
-    bool allLower = true;
-    for (const char c : name.right(SUFFIX)) {
-        const bool lower = c >= 'a' && c <= 'z';
-        if (!lower && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9'))
-            return false;
-        allLower = allLower && lower;
-    }
-    return !allLower;
+    return std::all_of(name.end() - TEMPORARY_RANDOM, name.end(),
+        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 // Why `data` holds no settings, in words: where the parser stopped, as an
@@ -398,20 +402,13 @@ int DefaultsStore::writeFile(const QByteArray& content)
     // start either: the write goes on without the lock.
     const FolderLock lock(QFile::encodeName(folder), LOCK_SH);
     const QByteArray target = QFile::encodeName(m_filePath);
-    const QByteArray fileName = QFile::encodeName(QFileInfo(m_filePath).fileName());
-    QByteArray temporary;
-    int descriptor = -1;
-    // A name removed at start if this write never ends.
-    while (descriptor < 0 || !isTemporaryName(fileName, temporary.mid(temporary.lastIndexOf('/') + 1))) {
-        if (descriptor >= 0) {
-            ::unlink(temporary.constData());
-            ::close(descriptor);
-        }
-        temporary = target + ".XXXXXX";
-        descriptor = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600, whatever the umask
-        if (descriptor < 0)
-            return errno;
-    }
+    // A name removed at start if this write never ends; made new, never an
+    // existing file opened.
+    QByteArray temporary = QFile::encodeName(folder) + '/'
+        + temporaryTemplate(QFile::encodeName(QFileInfo(m_filePath).fileName()));
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC); // 0600, whatever the umask
+    if (descriptor < 0)
+        return errno;
     if (m_writeHook)
         m_writeHook();
     int error = 0;

@@ -17,9 +17,10 @@
 // read or set aside, the settings of this run stay in memory. Safe to use from
 // any thread. Changes are written at once on a thread of the store's own:
 // reading or changing a setting never waits for the file to be written.
-// Each write goes through a temporary beside the file ("defaults.json.XXXXXX")
-// while it holds a shared lock on the folder; at start, temporaries that no
-// writer holds any more (its process was killed) are removed.
+// Each write goes through a temporary beside the file
+// (".defaults.json.brackenfold-write-XXXXXX") while it holds a shared lock on
+// the folder; at start, temporaries of that form that no writer holds any more
+// (its process was killed) are removed, and nothing else.
 class DefaultsStore {
 public:
     explicit DefaultsStore(QString filePath);

@@ -14,7 +14,9 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QPainter>
@@ -72,8 +74,8 @@ void ButtonCollectionView::reloadData()
     const int count = m_dataSource ? m_dataSource->numberOfItems() : 0;
     // A reload that keeps the items (the save of an edited rule) lets a
     // running animation go on; one that changes them ends it first.
-    if (m_itemAnimation && (m_pendingChange || !showsItems(count)))
-        m_itemAnimation->setCurrentTime(m_itemAnimation->totalDuration());
+    if (m_pendingChange || !showsItems(count))
+        endItemAnimation();
     // Every button shown while the layout is live would lay out the whole row
     // (and the window around it) again: the row is laid out once, at the end.
     m_layout->setEnabled(false);
@@ -145,6 +147,8 @@ void ButtonCollectionView::animateNextReload(const ItemChange& change)
     ButtonCollectionViewItem* item = change.kind == ItemChange::Kind::insert ? nullptr : this->item(pictured);
     if (change.kind != ItemChange::Kind::insert && !item)
         return;
+    // A button still hidden by a slide would give an empty picture.
+    endItemAnimation();
     m_pendingChange = change;
     // Where the button stands now, not where a pending layout left it.
     m_layout->activate();
@@ -192,23 +196,8 @@ void ButtonCollectionView::startItemAnimation()
         if (!moved)
             return;
         m_layout->activate();
-        auto* slide = new QLabel(this);
-        slide->setObjectName(QStringLiteral("movedRuleButton"));
-        slide->setPixmap(m_changedPicture);
-        slide->setScaledContents(true);
-        slide->setAttribute(Qt::WA_TransparentForMouseEvents);
-        slide->setGeometry(m_changedGeometry);
-        slide->show();
-        slide->raise();
-        auto* hidden = new QGraphicsOpacityEffect(moved);
-        hidden->setOpacity(0.0);
-        moved->setGraphicsEffect(hidden);
-        animation = new QPropertyAnimation(slide, "geometry", slide);
-        animation->setStartValue(m_changedGeometry);
-        animation->setEndValue(moved->geometry());
-        connect(animation, &QAbstractAnimation::finished, moved, [moved] { moved->setGraphicsEffect(nullptr); });
-        connect(animation, &QAbstractAnimation::finished, slide, &QWidget::hide);
-        connect(animation, &QAbstractAnimation::finished, slide, &QObject::deleteLater);
+        animation = slideButton(moved, m_changedPicture, m_changedGeometry);
+        connect(animation, &QAbstractAnimation::finished, this, &ButtonCollectionView::endSlides);
         break;
     }
     }
@@ -217,6 +206,46 @@ void ButtonCollectionView::startItemAnimation()
     animation->setEasingCurve(QEasingCurve::OutCubic);
     m_itemAnimation = animation;
     animation->start();
+}
+
+void ButtonCollectionView::endItemAnimation()
+{
+    if (m_itemAnimation && m_itemAnimation->state() != QAbstractAnimation::Stopped)
+        m_itemAnimation->setCurrentTime(m_itemAnimation->totalDuration());
+}
+
+QPropertyAnimation* ButtonCollectionView::slideButton(ButtonCollectionViewItem* button, const QPixmap& picture, const QRect& from)
+{
+    auto* slide = new QLabel(this);
+    slide->setObjectName(QStringLiteral("movedRuleButton"));
+    slide->setPixmap(picture);
+    slide->setScaledContents(true);
+    slide->setAttribute(Qt::WA_TransparentForMouseEvents);
+    slide->setGeometry(from);
+    slide->show();
+    slide->raise();
+    auto* hidden = new QGraphicsOpacityEffect(button);
+    hidden->setOpacity(0.0);
+    button->setGraphicsEffect(hidden);
+    m_slides.append({ button, slide });
+    auto* animation = new QPropertyAnimation(slide, "geometry", slide);
+    animation->setStartValue(from);
+    animation->setEndValue(button->geometry());
+    animation->setDuration(ITEM_ANIMATION_MILLISECONDS);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    return animation;
+}
+
+void ButtonCollectionView::endSlides()
+{
+    for (const Slide& slide : std::exchange(m_slides, {})) {
+        if (slide.button)
+            slide.button->setGraphicsEffect(nullptr);
+        if (slide.picture) {
+            slide.picture->hide();
+            slide.picture->deleteLater();
+        }
+    }
 }
 
 void ButtonCollectionView::updateAccessibleNames()
@@ -308,10 +337,42 @@ void ButtonCollectionView::moveItem(int from, int to)
 {
     if (from < 0 || to < 0 || from >= m_items.size() || to >= m_items.size() || from == to)
         return;
+    // A slide under way would end where the buttons no longer stand.
+    endItemAnimation();
     ButtonCollectionViewItem* moving = m_items.takeAt(from);
     m_items.insert(to, moving);
     m_layout->removeWidget(moving);
     m_layout->insertWidget(to, moving);
+}
+
+void ButtonCollectionView::slideItem(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= m_items.size() || to >= m_items.size() || from == to)
+        return;
+    if (!isVisible())
+        return moveItem(from, to);
+    // Where each button shows now: at its place, or where its picture is
+    // while an earlier move still slides it.
+    m_layout->activate();
+    QHash<ButtonCollectionViewItem*, QRect> shown;
+    for (ButtonCollectionViewItem* each : std::as_const(m_items))
+        shown.insert(each, each->geometry());
+    for (const Slide& slide : std::as_const(m_slides))
+        if (slide.button && slide.picture)
+            shown.insert(slide.button, slide.picture->geometry());
+    moveItem(from, to);
+    m_layout->activate();
+    auto* group = new QParallelAnimationGroup(this);
+    for (ButtonCollectionViewItem* each : std::as_const(m_items))
+        if (const QRect start = shown.value(each, each->geometry()); start != each->geometry())
+            group->addAnimation(slideButton(each, each->grab(), start));
+    if (group->animationCount() == 0) {
+        delete group;
+        return;
+    }
+    connect(group, &QAbstractAnimation::finished, this, &ButtonCollectionView::endSlides);
+    m_itemAnimation = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool ButtonCollectionView::isRightOfAddButton(const QPoint& position) const

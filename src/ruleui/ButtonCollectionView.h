@@ -14,6 +14,8 @@ class ButtonCollectionViewItem;
 #include "ruleui/ButtonViewDelegate.h"
 class QDrag;
 class QHBoxLayout;
+class QLabel;
+class QPropertyAnimation;
 
 // The row of rule buttons followed by the "Add" button. Items come from the
 // data source; selection and drags go through the delegate. A click in the
@@ -45,6 +47,10 @@ public:
 
     // Moves an item's button without asking the data source.
     void moveItem(int from, int to);
+    // The same, as a dragged rule moves: every button whose place changes
+    // slides there from where it shows now, also from the middle of an
+    // earlier slide.
+    void slideItem(int from, int to);
 
     // One item's change, animated when the next reload shows it: an added
     // button grows into its place, a removed one's picture shrinks out of its
@@ -64,6 +70,8 @@ public:
     {
         return m_itemAnimation && m_itemAnimation->state() == QAbstractAnimation::Running ? m_itemAnimation : nullptr;
     }
+    // Ends it at once, leaving the bar as it would be at its end.
+    void endItemAnimation();
 
     // The button that has the keyboard focus while the row has it.
     std::optional<int> focusIndex() const { return m_focusIndex; }
@@ -117,6 +125,9 @@ private:
     void selectItem(int index);
     void updateAccessibleNames();
     void startItemAnimation();
+    // Hides a button at its place while its picture slides there from `from`.
+    QPropertyAnimation* slideButton(ButtonCollectionViewItem* button, const QPixmap& picture, const QRect& from);
+    void endSlides();
     void removeLastItem();
     // The rule a button shows; none for "Add".
     static std::optional<QString> itemId(const ButtonCollectionViewItem* item);
@@ -139,4 +150,10 @@ private:
     QPixmap m_changedPicture;
     QRect m_changedGeometry;
     QPointer<QAbstractAnimation> m_itemAnimation;
+    // The buttons hidden while their pictures slide, with the pictures.
+    struct Slide {
+        QPointer<ButtonCollectionViewItem> button;
+        QPointer<QLabel> picture;
+    };
+    QList<Slide> m_slides;
 };

@@ -262,8 +262,10 @@ Qt::DropAction ButtonViewDelegate::validateDrop(ButtonCollectionView* collection
     // The live move happens now, so no queued move can outlive the drag.
     m_dragIndexPath = proposedIndex;
     m_transformers->move(*source, proposedIndex);
+    // Not held back by the bar's animation gap: the buttons make way as the
+    // pointer passes them.
     if (collectionView)
-        collectionView->moveItem(*source, proposedIndex);
+        collectionView->slideItem(*source, proposedIndex);
     return Qt::MoveAction;
 }
 
@@ -297,6 +299,8 @@ void ButtonViewDelegate::endedAt(ButtonCollectionView* collectionView, const QPo
     }
     const bool outside = collectionView && collectionView->window() && !collectionView->isWithinKeepMargin(screenPoint);
     if (outside && !m_dropAccepted) {
+        // A button still hidden while it slides to its place would give an empty picture.
+        collectionView->endItemAnimation();
         if (const auto position = m_transformers && m_dragTransformerId ? m_transformers->indexOf(m_dragTransformerId) : std::nullopt)
             if (ButtonCollectionViewItem* dragged = collectionView->item(int(*position)))
                 m_pendingRemoval = PendingRemoval { dragged->grab(), screenPoint };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include <fcntl.h>
@@ -543,11 +545,9 @@ TEST(DefaultsStore, WriterKilledMidWriteChild)
 // file goes: copies a user made, other names, what is not a regular file.
 TEST(DefaultsStore, TemporariesOfWritesThatNeverEndedAreRemovedAtStart)
 {
-    const QStringList stale { "defaults.json.a1B2c3", "defaults.json.ZZZZZZ", "defaults.json.000000",
-        "defaults.json.Backup" };
-    const QStringList others { "defaults.json.backup", "defaults.json.damaged", "defaults.json.bak",
-        "defaults.json.a1B2c3d", "defaults.json.a1B2c", "defaults.json.a1-2c3", "defaults.jsonXa1B2c3",
-        "other.json.a1B2c3", "target.txt" };
+    const QStringList stale { ".defaults.json.brackenfold-write-a1B2c3", ".defaults.json.brackenfold-write-backup" };
+    const QStringList others { "defaults.json.Backup", "defaults.json.a1B2c3", "defaults.json.damaged",
+        ".other.json.brackenfold-write-a1B2c3", "target.txt" };
     for (const bool otherProcess : { true, false }) {
         SCOPED_TRACE(otherProcess ? "a writer in another process, killed" : "a writer of this process, let go");
         QTemporaryDir dir;
@@ -586,13 +586,13 @@ TEST(DefaultsStore, TemporariesOfWritesThatNeverEndedAreRemovedAtStart)
         QStringList writing = entriesOf(dir.path());
         writing.removeOne("defaults.json");
         ASSERT_EQ(writing.size(), 1) << writing.join(", ").toStdString();
-        EXPECT_TRUE(writing.front().startsWith("defaults.json.")) << writing.front().toStdString();
+        EXPECT_TRUE(writing.front().startsWith(".defaults.json.brackenfold-write-")) << writing.front().toStdString();
 
         // Left by earlier writes, and what is not a temporary of ours.
         for (const QString& name : stale + others)
             write(dir.filePath(name), "{\n    \"com.quendrel.brackenfold.gpsCache\": \"{\\\"cache\\\":{\\\"1");
-        ASSERT_TRUE(QDir(dir.path()).mkdir("defaults.json.Q1w2E3"));
-        ASSERT_TRUE(QFile::link(dir.filePath("target.txt"), dir.filePath("defaults.json.L1n2K3")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(".defaults.json.brackenfold-write-Q1w2E3"));
+        ASSERT_TRUE(QFile::link(dir.filePath("target.txt"), dir.filePath(".defaults.json.brackenfold-write-L1n2K3")));
         const QStringList before = entriesOf(dir.path());
 
         // Started meanwhile: which temporary is whose cannot be told, so all stay.
@@ -623,8 +623,117 @@ TEST(DefaultsStore, TemporariesOfWritesThatNeverEndedAreRemovedAtStart)
         EXPECT_EQ(next.value("k").toString(), otherProcess ? QString() : QStringLiteral("from the writer"));
         for (const QString& name : others)
             EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
-        EXPECT_TRUE(QFileInfo(dir.filePath("defaults.json.Q1w2E3")).isDir());
-        EXPECT_TRUE(QFileInfo(dir.filePath("defaults.json.L1n2K3")).isSymLink());
+        EXPECT_TRUE(QFileInfo(dir.filePath(".defaults.json.brackenfold-write-Q1w2E3")).isDir());
+        EXPECT_TRUE(QFileInfo(dir.filePath(".defaults.json.brackenfold-write-L1n2K3")).isSymLink());
+    }
+}
+
+namespace {
+
+// Which of `names`, each a file beside the settings, are gone once a store has started.
+QStringList removedAtStart(const QStringList& names)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    write(path, USER_SETTINGS);
+    for (const QString& name : names)
+        write(dir.filePath(name), "kept by the user");
+    const DefaultsStore started(path);
+    EXPECT_EQ(started.value("com.quendrel.brackenfold.customDirectories").toArray(), QJsonArray { "/home/u/Photos" });
+    QStringList removed;
+    for (const QString& name : names)
+        if (!QFile::exists(dir.filePath(name)))
+            removed << name;
+    return removed;
+}
+
+} // namespace
+
+// At start only the names the writer makes for its temporaries are removed;
+// a copy the user keeps beside the settings stays, whatever it is called.
+// The temporaries of earlier versions ("defaults.json." and six letters or
+// digits) look like a user's copy and stay too.
+TEST(DefaultsStore, OnlyNamesTheWriterMakesAreRemovedAtStart)
+{
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        { ".defaults.json.brackenfold-write-a1B2c3", true },
+        { ".defaults.json.brackenfold-write-ZZZZZZ", true },
+        { ".defaults.json.brackenfold-write-000000", true },
+        { ".defaults.json.brackenfold-write-backup", true },
+        { "defaults.json.Backup", false },
+        { "defaults.json.old123", false },
+        { "defaults.json.202412", false },
+        { "defaults.json.bak001", false },
+        { "defaults.json.a1B2c3", false },
+        { "defaults.json.backup", false },
+        { "defaults.json.damaged", false },
+        { "defaults.json.brackenfold-write-a1B2c3", false },
+        { ".defaults.json.brackenfold-write-a1B2c", false },
+        { ".defaults.json.brackenfold-write-a1B2c3d", false },
+        { ".defaults.json.brackenfold-write-a1-2c3", false },
+        { ".defaults.json.brackenfold-write-", false },
+        { ".defaults.json.Brackenfold-write-a1B2c3", false },
+        { ".defaults.jsonXbrackenfold-write-a1B2c3", false },
+        { ".other.json.brackenfold-write-a1B2c3", false },
+        { "..defaults.json.brackenfold-write-a1B2c3", false },
+    };
+    QStringList names;
+    QStringList expected;
+    for (const auto& c : cases) {
+        names << QString::fromLatin1(c.name);
+        if (c.removed)
+            expected << QString::fromLatin1(c.name);
+    }
+    EXPECT_EQ(removedAtStart(names).join(' ').toStdString(), expected.join(' ').toStdString());
+
+    // Random names near the writer's: only one of its exact form goes. Prints
+    // the seed and the shortest wrong name found by leaving characters out.
+    const QRegularExpression writers(QStringLiteral(R"(\A\.defaults\.json\.brackenfold-write-[A-Za-z0-9]{6}\z)"));
+    const unsigned seed = std::random_device {}();
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Mostly letters and digits, as the writer's random part; now and then another character.
+    const auto character = [&] {
+        static const QString letters = QStringLiteral("aZ09bY18kW");
+        static const QString others = QStringLiteral(".-_~ X");
+        const QString& from = pick(0, 4) == 0 ? others : letters;
+        return from.at(pick(0, int(from.size()) - 1));
+    };
+    const QStringList starts { ".defaults.json.brackenfold-write-", "defaults.json.", ".defaults.json.",
+        "defaults.json.brackenfold-write-", ".defaults.json.brackenfold-", ".defaults.json" };
+    const auto wrong = [&](const QString& name) {
+        return removedAtStart({ name }).contains(name) != writers.match(name).hasMatch();
+    };
+    for (int round = 0; round < 10; ++round) {
+        QStringList batch;
+        while (batch.size() < 40) {
+            QString name = starts.at(pick(0, int(starts.size()) - 1));
+            for (int i = pick(0, 2) == 0 ? pick(0, 9) : 6; i > 0; --i)
+                name += character();
+            // Now and then one character anywhere changed.
+            if (pick(0, 4) == 0)
+                name[pick(0, int(name.size()) - 1)] = character();
+            if (!batch.contains(name) && name != QLatin1String("defaults.json"))
+                batch << name;
+        }
+        const QStringList removed = removedAtStart(batch);
+        for (QString name : batch) {
+            if (removed.contains(name) == writers.match(name).hasMatch())
+                continue;
+            for (qsizetype i = 0; i < name.size();) {
+                const QString shorter = QString(name).remove(i, 1);
+                if (!shorter.isEmpty() && shorter != QLatin1String("defaults.json") && shorter != QLatin1String(".")
+                    && shorter != QLatin1String("..") && wrong(shorter))
+                    name = shorter;
+                else
+                    ++i;
+            }
+            FAIL() << "seed " << seed << ": \"" << name.toStdString() << "\" is "
+                   << (writers.match(name).hasMatch() ? "kept" : "removed");
+        }
     }
 }
 

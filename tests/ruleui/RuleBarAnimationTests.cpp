@@ -11,6 +11,8 @@
 #include "ruleui/TransformViewDialogController.h"
 
 #include <QAbstractAnimation>
+#include <QAnimationGroup>
+#include <QHash>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -115,6 +117,127 @@ TEST_F(RuleBarAnimation, aMovedButtonSlidesToItsNewPlace)
     finish(animation);
     EXPECT_EQ(picture("movedRuleButton"), nullptr);
     EXPECT_EQ(moved->graphicsEffect(), nullptr);
+}
+
+namespace {
+
+// Where each sliding picture goes: the button it shows, with its start and end.
+struct Slide {
+    ButtonCollectionViewItem* button;
+    QLabel* picture;
+    QRect from;
+};
+
+QList<Slide> slidesOf(ButtonCollectionView* view, QAbstractAnimation* animation)
+{
+    QList<Slide> slides;
+    auto* group = qobject_cast<QAnimationGroup*>(animation);
+    if (!group)
+        return slides;
+    for (int i = 0; i < group->animationCount(); ++i) {
+        auto* slide = qobject_cast<QPropertyAnimation*>(group->animationAt(i));
+        if (!slide)
+            continue;
+        for (int k = 0; k < view->numberOfItems(); ++k)
+            if (view->item(k)->geometry() == slide->endValue().toRect())
+                slides.append({ view->item(k), qobject_cast<QLabel*>(slide->targetObject()), slide->startValue().toRect() });
+    }
+    return slides;
+}
+
+} // namespace
+
+// While a rule is dragged along the bar, the buttons that make way slide to
+// their places frame by frame, not in one jump, whenever the last add,
+// removal or move was; a further move while they slide goes on from where
+// they show.
+TEST_F(RuleBarAnimation, buttonsMakeWayForADraggedRuleFrameByFrame)
+{
+    QList<ButtonCollectionViewItem*> buttons;
+    QHash<ButtonCollectionViewItem*, QRect> places;
+    for (int k = 0; k < 3; ++k) {
+        buttons << view()->item(k);
+        places.insert(buttons.last(), buttons.last()->geometry());
+    }
+    const QRect addPlace = view()->item(3)->geometry();
+    ASSERT_TRUE(delegate->canDragItemsAt(view(), { 0 }));
+    delegate->willBeginAt(view(), { 0 });
+
+    // No time has passed since the last bar animation.
+    delegate->validateDrop(view(), 2);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(view()->item(2), buttons[0]);
+    QAbstractAnimation* first = view()->itemAnimation();
+    ASSERT_NE(first, nullptr) << "the buttons jumped to their places";
+    QList<Slide> slides = slidesOf(view(), first);
+    ASSERT_EQ(slides.size(), 3);
+    for (const Slide& slide : slides) {
+        SCOPED_TRACE(slide.button->label().toStdString());
+        ASSERT_NE(slide.picture, nullptr);
+        EXPECT_TRUE(slide.picture->isVisible());
+        EXPECT_EQ(slide.from, places.value(slide.button)) << "from where it was";
+        EXPECT_EQ(slide.picture->geometry(), slide.from);
+        EXPECT_NE(slide.button->graphicsEffect(), nullptr) << "hidden while its picture slides";
+    }
+    EXPECT_EQ(view()->item(3)->geometry(), addPlace) << "Add stays";
+
+    driver.advanceBy(ButtonCollectionView::ITEM_ANIMATION_MILLISECONDS / 2);
+    QHash<ButtonCollectionViewItem*, QRect> halfway;
+    for (const Slide& slide : slides) {
+        SCOPED_TRACE(slide.button->label().toStdString());
+        const int x = slide.picture->x();
+        EXPECT_GT(x, std::min(slide.from.x(), slide.button->x()));
+        EXPECT_LT(x, std::max(slide.from.x(), slide.button->x()));
+        halfway.insert(slide.button, slide.picture->geometry());
+    }
+
+    // Back one place while they still slide: each goes on from where it shows.
+    delegate->validateDrop(view(), 1);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(view()->item(1), buttons[0]);
+    QAbstractAnimation* second = view()->itemAnimation();
+    ASSERT_NE(second, nullptr);
+    slides = slidesOf(view(), second);
+    ASSERT_EQ(slides.size(), 3) << "the one whose place stays is still on its way there";
+    for (const Slide& slide : slides)
+        EXPECT_EQ(slide.from, halfway.value(slide.button)) << slide.button->label().toStdString();
+
+    finish(second);
+    EXPECT_EQ(picture("movedRuleButton"), nullptr);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(view()->item(k)->graphicsEffect(), nullptr);
+        EXPECT_EQ(view()->item(k)->transformer()->id, transformers.list().at(k).id);
+    }
+}
+
+// An undo of a dropped rule's move while the buttons still slide slides the
+// button's own picture back, not an empty one.
+TEST_F(RuleBarAnimation, anUndoRightAfterADropSlidesTheButtonItself)
+{
+    ASSERT_TRUE(delegate->canDragItemsAt(view(), { 0 }));
+    delegate->willBeginAt(view(), { 0 });
+    delegate->validateDrop(view(), 2);
+    ASSERT_TRUE(delegate->acceptDrop(view(), 2));
+    delegate->endedAt(view(), view()->mapToGlobal(view()->rect().center()));
+    TestEnvironment::drainEvents();
+    ASSERT_NE(view()->itemAnimation(), nullptr) << "the buttons still slide";
+    clock.advance(301ms);
+    undoManager.undo();
+    TestEnvironment::drainEvents();
+    QList<QLabel*> slides;
+    for (QLabel* each : view()->findChildren<QLabel*>(QStringLiteral("movedRuleButton")))
+        if (each->isVisible())
+            slides << each;
+    ASSERT_EQ(slides.size(), 1);
+    QLabel* slide = slides.front();
+    const QImage shown = slide->pixmap().toImage();
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ink += shown.pixelColor(x, y).alpha() > 200 ? 1 : 0;
+    EXPECT_GT(ink, shown.width() * shown.height() / 4) << "the button's picture";
+    finish(view()->itemAnimation());
+    EXPECT_EQ(view()->item(0)->transformer()->id, transformers.list().at(0).id);
 }
 
 // Only a change more than 0.3 s after the last add, removal or move animates;

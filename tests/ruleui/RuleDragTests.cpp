@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RuleBarFixture.h"
 
+#include "ManualAnimationDriver.h"
 #include "NotificationRecorder.h"
 #include "core/AppNotification.h"
 #include "platform/Clock.h"
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 
 #include <QTest>
 
@@ -137,6 +140,40 @@ TEST_F(RuleDrag, droppedFarOutsideDeletesTheRuleFromItsOwnPlace)
     EXPECT_EQ(undoManager.undoActionName(), QStringLiteral("Delete Insert Action"));
     undoManager.undo();
     EXPECT_EQ(ids(), original) << "undo puts it back where the drag began";
+}
+
+// A rule dragged off the bar while its button still slides to its place
+// shows its button as it goes, not an empty picture.
+TEST_F(RuleDrag, aRuleDraggedOffWhileItsButtonSlidesShowsItsButton)
+{
+    ManualClock clock;
+    delegate->setClock(clock);
+    clock.advance(std::chrono::seconds(1));
+    ManualAnimationDriver driver;
+    view()->reloadData();
+    beginDrag(1);
+    delegate->validateDrop(view(), 2);
+    TestEnvironment::drainEvents();
+    driver.advanceBy(ButtonCollectionView::ITEM_ANIMATION_MILLISECONDS / 2);
+    delegate->validateDrop(view(), 1);
+    ASSERT_NE(view()->itemAnimation(), nullptr) << "the buttons slide";
+    delegate->endedAt(view(), farOutside());
+    QPointer<QLabel> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String(RemovalAnimation::OBJECT_NAME) && top->isVisible())
+            shown = qobject_cast<QLabel*>(top);
+    ASSERT_NE(shown, nullptr);
+    const QImage picture = shown->pixmap().toImage();
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ink += picture.pixelColor(x, y).alpha() > 200 ? 1 : 0;
+    EXPECT_GT(ink, picture.width() * picture.height() / 4) << "the button's picture";
+    TestEnvironment::drainEvents();
+    driver.advanceBy(RemovalAnimation::DURATION_MILLISECONDS);
+    TestEnvironment::drainEvents();
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_EQ(ids(), (QStringList { original[0], original[2], original[3] }));
 }
 
 // The bar animates a change only when its last add, delete or move was more
