@@ -3,6 +3,7 @@
 
 #include "files/FileDataSource.h"
 #include "uikit/AccessiblePopups.h"
+#include "uikit/TextFieldUndoFilter.h"
 #include "app/MainMenu.h"
 #include "app/MainViewController.h"
 #include "app/WindowFocusKeeper.h"
@@ -68,6 +69,8 @@ MainWindow::MainWindow(QWidget* parent)
 {
     liveWindows() << this;
     AccessiblePopups::install();
+    // Undo in a text field with nothing typed undoes what the Edit menu names.
+    TextFieldUndoFilter::install();
     setWindowTitle(QString::fromLatin1(TITLE));
     // Each list step costs the files it holds; the history keeps a bounded number.
     m_undoManager.setCostLimit(FileDataSource::UNDO_HISTORY_FILES);

@@ -19,6 +19,7 @@
 #include "ruleui/TrimTransformerViewController.h"
 #include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
+#include "tokenui/TokenString+AttributedText.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "uikit/AppStyle.h"
 #include "uikit/ImageUtil.h"
@@ -491,8 +492,13 @@ void TransformViewDialogController::insertToken(const Notification& notification
     if (!field || !tokenId || tokenId->isEmpty())
         return;
     // The clipboard is the user's: a token chosen from the panel never replaces it.
-    if (!field->tokenTextFieldEditor()->changeWithinBounds(
-            [&] { field->setTokenString(field->tokenString() + TokenItem::attribute(*tokenId)); }))
+    // Added at the end as typing adds: one step of the field's own undo.
+    TokenTextFieldEditor* editor = field->tokenTextFieldEditor();
+    if (!editor->changeWithinBounds([&] {
+            QTextCursor end(editor->document());
+            end.movePosition(QTextCursor::End);
+            TokenStringText::append(end, TokenItem::attribute(*tokenId));
+        }))
         return;
     saveState(m_currentTransformerId);
     // Typing goes on in the field, after the token, wherever it was chosen.

@@ -57,11 +57,16 @@ TokenTextFieldEditor::TokenTextFieldEditor(QWidget* parent)
 void TokenTextFieldEditor::setTokenString(const TokenString& tokenString)
 {
     m_loading = true;
-    // Emptied with its undo history: no format names the earlier chips.
+    // A loaded text is no step of the field's own undo: Undo in the field
+    // undoes only what was typed there since, and else reaches the window's
+    // steps. The earlier steps go with the text they were made in, and with
+    // them every format that names an earlier chip.
+    document()->setUndoRedoEnabled(false);
     clear();
     TokenTextAttachment::forgetTokenItems(*document());
     QTextCursor cursor(document());
     TokenStringText::append(cursor, tokenString);
+    document()->setUndoRedoEnabled(true);
     m_loading = false;
 }
 

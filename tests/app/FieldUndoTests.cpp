@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppTestSupport.h"
+#include "core/AppNotification+Typed.h"
+#include "core/DelayedUpdateWorker.h"
+#include "core/Preference.h"
+#include "platform/Clock.h"
+#include "platform/DefaultsStore.h"
+#include "platform/NotificationQueue.h"
+#include "rules/Recipe.h"
+#include "rules/Transformers.h"
+#include "ruleui/ButtonCollectionView.h"
+#include "ruleui/ButtonCollectionViewItem.h"
+#include "ruleui/ButtonViewController.h"
+#include "ruleui/FindTextTransformerViewController.h"
+#include "ruleui/NumberingTransformerViewController.h"
+#include "ruleui/TransformViewController.h"
+#include "ruleui/TransformViewDialogController.h"
+#include "tokenui/TokenTextFieldEditor.h"
+#include "tokenui/TransformDialogTextField.h"
+#include "uikit/IntegerField.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+// A token text as one line: literal text as it is, a token as <id>.
+QString describe(const TokenString& text)
+{
+    QString line;
+    for (const TokenItem& item : text.items())
+        line += item.type == TokenType::STRING ? item.value : QStringLiteral("<%1>").arg(item.value);
+    return line;
+}
+
+TokenString withChip(const QString& text)
+{
+    return TokenString(QList<TokenItem> { TokenItem::string(text), TokenItem::attribute(QStringLiteral("file-size")) });
+}
+
+// One field of a rule editor: how a rule holds its text, and how the field shows it.
+struct Field {
+    const char* name;
+    TransformerType kind;
+    std::function<void(TransformerProperties&, const QString&)> put;
+    std::function<QString(const TransformerProperties&)> stored;
+    std::function<QWidget*(TransformerView*)> control;
+    std::function<QString(QWidget*)> shown;
+    // The texts of the rule before the recipe, of the recipe's rule, and typed after it.
+    QString before;
+    QString loaded;
+    QString typed;
+};
+
+FindTextTransformerViewController* findText(TransformerView* view)
+{
+    return dynamic_cast<FindTextTransformerViewController*>(view);
+}
+
+NumberingTransformerViewController* numbering(TransformerView* view)
+{
+    return dynamic_cast<NumberingTransformerViewController*>(view);
+}
+
+QString tokenFieldText(QWidget* control)
+{
+    return describe(static_cast<TransformDialogTextField*>(control)->tokenString());
+}
+
+// The token fields (plain find text, and text with a chip) and the plain boxes
+// (a line and a number with its stepper).
+const QList<Field>& fields()
+{
+    static const QList<Field> all {
+        { "the Prefix rule's Find field", TransformerType::prefix,
+            [](TransformerProperties& p, const QString& text) { p.prefixFindText = text; },
+            [](const TransformerProperties& p) { return p.prefixFindText.value_or(QString()); },
+            [](TransformerView* view) -> QWidget* { return findText(view) ? findText(view)->findTextField() : nullptr; },
+            tokenFieldText, "old", "found", "xy" },
+        { "the Prefix rule's text field with a chip", TransformerType::prefix,
+            [](TransformerProperties& p, const QString& text) { p.prefixText = withChip(text); },
+            [](const TransformerProperties& p) { return describe(p.prefixText.value_or(TokenString())); },
+            [](TransformerView* view) -> QWidget* { return findText(view) ? findText(view)->textField() : nullptr; },
+            tokenFieldText, "old<file-size>", "new_<file-size>", "ab" },
+        { "the Numbering rule's separator box", TransformerType::numbering,
+            [](TransformerProperties& p, const QString& text) { p.numberSeparatorText = text; },
+            [](const TransformerProperties& p) { return p.numberSeparatorText.value_or(QString()); },
+            [](TransformerView* view) -> QWidget* { return numbering(view) ? numbering(view)->numberSeparatorText() : nullptr; },
+            [](QWidget* control) { return static_cast<QLineEdit*>(control)->text(); }, "+", "--", "=" },
+        { "the Numbering rule's start box", TransformerType::numbering,
+            [](TransformerProperties& p, const QString& text) { p.numberStart = text.toLongLong(); },
+            [](const TransformerProperties& p) { return QString::number(p.numberStart.value_or(1)); },
+            [](TransformerView* view) -> QWidget* { return numbering(view) ? numbering(view)->numberStart() : nullptr; },
+            [](QWidget* control) { return static_cast<IntegerField*>(control)->text(); }, "7", "42", "5" },
+    };
+    return all;
+}
+
+// The text a field's rule is made with; a chip field's texts name their chip.
+QString plain(const QString& text)
+{
+    return QString(text).remove(QStringLiteral("<file-size>"));
+}
+
+} // namespace
+
+// Undo and Redo pressed in a rule's field, in the window, with the keys: a
+// text the editor put in is no step of the field; the field undoes what was
+// typed in it, and else the key does what the Edit menu names.
+class FieldUndoTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<DefaultsStore>(settings.filePath(QStringLiteral("defaults.json")));
+        Preference::setStore(store.get());
+        AppTest::SetUp();
+        // Typing saves after a pause, on this test's clock; one left by an
+        // earlier test ends first.
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return !DelayedUpdateWorker::isPending(); }));
+        DelayedUpdateWorker::setClock(&clock);
+        makeWindow();
+        transformers = DependencyInjectionRegistry::get<Transformers>("test", "test", 0);
+        ruleBar = DependencyInjectionRegistry::get<TransformViewController>("test", "test", 0);
+        dialog = DependencyInjectionRegistry::get<TransformViewDialogController>("test", "test", 0);
+        ASSERT_TRUE(transformers && ruleBar && dialog);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override
+    {
+        pause();
+        DelayedUpdateWorker::setClock(nullptr);
+        settle();
+        AppTest::TearDown();
+        Preference::setStore(nullptr);
+    }
+
+    static void settle()
+    {
+        TestEnvironment::drainEvents();
+        TestEnvironment::processEventsUntil([] { return NotificationQueue::defaultQueue().pendingCount() == 0; });
+    }
+
+    // A rule as the editor saves it, every value of its kind filled in, as a
+    // recipe the window saved holds it.
+    Transformer rule(const Field& field, const QString& text, const QString& id)
+    {
+        Transformer made = Transformer::newTransformer();
+        made.id = id;
+        made.type = field.kind;
+        field.put(made.properties, plain(text));
+        transformers->load({ made });
+        settle();
+        const auto saved = transformers->transformer(id);
+        EXPECT_TRUE(saved && !saved->needsInitialSave);
+        return saved.value_or(made);
+    }
+
+    // The rule before, then a recipe opened over it (one undo step, "Open
+    // Recipe") whose first rule is shown; a second rule of the same kind stands beside it.
+    void openRecipeOver(const Field& field)
+    {
+        const Transformer before = rule(field, field.before, QStringLiteral("transformer_before"));
+        Recipe recipe;
+        recipe.recipeFormatVersion = Recipe::RECIPE_FORMAT_VERSION.description();
+        recipe.transformers = QList<Transformer> { rule(field, field.loaded, QStringLiteral("transformer_loaded")),
+            rule(field, field.before, QStringLiteral("transformer_beside")) };
+        transformers->load({ before });
+        transformers->setRecipeUrl(std::nullopt);
+        settle();
+        recipePath = makeFolder({}) + QStringLiteral("/doc.recipe");
+        QFile file(recipePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(recipe.getData());
+        file.close();
+        window->undoManager().removeAllActions();
+        transformers->loadRecipe(QUrl::fromLocalFile(recipePath));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !transformers->isLoadingRecipe(); }));
+        settle();
+        ASSERT_EQ(openRecipe(), recipePath.toStdString());
+        ASSERT_EQ(shown(field), field.loaded.toStdString()) << field.name;
+    }
+
+    // Another rule chosen in the bar, then the recipe's rule again.
+    void selectAnotherRuleAndBack()
+    {
+        ButtonCollectionView* bar = ruleBar->buttonViewController()->collectionView();
+        for (int index : { 1, 0 }) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->item(index)->geometry().center());
+            settle();
+        }
+        ASSERT_EQ(dialog->currentTransformerId().toStdString(), "transformer_loaded");
+    }
+
+    QWidget* control(const Field& field) const { return field.control(dialog->currentTransformerView()); }
+    std::string shown(const Field& field) const
+    {
+        QWidget* widget = control(field);
+        return (widget ? field.shown(widget) : QStringLiteral("(no such field)")).toStdString();
+    }
+
+    // A click into the field, then End: the insertion point after its text.
+    void clickInto(const Field& field)
+    {
+        QWidget* widget = control(field);
+        ASSERT_NE(widget, nullptr) << field.name;
+        QWidget* target = widget;
+        if (auto* tokenField = qobject_cast<TransformDialogTextField*>(widget))
+            target = tokenField->tokenTextFieldEditor()->viewport();
+        else if (auto* line = widget->findChild<QLineEdit*>())
+            target = line; // the line inside a number box, away from its arrows
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(6, target->height() / 2));
+        ASSERT_TRUE(widget == QApplication::focusWidget() || widget->isAncestorOf(QApplication::focusWidget()))
+            << field.name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    }
+
+    void press(Qt::KeyboardModifiers modifiers)
+    {
+        // The Edit menu's keys reach only the active window.
+        EXPECT_TRUE(window->isActiveWindow());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, modifiers);
+        settle();
+    }
+    void undo() { press(Qt::ControlModifier); }
+    void redo() { press(Qt::ControlModifier | Qt::ShiftModifier); }
+
+    // The pause after an edit passes: the rule editor saves what the fields hold.
+    void pause()
+    {
+        while (DelayedUpdateWorker::isPending()) {
+            clock.advance(std::chrono::seconds(1));
+            settle();
+        }
+    }
+    std::string stored(const Field& field, const QString& id) const
+    {
+        const auto found = transformers->transformer(id);
+        return (found ? field.stored(found->properties) : QStringLiteral("(no such rule)")).toStdString();
+    }
+    std::string openRecipe() const
+    {
+        const auto url = transformers->recipeUrl();
+        return url ? url->toLocalFile().toStdString() : "(none)";
+    }
+    bool titleMarksChanges() const { return window->windowTitle().startsWith(QLatin1Char('*')); }
+
+    QTemporaryDir settings;
+    std::unique_ptr<DefaultsStore> store;
+    // No alert window takes the window's activation.
+    ScriptedAlertPresenter alerts;
+    ManualClock clock;
+    std::shared_ptr<Transformers> transformers;
+    std::shared_ptr<TransformViewController> ruleBar;
+    std::shared_ptr<TransformViewDialogController> dialog;
+    QString recipePath;
+};
+
+// Just opened, the recipe's text is what the field holds: Undo undoes the
+// open, as the Edit menu says, and Redo opens it again. The texts the
+// window's undo and redo put back are no steps of the field either.
+TEST_F(FieldUndoTest, UndoInAJustLoadedFieldUndoesWhatTheEditMenuNames)
+{
+    for (const Field& field : fields()) {
+        SCOPED_TRACE(field.name);
+        openRecipeOver(field);
+        ASSERT_EQ(window->undoAction()->text().toStdString(), "Undo Open Recipe");
+        clickInto(field);
+        undo();
+        EXPECT_EQ(shown(field), field.before.toStdString());
+        EXPECT_EQ(openRecipe(), "(none)") << "the recipe is closed again";
+        pause();
+        EXPECT_EQ(stored(field, "transformer_before"), field.before.toStdString());
+
+        ASSERT_EQ(window->undoAction()->text().toStdString(), "Undo") << "nothing left to undo";
+        ASSERT_EQ(window->redoAction()->text().toStdString(), "Redo Open Recipe");
+        clickInto(field);
+        redo();
+        EXPECT_EQ(shown(field), field.loaded.toStdString());
+        EXPECT_EQ(openRecipe(), recipePath.toStdString());
+        pause();
+        EXPECT_EQ(stored(field, "transformer_loaded"), field.loaded.toStdString());
+        EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
+
+        // Put back by the window's redo, the text is no step of the field either.
+        clickInto(field);
+        undo();
+        EXPECT_EQ(shown(field), field.before.toStdString());
+        EXPECT_EQ(openRecipe(), "(none)");
+    }
+}
+
+// With nothing to undo in the window either, Undo changes nothing: the field
+// keeps what was loaded, the rule is not saved empty, the recipe stays saved.
+// Loaded by opening the recipe, or by choosing the rule again in the bar.
+TEST_F(FieldUndoTest, UndoWithNothingToUndoKeepsTheLoadedText)
+{
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        { "opened", [] {} },
+        { "chosen again in the bar", [this] { selectAnotherRuleAndBack(); } },
+    };
+    for (const auto& [road, take] : roads) {
+        for (const Field& field : fields()) {
+            SCOPED_TRACE(std::string(field.name) + ", " + road);
+            openRecipeOver(field);
+            window->undoManager().removeAllActions();
+            take();
+            ASSERT_EQ(shown(field), field.loaded.toStdString());
+            ASSERT_EQ(window->undoAction()->text().toStdString(), "Undo");
+            clickInto(field);
+            undo();
+            EXPECT_EQ(shown(field), field.loaded.toStdString());
+            redo();
+            EXPECT_EQ(shown(field), field.loaded.toStdString());
+            pause();
+            EXPECT_EQ(stored(field, "transformer_loaded"), field.loaded.toStdString());
+            EXPECT_FALSE(transformers->hasUnsavedChanges());
+            EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
+        }
+    }
+}
+
+// Typed in the field: Undo takes back the typing only, Redo types it again;
+// the next Undo is the window's.
+TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
+{
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        { "opened", [] {} },
+        { "chosen again in the bar", [this] { selectAnotherRuleAndBack(); } },
+    };
+    for (const auto& [road, take] : roads) {
+        for (const Field& field : fields()) {
+            SCOPED_TRACE(std::string(field.name) + ", " + road);
+            openRecipeOver(field);
+            take();
+            clickInto(field);
+            QTest::keyClicks(QApplication::focusWidget(), field.typed);
+            ASSERT_EQ(shown(field), (field.loaded + field.typed).toStdString());
+            undo();
+            EXPECT_EQ(shown(field), field.loaded.toStdString());
+            EXPECT_EQ(window->undoAction()->text().toStdString(), "Undo Open Recipe") << "the window's step is still there";
+            EXPECT_EQ(openRecipe(), recipePath.toStdString());
+            redo();
+            EXPECT_EQ(shown(field), (field.loaded + field.typed).toStdString());
+            undo();
+            pause();
+            EXPECT_EQ(stored(field, "transformer_loaded"), field.loaded.toStdString());
+            EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
+
+            // Nothing of the field's own is left: the window's step is next.
+            clickInto(field);
+            undo();
+            EXPECT_EQ(shown(field), field.before.toStdString());
+            EXPECT_EQ(openRecipe(), "(none)");
+        }
+    }
+}
+
+// A token chosen in the token panel goes into the field as typing does: Undo
+// takes back the token, and keeps what was typed before it.
+TEST_F(FieldUndoTest, UndoTakesBackATokenChosenInThePanel)
+{
+    const Field& field = fields().at(1);
+    openRecipeOver(field);
+    clickInto(field);
+    QTest::keyClicks(QApplication::focusWidget(), field.typed);
+    AppNotification::InsertToken::post(QStringLiteral("file-size"));
+    settle();
+    ASSERT_EQ(shown(field), (field.loaded + field.typed + "<file-size>").toStdString());
+    undo();
+    EXPECT_EQ(shown(field), (field.loaded + field.typed).toStdString());
+    undo();
+    EXPECT_EQ(shown(field), field.loaded.toStdString());
+}
