@@ -47,13 +47,18 @@ void post(const QString& name, const QVariant& object, const std::optional<QVari
     if (Log::isEnabled(Log::Category::general, Log::Level::debug))
         Log::debug(Log::Category::general, "✉️ %s: post: %{public}s%s", function, name, userInfoSuffix(userInfo));
     Notification notification { name, object, userInfo };
+    // One block request merged into another would leave the input blocked
+    // (or freed) for good.
+    const auto coalescing = name == NotificationName::disableUserInput || name == NotificationName::enableUserInput
+        ? NotificationQueue::Coalescing::none
+        : NotificationQueue::Coalescing::onName;
     if (MainThread::isCurrent()) {
-        NotificationQueue::defaultQueue().enqueueWhenIdle(std::move(notification));
+        NotificationQueue::defaultQueue().enqueueWhenIdle(std::move(notification), coalescing);
         return;
     }
     // Posts belong on the main thread; a stray background post hops there.
-    MainThread::post([notification = std::move(notification)]() mutable {
-        NotificationQueue::defaultQueue().enqueueWhenIdle(std::move(notification));
+    MainThread::post([notification = std::move(notification), coalescing]() mutable {
+        NotificationQueue::defaultQueue().enqueueWhenIdle(std::move(notification), coalescing);
     });
 }
 

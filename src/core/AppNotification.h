@@ -42,7 +42,9 @@ namespace AppNotification {
 inline const QString FILE = QStringLiteral("file");
 
 // Queues `name` on the main thread's notification queue: delivered when the event
-// loop is idle, coalesced by name. Logs the post first.
+// loop is idle, coalesced by name. Logs the post first. The requests to block
+// and free user input are counted by their observers, so each of them is
+// delivered: two ends of overlapping sorts told in one pass free the input.
 void post(const QString& name,
     const QVariant& object = {},
     const std::optional<QVariantMap>& userInfo = std::nullopt,

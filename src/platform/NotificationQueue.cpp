@@ -27,11 +27,13 @@ NotificationQueue::NotificationQueue()
     connect(&m_timer, &QTimer::timeout, this, &NotificationQueue::flush);
 }
 
-void NotificationQueue::enqueueWhenIdle(Notification notification)
+void NotificationQueue::enqueueWhenIdle(Notification notification, Coalescing coalescing)
 {
-    for (const auto& pending : m_pending)
-        if (pending.name == notification.name)
-            return;
+    if (coalescing == Coalescing::onName) {
+        for (const auto& pending : m_pending)
+            if (pending.name == notification.name)
+                return;
+    }
     m_pending.push_back(std::move(notification));
     if (!m_timer.isActive())
         schedule(0);

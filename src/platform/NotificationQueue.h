@@ -10,15 +10,19 @@
 #include <vector>
 
 // Notifications queued on the main thread and delivered to the default centre
-// when the event loop is idle. A name waiting in the queue is not queued twice;
-// different names keep their order. Nothing is delivered while a modal run is
-// open (a modal scope, or whatever the idle condition reports as busy).
+// when the event loop is idle. A name waiting in the queue is not queued twice,
+// unless the post asks to be delivered on its own; all keep their order.
+// Nothing is delivered while a modal run is open (a modal scope, or whatever
+// the idle condition reports as busy).
 class NotificationQueue : public QObject {
     Q_OBJECT
 public:
     static NotificationQueue& defaultQueue();
 
-    void enqueueWhenIdle(Notification notification);
+    // Whether a post waits in the queue as one with a waiting post of its name
+    // (onName), or is delivered on its own, in its place (none).
+    enum class Coalescing { onName, none };
+    void enqueueWhenIdle(Notification notification, Coalescing coalescing = Coalescing::onName);
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
     // Marks a modal run; queued deliveries wait until the outermost one ends.

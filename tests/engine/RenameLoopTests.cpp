@@ -6,6 +6,8 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
+
 #include <cerrno>
 
 using Status = RenameContext::Status;
@@ -161,6 +163,47 @@ TEST_F(RenameLoopTest, AFileLeavesThePlaceOfAFolderStillToBeMadeFirst)
     EXPECT_EQ(result.totalSuccess, 2);
     EXPECT_EQ(content(QStringLiteral("L/a/x.txt")), QByteArray("x"));
     EXPECT_EQ(content(QStringLiteral("L/b")), QByteArray("a"));
+}
+
+// A file that goes into a folder inside an arriving folder, where the arriving
+// folder carries a folder of that name that leaves: the carried folder leaves
+// first, so the file lands in a folder of its own and is not carried off with
+// the leaving one. In every list order.
+TEST_F(RenameLoopTest, AFileWaitsForTheFoldersLeavingAnArrivingFolder)
+{
+    const QList<std::pair<QString, QString>> rows { { "a", "c" }, { "a/b", "a/d" }, { "x.txt", "c/b/x.txt" } };
+    QList<int> order { 0, 1, 2 };
+    do {
+        QStringList listed;
+        for (const int row : order)
+            listed << rows[row].first;
+        const std::string label = listed.join(QStringLiteral(", ")).toStdString();
+        SCOPED_TRACE(label);
+        QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+        const QString base = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+        touch(base + "a/b/k", "k");
+        touch(base + "a/m", "m");
+        touch(base + "x.txt", "x");
+        QList<File> files;
+        for (const int row : order)
+            files << fileTo(base + rows[row].first, base + rows[row].second);
+
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        EXPECT_EQ(result.status, Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(content(base + "c/b/x.txt"), QByteArray("x"));
+        EXPECT_EQ(content(base + "a/d/k"), QByteArray("k"));
+        EXPECT_EQ(content(base + "c/m"), QByteArray("m"));
+        EXPECT_EQ(entries(base + "c"), QStringList({ "b", "m" }));
+        EXPECT_EQ(entries(base + "c/b"), QStringList({ "x.txt" }));
+        EXPECT_EQ(entries(base + "a"), QStringList({ "d" }));
+        EXPECT_EQ(entries(base + "a/d"), QStringList({ "k" }));
+        for (int i = 0; i < files.size(); ++i) {
+            const File* record = fileFrom(result, files, i);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->source.fileInfo->fullPath, path(base + rows[order[i]].second));
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // The files still to come are looked up by the paths their records hold when a

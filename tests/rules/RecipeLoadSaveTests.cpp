@@ -578,6 +578,32 @@ TEST_F(RecipeLoadSaveTest, ARecipeReadDuringARunTakesEffectAfterIt)
     EXPECT_EQ(alerts.size(), 1u);
 }
 
+// A sort blocks the input while it runs (as a queued post, at its start and
+// its end), and a recipe read meanwhile waits for it. The ends of two sorts
+// that overlap may be told in one pass of the event loop: both count, and the
+// recipe then takes effect.
+TEST_F(RecipeLoadSaveTest, ARecipeReadWhileTwoSortsRunTakesEffectWhenBothEndInOnePass)
+{
+    const auto sortPost = [](const QString& name) { AppNotification::post(name, {}, std::nullopt, QStringLiteral("sort")); };
+    // No sort of the list's own is under way.
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
+    TestEnvironment::drainEvents();
+    sortPost(NotificationName::disableUserInput);
+    TestEnvironment::drainEvents();
+    sortPost(NotificationName::disableUserInput);
+    TestEnvironment::drainEvents();
+    transformers.loadRecipe(writeFile("r.recipe", kRecipe));
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
+    TestEnvironment::drainEvents();
+    EXPECT_TRUE(transformers.isLoadingRecipe()) << "read, and waiting for the sorts";
+
+    sortPost(NotificationName::enableUserInput);
+    sortPost(NotificationName::enableUserInput);
+    TestEnvironment::drainEvents();
+    EXPECT_FALSE(transformers.isLoadingRecipe()) << "the input stayed blocked";
+    EXPECT_EQ(ids(), QStringList({ "transformer_1A", "transformer_1B" }));
+}
+
 // A recipe beyond the bounds of a rule list is refused by its name, with the
 // bound, and changes nothing: opened as a file or given as text.
 TEST_F(RecipeLoadSaveTest, ARecipeBeyondTheBoundsIsRefusedByNameAndChangesNothing)

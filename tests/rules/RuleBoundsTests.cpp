@@ -228,9 +228,11 @@ TEST_F(RulesTest, ANameGrowingPastTheBoundIsRefusedWithoutBeingBuilt)
         p.prefixFindRegex = true;
         p.prefixText = TokenString::string(longText(100));
     });
-    const Transformer twoLongTexts = makeRule(TransformerType::set, [](TransformerProperties& p) {
-        p.setText = TokenString(QList<TokenItem> { TokenItem::string(longText(kText)), TokenItem::string(longText(kText)) });
-    });
+    const auto setText = [](const TokenString& text, TransformScope scope = TransformScope::filename) {
+        return makeRule(TransformerType::set, [=](TransformerProperties& p) { p.setText = text; }, scope);
+    };
+    const TokenString twoLongTexts(
+        QList<TokenItem> { TokenItem::string(longText(kText)), TokenItem::string(longText(kText)) });
     const Transformer longSeparator = makeRule(TransformerType::numbering, [](TransformerProperties& p) {
         p.numberSeparatorText = longText(kBuilt);
     });
@@ -258,7 +260,9 @@ TEST_F(RulesTest, ANameGrowingPastTheBoundIsRefusedWithoutBeingBuilt)
         { "a pattern that matches between all characters", a200, { regex("(?=a)", longText(100)) }, a200, kTooLong },
         { "an insertion at every character", a200, { everyCharacter }, a200, kTooLong },
         { "lookup rows that double the name", "a0", { lookup }, "a0", kTooLong },
-        { "a token text longer than a name may grow", "f", { twoLongTexts }, "f", kTooLong },
+        { "a token text longer than a name may grow", "f", { setText(twoLongTexts) }, "f", kTooLong },
+        { "a folder path set longer, the name short", "f", { setText(twoLongTexts, TransformScope::path) }, "f",
+            kTooLong },
         { "a numbering separator", "f", { longSeparator }, "f", kTooLong },
         { "letters that grow in upper case", "f",
             { prefix(QString(kBuilt / 2 + 1, QChar(0x00DF))), upper }, QString(kBuilt / 2 + 1, QChar(0x00DF)) + "f",
@@ -272,6 +276,7 @@ TEST_F(RulesTest, ANameGrowingPastTheBoundIsRefusedWithoutBeingBuilt)
         previewRules(rules, files, fileIndex);
         EXPECT_EQ(newName(files[0]), c.name_);
         EXPECT_EQ(files[0].validation.errors.values().join(';'), c.error);
+        EXPECT_EQ(files[0].transformed.transformedPath.value(), "/data") << "the folder path as it was";
 
         File& file = files[0];
         file.resetTransformations();
@@ -284,6 +289,7 @@ TEST_F(RulesTest, ANameGrowingPastTheBoundIsRefusedWithoutBeingBuilt)
         } catch (const TransformError& error) {
             EXPECT_EQ(error.messageText() + ": " + error.informativeText(), c.error);
             EXPECT_LE(newName(file).size(), kBuilt);
+            EXPECT_EQ(file.transformed.transformedPath.value(), "/data");
         }
     }
 }
