@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tokenui/TextLengthValidator.h"
+
+#include "rules/RuleBounds.h"
+#include "uikit/Alert.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <limits>
+
+TextLengthValidator::TextLengthValidator(QLineEdit* field, TextLength textLength)
+    : QValidator(field)
+    , m_textLength(std::move(textLength))
+{
+}
+
+TextLengthValidator* TextLengthValidator::install(QLineEdit* field, TextLength textLength)
+{
+    auto* validator = new TextLengthValidator(field, std::move(textLength));
+    // The box's own limit would cut a paste short before it is measured.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setValidator(validator);
+    connect(field, &QLineEdit::inputRejected, validator, &TextLengthValidator::inputRejected);
+    return validator;
+}
+
+void TextLengthValidator::refuse(const QString& excess)
+{
+    QApplication::beep();
+    Alert::notice(QStringLiteral("The text was not changed"), QStringLiteral("With it, the text %1.").arg(excess));
+}
+
+QValidator::State TextLengthValidator::validate(QString& input, int&) const
+{
+    const qsizetype length = m_textLength ? m_textLength(input.size()) : input.size();
+    if (length <= RuleBounds::MAX_TEXT_LENGTH)
+        return Acceptable;
+    m_refusedLength = length;
+    return Invalid;
+}
+
+void TextLengthValidator::inputRejected()
+{
+    const qsizetype length = m_refusedLength;
+    m_refusedLength = 0;
+    if (const auto excess = RuleBounds::lengthExcess(length))
+        refuse(*excess);
+}
