@@ -29,8 +29,15 @@ public:
 
     State validate(QString& input, int& position) const override;
 
+protected:
+    // A drop past the bound is refused before the box takes it: the box
+    // would accept it though it takes none of it, and a move would then
+    // delete the text at its source.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TextLengthValidator(QLineEdit* field, TextLength textLength);
+    qsizetype measured(qsizetype boxLength) const;
     void inputRejected();
 
     TextLength m_textLength;
