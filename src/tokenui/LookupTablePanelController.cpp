@@ -424,21 +424,20 @@ LookupTablePanelController::ImportedRows LookupTablePanelController::readRows(co
         return result;
     // Rows past the most a table holds are counted, not kept, and of a row
     // only its find and replace texts are: the memory stays that of a table,
-    // whatever the file holds.
-    // A recipe would refuse a larger table, or a longer text, when it is
-    // opened again.
+    // whatever the file holds. A recipe would refuse a larger table, or a
+    // longer text, when it is opened again.
     qsizetype count = 0;
-    qsizetype line = 0;
+    qsizetype row = 0;
     std::optional<QString> tooLong;
     String::parseCSVLeadingFields(*text, 2, [&](const QStringList& fields, qsizetype) {
-        ++line;
+        ++row;
         if (tooLong || fields.size() < 2 || fields.at(0).isEmpty())
             return;
         for (int column = 0; column < 2 && !tooLong; ++column) {
             if (const auto excess = RuleBounds::lengthExcess(fields.at(column).size())) {
                 tooLong = QStringLiteral("The %1 text of row %2 %3.")
                               .arg(column == 0 ? QStringLiteral("find") : QStringLiteral("replace"))
-                              .arg(line)
+                              .arg(row)
                               .arg(*excess);
             }
         }
