@@ -4,7 +4,10 @@
 #include "core/IcuString.h"
 
 #include <algorithm>
+#include <map>
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
 namespace {
@@ -50,6 +53,152 @@ void setError(QString* error, const QString& text)
 }
 
 thread_local RegularExpression::TimeOuts* timeOutsInScope = nullptr;
+
+// One replacement of a template, read as the matcher reads it: the units it
+// copies, how often it names each group, and the reference it stops at as
+// wrong. Its length for a match is then known before it is made.
+struct TemplateParts {
+    qint64 copied = 0;
+    std::map<int32_t, qint64> references; // group, times named
+    UErrorCode failure = U_ZERO_ERROR;
+};
+
+// The matcher reads a character code after a backslash through a cursor over
+// the template that moves by code points, and that stays where the reading
+// left it when the code is not one: the letters after it then count as they
+// are. The same walk here.
+struct EscapeCursor {
+    const icu::UnicodeString* text;
+    int32_t position;
+    int32_t lastOffset = -1;
+
+    UChar32 next()
+    {
+        if (position >= text->length())
+            return U_SENTINEL;
+        const UChar32 c = text->char32At(position);
+        position += U16_LENGTH(c);
+        return c;
+    }
+    UChar32 previous()
+    {
+        if (position <= 0)
+            return U_SENTINEL;
+        position = text->moveIndex32(position, -1);
+        return text->char32At(position);
+    }
+    void move(int32_t codePoints) { position = text->moveIndex32(position, codePoints); }
+};
+
+UChar escapeCharAt(int32_t offset, void* context)
+{
+    auto* cursor = static_cast<EscapeCursor*>(context);
+    UChar32 c;
+    if (offset == cursor->lastOffset + 1) {
+        c = cursor->next();
+        ++cursor->lastOffset;
+    } else if (offset == cursor->lastOffset) {
+        c = cursor->previous();
+        cursor->next();
+    } else {
+        cursor->move(offset - cursor->lastOffset - 1);
+        c = cursor->next();
+        cursor->lastOffset = offset;
+    }
+    return U_IS_BMP(c) ? UChar(c) : UChar(0);
+}
+
+bool isGroupNameCharacter(UChar32 c)
+{
+    // The matcher's own set: no "0", no other letters.
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'1' && c <= u'9');
+}
+
+TemplateParts templateParts(const icu::UnicodeString& replacement, const icu::RegexPattern& pattern, int32_t groupCount)
+{
+    TemplateParts parts;
+    const int32_t length = replacement.length();
+    const auto at = [&](int32_t index) { return index < length ? replacement.char32At(index) : U_SENTINEL; };
+    int32_t i = 0;
+    while (i < length && U_SUCCESS(parts.failure)) {
+        const UChar32 c = at(i);
+        i += U16_LENGTH(c);
+        if (c == u'\\') {
+            // A backslash takes the next character as it is, but for a "u"
+            // with four hexadecimal digits or a "U" with eight: the character
+            // of that code.
+            const UChar32 escaped = at(i);
+            if (escaped == U_SENTINEL)
+                break;
+            if (escaped == u'u' || escaped == u'U') {
+                EscapeCursor cursor { &replacement, i };
+                int32_t offset = 0;
+                const UChar32 coded = u_unescapeAt(escapeCharAt, &offset, INT32_MAX, &cursor);
+                if (coded != UChar32(0xFFFFFFFF)) {
+                    parts.copied += U16_LENGTH(coded);
+                    if (cursor.lastOffset == offset)
+                        cursor.previous();
+                    else if (cursor.lastOffset != offset - 1)
+                        cursor.move(offset - cursor.lastOffset - 1);
+                }
+                i = cursor.position;
+                continue;
+            }
+            parts.copied += U16_LENGTH(escaped);
+            i += U16_LENGTH(escaped);
+            continue;
+        }
+        if (c != u'$') {
+            parts.copied += U16_LENGTH(c);
+            continue;
+        }
+        int32_t group = 0;
+        UChar32 next = at(i);
+        if (next == u'{') {
+            i += 1;
+            icu::UnicodeString name;
+            while (U_SUCCESS(parts.failure) && next != u'}') {
+                next = at(i);
+                if (next == U_SENTINEL) {
+                    parts.failure = U_REGEX_INVALID_CAPTURE_GROUP_NAME;
+                    break;
+                }
+                i += U16_LENGTH(next);
+                if (isGroupNameCharacter(next)) {
+                    name.append(next);
+                } else if (next == u'}') {
+                    UErrorCode status = U_ZERO_ERROR;
+                    group = pattern.groupNumberFromName(name, status);
+                    if (U_FAILURE(status) || group <= 0)
+                        parts.failure = U_REGEX_INVALID_CAPTURE_GROUP_NAME;
+                } else {
+                    parts.failure = U_REGEX_INVALID_CAPTURE_GROUP_NAME;
+                }
+            }
+        } else if (next != U_SENTINEL && u_isdigit(next)) {
+            // As many digits as still name a group: "$12" with one group is
+            // group 1 followed by "2".
+            for (int32_t digits = 0;; ++digits) {
+                const UChar32 digit = at(i);
+                if (digit == U_SENTINEL || !u_isdigit(digit))
+                    break;
+                const int32_t value = u_charDigitValue(digit);
+                if (qint64(group) * 10 + value > groupCount) {
+                    if (digits == 0)
+                        parts.failure = U_INDEX_OUTOFBOUNDS_ERROR;
+                    break;
+                }
+                i += U16_LENGTH(digit);
+                group = group * 10 + value;
+            }
+        } else {
+            parts.failure = U_REGEX_INVALID_CAPTURE_GROUP_NAME;
+        }
+        if (U_SUCCESS(parts.failure))
+            ++parts.references[group];
+    }
+    return parts;
+}
 
 } // namespace
 
@@ -212,24 +361,27 @@ std::optional<QString> RegularExpression::replaceAll(const QString& text, const 
     // matches; this loop reports it.
     const icu::UnicodeString replacement = IcuString::toIcu(replacementTemplate);
     icu::UnicodeString result;
-    // A replacement is at most its template's text with every reference as
-    // long as the longest group: checked before it is made, as one template
-    // of many "$0" could otherwise make a text of gigabytes in one step.
-    const qsizetype references = maxLength < 0 ? 0 : replacementTemplate.count(QLatin1Char('$'));
+    // Each replacement's length is worked out before it is made, from the
+    // groups of its match: one template of many "$0" could otherwise make a
+    // text of gigabytes in one step.
+    const TemplateParts parts
+        = maxLength < 0 ? TemplateParts() : templateParts(replacement, *m_pattern, matcher->groupCount());
     int32_t previousEnd = 0;
     while (U_SUCCESS(status) && matcher->find(status)) {
         if (maxLength >= 0) {
-            const qint64 before = qint64(result.length()) + (matcher->start(status) - previousEnd) + replacement.length();
-            // No group is longer than the text: the groups are looked at only
-            // when that does not settle it.
-            qint64 bound = before + qint64(references) * input.length();
-            if (bound > maxLength) {
-                int32_t longestGroup = 0;
-                for (int32_t group = 0; group <= matcher->groupCount(); ++group)
-                    longestGroup = std::max(longestGroup, matcher->end(group, status) - matcher->start(group, status));
-                bound = before + qint64(references) * longestGroup;
+            // A wrong reference fails the first replacement; none is made.
+            if (U_FAILURE(parts.failure)) {
+                status = parts.failure;
+                break;
             }
-            if (U_SUCCESS(status) && bound > maxLength) {
+            qint64 grown = qint64(result.length()) + (matcher->start(status) - previousEnd) + parts.copied;
+            for (const auto& [group, times] : parts.references) {
+                const int32_t start = matcher->start(group, status);
+                const int32_t end = matcher->end(group, status);
+                if (start >= 0 && end > start)
+                    grown += times * (end - start);
+            }
+            if (U_SUCCESS(status) && grown > maxLength) {
                 if (tooLong)
                     *tooLong = true;
                 return std::nullopt;

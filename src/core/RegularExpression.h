@@ -80,8 +80,10 @@ public:
     std::optional<RegexMatch> firstMatch(const QString& text, QString* error = nullptr) const;
 
     // Every match replaced by the template ("$1" names a group); none on failure.
-    // With a `maxLength` the replacing stops, giving none with `tooLong` set,
-    // as soon as the result could grow past it.
+    // With a `maxLength`, a result that would grow past it is not made: none,
+    // with `tooLong` set. Each replacement is measured from the groups its
+    // match holds before it is made, so only a result really past the bound
+    // is refused.
     std::optional<QString> replaceAll(const QString& text, const QString& replacementTemplate, QString* error = nullptr,
         qsizetype maxLength = -1, bool* tooLong = nullptr) const;
 

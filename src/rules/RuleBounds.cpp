@@ -52,6 +52,12 @@ std::optional<QString> fieldExcess(const std::optional<QList<QStringList>>& tabl
 {
     if (!table)
         return std::nullopt;
+    // As many rows as a recipe reads back.
+    if (table->size() > TransformerProperties::MAX_LOOKUP_ROWS) {
+        return QStringLiteral("holds %1 rows; a lookup table may hold at most %2")
+            .arg(table->size())
+            .arg(TransformerProperties::MAX_LOOKUP_ROWS);
+    }
     for (qsizetype row = 0; row < table->size(); ++row) {
         for (const QString& cell : table->at(row)) {
             if (const auto excess = tooManyCharacters(cell.size()))
@@ -81,6 +87,19 @@ std::optional<QString> RuleBounds::excess(const TokenString& text)
             return QStringLiteral("token %1 %2").arg(i + 1).arg(*excess);
     }
     return tooManyCharacters(length);
+}
+
+std::optional<QString> RuleBounds::lengthExcess(qsizetype length)
+{
+    return tooManyCharacters(length);
+}
+
+qsizetype RuleBounds::textLength(const TokenString& text)
+{
+    qsizetype length = 0;
+    for (const TokenItem& item : text.items())
+        length += literalLength(item);
+    return length;
 }
 
 std::optional<QString> RuleBounds::excess(const Transformer& rule)

@@ -41,6 +41,12 @@ struct RuleBounds {
     static std::optional<QString> excess(const Transformer& rule);
     // The same for one token text.
     static std::optional<QString> excess(const TokenString& text);
+    // The same for a text of `length` UTF-16 units ("holds 16385 characters;
+    // a text may hold at most 16384").
+    static std::optional<QString> lengthExcess(qsizetype length);
+    // The units of a token text that count against MAX_TEXT_LENGTH: its plain
+    // texts and the texts around its tokens' values.
+    static qsizetype textLength(const TokenString& text);
 
     // The failure of a file whose name grew past MAX_BUILT_LENGTH.
     static TransformError builtTooLong();

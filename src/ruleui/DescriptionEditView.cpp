@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/DescriptionEditView.h"
 
-#include "rules/RuleBounds.h"
+#include "tokenui/TextLengthValidator.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -19,7 +19,7 @@ DescriptionEditView::DescriptionEditView(QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // A list holding more would not open again.
-    m_tooltipTextField->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
+    TextLengthValidator::install(m_tooltipTextField);
     m_helpTextField->setWordWrap(true);
     m_helpTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_helpTextField->setMinimumWidth(320);

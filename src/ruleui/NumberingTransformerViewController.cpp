@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/NumberingTransformerViewController.h"
 
-#include "rules/RuleBounds.h"
+#include "tokenui/TextLengthValidator.h"
 
 #include "core/AppNotification.h"
 #include "ruleui/SegmentedControl.h"
@@ -74,7 +74,7 @@ NumberingTransformerViewController::NumberingTransformerViewController(QWidget* 
     , m_numberUpdateStartAfterRename(new QCheckBox(QStringLiteral("Continue after rename"), this))
 {
     // A list holding more would not open again.
-    m_numberSeparatorText->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
+    TextLengthValidator::install(m_numberSeparatorText);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Find"), this), 0, 0);
     layout->addWidget(m_numberFindText, 0, 1, 1, 3);

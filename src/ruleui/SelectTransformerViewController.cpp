@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/SelectTransformerViewController.h"
 
-#include "rules/RuleBounds.h"
+#include "tokenui/TextLengthValidator.h"
 
 #include "uikit/AppTextStyle.h"
 #include "uikit/DelayedUpdateTextField.h"
@@ -32,7 +32,7 @@ SelectTransformerViewController::SelectTransformerViewController(QWidget* parent
     , m_matchLabel(new QLabel(QStringLiteral("Expression"), this))
 {
     // A list holding more would not open again.
-    m_matchText->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
+    TextLengthValidator::install(m_matchText);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Select"), this), 0, 0);
     layout->addWidget(m_typeSelector, 0, 1, Qt::AlignLeft);

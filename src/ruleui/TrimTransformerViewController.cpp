@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ruleui/TrimTransformerViewController.h"
 
-#include "rules/RuleBounds.h"
+#include "tokenui/TextLengthValidator.h"
 
 #include "ruleui/SegmentedControl.h"
 #include "tokenui/TransformDialogTextField.h"
@@ -80,7 +80,7 @@ TrimTransformerViewController::TrimTransformerViewController(QWidget* parent)
     , m_trimLeadingTrailingSpacesCheckbox(new QCheckBox(QStringLiteral("Trim spaces at both ends"), this))
 {
     // A list holding more would not open again.
-    m_charactersText->setMaxLength(RuleBounds::MAX_TEXT_LENGTH);
+    TextLengthValidator::install(m_charactersText);
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Find"), this), 0, 0);
     layout->addWidget(m_findText, 0, 1, 1, 3);

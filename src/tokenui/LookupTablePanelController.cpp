@@ -11,6 +11,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RegularFile.h"
+#include "rules/RuleBounds.h"
 #include "rules/TransformScope+description.h"
 #include "rules/Transformers.h"
 #include "files/FileDataSource.h"
@@ -308,6 +309,12 @@ void LookupTablePanelController::insertRows(const QList<LookupTableItem>& rows, 
 {
     if (!isCurrentRuleLoaded() || rows.isEmpty())
         return;
+    // A recipe would refuse a larger table when it is opened again.
+    if (m_lookupData.size() + rows.size() > TransformerProperties::MAX_LOOKUP_ROWS) {
+        Alert::notice(QStringLiteral("No row was added"),
+            QStringLiteral("A lookup table holds at most %1 rows.").arg(TransformerProperties::MAX_LOOKUP_ROWS));
+        return;
+    }
     index = std::clamp(index, 0, int(m_lookupData.size()));
     for (int i = 0; i < rows.size(); ++i)
         m_lookupData.insert(index + i, rows.at(i));
@@ -417,16 +424,30 @@ LookupTablePanelController::ImportedRows LookupTablePanelController::readRows(co
         return result;
     // Rows past the most a table holds are counted, not kept, and of a row
     // only its find and replace texts are: the memory stays that of a table,
-    // whatever the file holds.
+    // whatever the file holds. A recipe would refuse a larger table, or a
+    // longer text, when it is opened again.
     qsizetype count = 0;
+    qsizetype row = 0;
+    std::optional<QString> tooLong;
     String::parseCSVLeadingFields(*text, 2, [&](const QStringList& fields, qsizetype) {
-        if (fields.size() < 2 || fields.at(0).isEmpty())
+        ++row;
+        if (tooLong || fields.size() < 2 || fields.at(0).isEmpty())
             return;
-        if (++count <= TransformerProperties::MAX_LOOKUP_ROWS)
+        for (int column = 0; column < 2 && !tooLong; ++column) {
+            if (const auto excess = RuleBounds::lengthExcess(fields.at(column).size())) {
+                tooLong = QStringLiteral("The %1 text of row %2 %3.")
+                              .arg(column == 0 ? QStringLiteral("find") : QStringLiteral("replace"))
+                              .arg(row)
+                              .arg(*excess);
+            }
+        }
+        if (!tooLong && ++count <= TransformerProperties::MAX_LOOKUP_ROWS)
             result.rows << LookupTableItem(fields.at(0), fields.at(1));
     });
-    // A recipe would refuse a larger table when it is opened again.
-    if (count > TransformerProperties::MAX_LOOKUP_ROWS) {
+    if (tooLong) {
+        result.rows.clear();
+        result.failure = *tooLong;
+    } else if (count > TransformerProperties::MAX_LOOKUP_ROWS) {
         result.rows.clear();
         result.failure = QStringLiteral("The file holds %1 rows; a lookup table holds at most %2.")
                              .arg(count)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tokenui/LookupTableTextField.h"
 
+#include "tokenui/TextLengthValidator.h"
 #include "uikit/AppTextStyle.h"
 
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ QWidget* LookupTableCellDelegate::createEditor(QWidget* parent, const QStyleOpti
     auto* field = new LookupTableTextField(parent);
     field->setAccessibleName(index.column() == 0 ? QStringLiteral("Find") : QStringLiteral("Replace"));
     field->setProperty(CELL_INDEX_PROPERTY, QVariant::fromValue(QPersistentModelIndex(index)));
+    TextLengthValidator::install(field);
     return field;
 }
 

@@ -40,8 +40,8 @@ QString shortName(const icu::TimeZone& zone, bool daylight, const icu::Locale& l
 
 TokenAttributeDateView::TokenAttributeDateView(QWidget* parent)
     : TokenAttributeViewController(parent)
-    , prefixTextField(addTextField(QStringLiteral("&Prefix:"), QStringLiteral("Prefix")))
-    , suffixTextField(addTextField(QStringLiteral("&Suffix:"), QStringLiteral("Suffix")))
+    , prefixTextField(addTextField(QStringLiteral("&Prefix:"), QStringLiteral("Prefix"), FieldKind::aroundValue))
+    , suffixTextField(addTextField(QStringLiteral("&Suffix:"), QStringLiteral("Suffix"), FieldKind::aroundValue))
     , dateFormatPopup(new NamedComboBox(this))
     , customDateFormat(new QLineEdit(this))
     , timeZoneSearch(new QLineEdit(this))
@@ -56,6 +56,7 @@ TokenAttributeDateView::TokenAttributeDateView(QWidget* parent)
     form()->addRow(QStringLiteral("&Format:"), dateFormatPopup);
     customDateFormat->setAccessibleName(QStringLiteral("Custom date pattern"));
     customDateFormat->setToolTip(QStringLiteral("A date pattern such as yyyy-MM-dd"));
+    boundLength(customDateFormat, FieldKind::setting);
     form()->addRow(QStringLiteral("&Custom:"), customDateFormat);
     timeZoneSearch->setAccessibleName(QStringLiteral("Search time zones"));
     timeZoneSearch->setPlaceholderText(QStringLiteral("City, region or abbreviation"));

@@ -58,10 +58,10 @@ TokenAttributeRegexView::TokenAttributeRegexView(QWidget* parent)
     for (QCheckBox* box : { charactersAlphabetic, charactersNumbers, charactersPunctuation, charactersWhitespace, charactersDiacritics })
         kinds->addWidget(box);
     form()->addRow(QStringLiteral("Characters:"), kinds);
-    matchesCustom = addTextField(QStringLiteral("&Custom characters:"), QStringLiteral("Custom characters"));
-    phrase1 = addTextField(QStringLiteral("Phrase &1:"), QStringLiteral("First phrase"));
-    phrase2 = addTextField(QStringLiteral("Phrase &2:"), QStringLiteral("Second phrase"));
-    phrase3 = addTextField(QStringLiteral("Phrase &3:"), QStringLiteral("Third phrase"));
+    matchesCustom = addTextField(QStringLiteral("&Custom characters:"), QStringLiteral("Custom characters"), FieldKind::setting);
+    phrase1 = addTextField(QStringLiteral("Phrase &1:"), QStringLiteral("First phrase"), FieldKind::setting);
+    phrase2 = addTextField(QStringLiteral("Phrase &2:"), QStringLiteral("Second phrase"), FieldKind::setting);
+    phrase3 = addTextField(QStringLiteral("Phrase &3:"), QStringLiteral("Third phrase"), FieldKind::setting);
     phraseDiacriticInsensitive = named(new QCheckBox(QStringLiteral("Phrases ignore diacritics"), this),
         QStringLiteral("Phrases match with or without accents"));
     form()->addRow(QString(), phraseDiacriticInsensitive);

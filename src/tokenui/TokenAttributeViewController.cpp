@@ -2,6 +2,8 @@
 #include "tokenui/TokenAttributeViewController.h"
 
 #include "core/AppNotification.h"
+#include "rules/RuleBounds.h"
+#include "tokenui/TextLengthValidator.h"
 #include "tokenui/TokenAttributeDateView.h"
 #include "tokenui/TokenAttributeGPSView.h"
 #include "tokenui/TokenAttributeRegexView.h"
@@ -54,6 +56,11 @@ void TokenAttributeViewController::present()
 {
     if (!m_loaded && m_info) {
         m_loaded = true;
+        // The token's own prefix and suffix are what the fields will hold.
+        if (auto* editor = ViewTree::thisOrSuperview<TokenTextFieldEditor>(m_info->controlView.data())) {
+            m_restOfTextLength = RuleBounds::textLength(editor->tokenString()) - m_info->tokenItem.prefix.size()
+                - m_info->tokenItem.suffix.size();
+        }
         viewDidLoad(m_info->tokenItem);
         nameForToken(m_info->tokenItem.chipName());
     }
@@ -83,18 +90,39 @@ std::optional<qint64> TokenAttributeViewController::integerValue(const QString& 
     return ok ? std::optional(value) : std::nullopt;
 }
 
-QLineEdit* TokenAttributeViewController::addTextField(const QString& label, const QString& accessibleName, bool stepsWithArrows)
+QLineEdit* TokenAttributeViewController::addTextField(const QString& label, const QString& accessibleName, FieldKind kind)
 {
     auto* field = new QLineEdit(this);
     field->setAccessibleName(accessibleName);
     field->setToolTip(accessibleName);
-    if (stepsWithArrows) {
+    if (kind == FieldKind::number) {
         field->installEventFilter(this);
         field->setToolTip(accessibleName + QStringLiteral(" (Up and Down arrows step it)"));
+    } else {
+        boundLength(field, kind);
     }
     m_form->addRow(label, field);
     m_textFields << std::make_pair(field, accessibleName);
     return field;
+}
+
+void TokenAttributeViewController::boundLength(QLineEdit* field, FieldKind kind)
+{
+    if (kind != FieldKind::aroundValue) {
+        TextLengthValidator::install(field);
+        return;
+    }
+    m_aroundValueFields << field;
+    TextLengthValidator::install(field, [this, field](qsizetype length) { return textLength(field, length); });
+}
+
+qsizetype TokenAttributeViewController::textLength(const QLineEdit* field, qsizetype length) const
+{
+    qsizetype total = m_restOfTextLength + length;
+    for (const QLineEdit* other : m_aroundValueFields)
+        if (other != field)
+            total += other->text().size();
+    return total;
 }
 
 void TokenAttributeViewController::nameForToken(const QString& tokenName)
@@ -159,8 +187,8 @@ void TokenAttributeViewController::viewWillDisappear()
 
 TokenAttributeStringView::TokenAttributeStringView(QWidget* parent)
     : TokenAttributeViewController(parent)
-    , prefixTextField(addTextField(QStringLiteral("&Prefix:"), QStringLiteral("Prefix")))
-    , suffixTextField(addTextField(QStringLiteral("&Suffix:"), QStringLiteral("Suffix")))
+    , prefixTextField(addTextField(QStringLiteral("&Prefix:"), QStringLiteral("Prefix"), FieldKind::aroundValue))
+    , suffixTextField(addTextField(QStringLiteral("&Suffix:"), QStringLiteral("Suffix"), FieldKind::aroundValue))
 {
     setAccessibleName(QStringLiteral("Token settings"));
 }
@@ -179,7 +207,7 @@ void TokenAttributeStringView::writeBack(TokenItem& item)
 
 TokenAttributeNumberView::TokenAttributeNumberView(QWidget* parent)
     : TokenAttributeStringView(parent)
-    , digitsText(addTextField(QStringLiteral("&Digits:"), QStringLiteral("Number of digits"), true))
+    , digitsText(addTextField(QStringLiteral("&Digits:"), QStringLiteral("Number of digits"), FieldKind::number))
 {
 }
 

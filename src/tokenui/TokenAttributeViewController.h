@@ -37,10 +37,23 @@ protected:
     // Writes the controls into the chip's item.
     virtual void writeBack(TokenItem& item) = 0;
 
+    // What a text field of the form holds.
+    enum class FieldKind {
+        // A setting of the token (a date pattern, a phrase): at most as long
+        // as a text of a rule.
+        setting,
+        // Text put around the token's value (prefix, suffix): it counts in
+        // the length of the whole token text, with the other such fields.
+        aroundValue,
+        // A number: Up and Down add and take one.
+        number,
+    };
+
     QFormLayout* form() const { return m_form; }
-    // A labelled text field of the form; with `stepsWithArrows`, Up and Down
-    // add and take one.
-    QLineEdit* addTextField(const QString& label, const QString& accessibleName, bool stepsWithArrows = false);
+    // A labelled text field of the form.
+    QLineEdit* addTextField(const QString& label, const QString& accessibleName, FieldKind kind);
+    // Keeps a text field within its kind's bound.
+    void boundLength(QLineEdit* field, FieldKind kind);
 
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,8 +63,15 @@ private:
     // Names the popover and its text fields for the token they edit.
     void nameForToken(const QString& tokenName);
 
+    // The length the token text would have with `field` holding `length` units.
+    qsizetype textLength(const QLineEdit* field, qsizetype length) const;
+
     std::optional<TokenTextAttachmentInfo> m_info;
     QFormLayout* m_form;
+    // The fields around the token's value, and the length of the rest of
+    // the token text, known once the popover is filled.
+    QList<QLineEdit*> m_aroundValueFields;
+    qsizetype m_restOfTextLength = 0;
     // The text fields and their names without the token's.
     QList<std::pair<QLineEdit*, QString>> m_textFields;
     bool m_loaded = false;

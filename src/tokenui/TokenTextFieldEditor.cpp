@@ -3,6 +3,7 @@
 
 #include "core/DelayedUpdateWorker.h"
 #include "rules/RuleBounds.h"
+#include "tokenui/TextLengthValidator.h"
 #include "tokenui/TokenFieldHost.h"
 #include "tokenui/TokenString+AttributedText.h"
 #include "tokenui/TokenString+Pasteboard.h"
@@ -11,7 +12,6 @@
 #include "tokenui/TokenTextAttachmentImageFactory.h"
 #include "tokenui/TokenTextFieldAccessible.h"
 #include "tokenui/TransformDialogTextField.h"
-#include "uikit/Alert.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -102,8 +102,7 @@ bool TokenTextFieldEditor::changeWithinBounds(const std::function<void()>& chang
     restored.setPosition(anchor);
     restored.setPosition(position, QTextCursor::KeepAnchor);
     setTextCursor(restored);
-    QApplication::beep();
-    Alert::notice(QStringLiteral("The text was not changed"), QStringLiteral("With it, the text %1.").arg(*excess));
+    TextLengthValidator::refuse(*excess);
     return false;
 }
 

@@ -660,6 +660,12 @@ TEST_F(RecipeLoadSaveTest, ASaveWritesOnlyARecipeThatOpensAgain)
     const auto prefix = [](const TokenString& text) {
         return QList<Transformer> { makeRule(TransformerType::prefix, [&](TransformerProperties& p) { p.prefixText = text; }) };
     };
+    const auto lookup = [](qsizetype rows) {
+        return QList<Transformer> { makeRule(TransformerType::conversion, [&](TransformerProperties& p) {
+            p.conversionType = ConversionType::lookup;
+            p.conversionLookup = QList<QStringList>(rows, QStringList { QStringLiteral("a"), QStringLiteral("b") });
+        }) };
+    };
     const auto tokens = [](qsizetype count) {
         QList<TokenItem> items;
         for (qsizetype i = 0; i < count; ++i)
@@ -683,6 +689,9 @@ TEST_F(RecipeLoadSaveTest, ASaveWritesOnlyARecipeThatOpensAgain)
         { "tokens at the bound", prefix(tokens(maxTokens)), {} },
         { "one token past it", prefix(tokens(maxTokens + 1)),
             "rule 1 (prefix): its prefixText holds 1001 tokens; a text may hold at most 1000" },
+        { "lookup rows at the bound", lookup(TransformerProperties::MAX_LOOKUP_ROWS), {} },
+        { "one lookup row past it", lookup(TransformerProperties::MAX_LOOKUP_ROWS + 1),
+            "rule 1 (conversion): its conversionLookup holds 100001 rows; a lookup table may hold at most 100000" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@
 #include "uikit/IntegerField.h"
 #include "uikit/NamedComboBox.h"
 #include "uikit/QColor+contrast.h"
+#include "uikit/ScriptedAlertPresenter.h"
 #include "uikit/ViewTree.h"
 
 #include <QAccessible>
@@ -754,9 +755,11 @@ TEST_F(RuleEditorKinds, theInvalidPatternTintFollowsAPaletteSwitch)
 
 // The plain text boxes of the editors take no more than a saved list may
 // hold, whichever way the text comes in: a list holding more would be
-// refused when it is opened again.
+// refused when it is opened again. A paste past the bound is refused whole,
+// and the box says why, as the token fields do.
 TEST_F(Editors, plainTextBoxesTakeNoMoreThanAListMayHold)
 {
+    ScriptedAlertPresenter alerts;
     TrimTransformerViewController trim;
     SelectTransformerViewController select;
     NumberingTransformerViewController numbering;
@@ -766,14 +769,23 @@ TEST_F(Editors, plainTextBoxesTakeNoMoreThanAListMayHold)
         { "description", description.tooltipTextField() } };
     for (const auto& [name, box] : boxes) {
         SCOPED_TRACE(name);
+        alerts.notices.clear();
         box->setEnabled(true);
         box->clear();
         box->insert(QString(RuleBounds::MAX_TEXT_LENGTH - 1, QLatin1Char('a')));
         QGuiApplication::clipboard()->setText(QStringLiteral("bc"));
         QTest::keySequence(box, QKeySequence::Paste);
-        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH) << "a paste stops at the bound";
+        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH - 1) << "a paste past the bound is refused whole";
         QTest::keyClick(box, Qt::Key_D);
-        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH) << "typing stops at the bound";
-        EXPECT_TRUE(box->text().endsWith(QStringLiteral("ab")));
+        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH) << "typing up to the bound";
+        QTest::keyClick(box, Qt::Key_E);
+        EXPECT_EQ(box->text().size(), RuleBounds::MAX_TEXT_LENGTH) << "and no further";
+        EXPECT_TRUE(box->text().endsWith(QStringLiteral("ad")));
+        EXPECT_EQ(alerts.notices.size(), 2u);
+        for (const AlertRequest& notice : alerts.notices) {
+            EXPECT_EQ(notice.messageText, QStringLiteral("The text was not changed"));
+            EXPECT_EQ(notice.informativeText.toStdString(),
+                "With it, the text holds 16385 characters; a text may hold at most 16384.");
+        }
     }
 }

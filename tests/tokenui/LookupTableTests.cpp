@@ -7,10 +7,13 @@
 #include "platform/MainWindowLocator.h"
 #include "platform/NotificationQueue.h"
 #include "platform/UndoManager.h"
+#include "rules/RuleBounds.h"
 #include "rules/Transformers.h"
 #include "tokenui/LookupTablePanelController.h"
 
 #include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
 #include <QStringEncoder>
@@ -77,22 +80,29 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
-    // Types into a cell through the table's own editor.
-    void edit(int row, int column, const QString& text)
+    // Opens the table's own editor over a cell.
+    LookupTableTextField* openCell(int row, int column)
     {
         QTableView* table = editor->lookupTable()->tableView();
         const QModelIndex index = table->model()->index(row, column);
-        ASSERT_TRUE(index.isValid());
+        EXPECT_TRUE(index.isValid());
         table->setCurrentIndex(index);
         table->edit(index);
         // The open editor over that cell (editors closed earlier may not be gone yet).
         LookupTableTextField* line = nullptr;
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        TestEnvironment::processEventsUntil([&] {
             for (auto* field : table->findChildren<LookupTableTextField*>())
                 if (field->isVisible() && table->visualRect(index).contains(field->geometry().center()))
                     line = field;
             return line != nullptr;
-        }));
+        });
+        return line;
+    }
+    // Types into a cell through the table's own editor.
+    void edit(int row, int column, const QString& text)
+    {
+        LookupTableTextField* line = openCell(row, column);
+        ASSERT_TRUE(line);
         line->setText(text);
         QTest::keyClick(line, Qt::Key_Return);
         TestEnvironment::drainEvents();
@@ -376,6 +386,116 @@ TEST_F(LookupTable, anImportReadOnAWorkerLandsOnlyInItsOwnRule)
     ASSERT_TRUE(TestEnvironment::waitForBackgroundPool());
     TestEnvironment::drainEvents();
     EXPECT_EQ(rowsOf(editor->lookupData()), (Rows { { "keep", "me" } }));
+}
+
+// A list the table makes is a list Save writes and Open reads back: a cell
+// takes no more than a text of a rule may hold, however the text comes in,
+// and says why it took none of a paste past the bound.
+TEST_F(LookupTable, aCellTakesNoMoreThanAListMayHold)
+{
+    ScriptedAlertPresenter presenter;
+    const qsizetype bound = RuleBounds::MAX_TEXT_LENGTH;
+    for (const int column : { 0, 1 }) {
+        SCOPED_TRACE(column);
+        presenter.notices.clear();
+        LookupTableTextField* cell = openCell(0, column);
+        ASSERT_TRUE(cell);
+        cell->clear();
+        cell->insert(QString(bound - 1, QLatin1Char('a')));
+        QGuiApplication::clipboard()->setText(QStringLiteral("bc"));
+        QTest::keySequence(cell, QKeySequence::Paste);
+        EXPECT_EQ(cell->text(), QString(bound - 1, QLatin1Char('a'))) << "a paste past the bound is refused whole";
+        QTest::keyClick(cell, Qt::Key_D);
+        EXPECT_EQ(cell->text().size(), bound) << "typing up to the bound";
+        QTest::keyClick(cell, Qt::Key_E);
+        EXPECT_EQ(cell->text().size(), bound) << "and no further";
+        EXPECT_EQ(presenter.notices.size(), 2u);
+        for (const AlertRequest& notice : presenter.notices) {
+            EXPECT_EQ(notice.messageText, QStringLiteral("The text was not changed"));
+            EXPECT_EQ(notice.informativeText.toStdString(),
+                "With it, the text holds 16385 characters; a text may hold at most 16384.");
+        }
+        QTest::keyClick(cell, Qt::Key_Return);
+        TestEnvironment::drainEvents();
+        const LookupTableItem& row = editor->lookupData().at(0);
+        EXPECT_EQ((column == 0 ? row.find : row.replace).size(), bound);
+    }
+    EXPECT_FALSE(RuleBounds::excess(*transformers.transformer(ruleId)));
+}
+
+// An imported file with a text longer than a rule may hold is refused whole
+// with the bound, as one with more rows than a table holds; the rows shown stay.
+TEST_F(LookupTable, anImportPastTheBoundsIsRefusedWithTheBound)
+{
+    ScriptedAlertPresenter presenter;
+    const QByteArray atBound(RuleBounds::MAX_TEXT_LENGTH, 'x');
+    const QByteArray pastBound(RuleBounds::MAX_TEXT_LENGTH + 1, 'x');
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        QString refusal; // empty: taken
+    };
+    const Case cases[] = {
+        { "texts at the bound", "a;b\n" + atBound + ";" + atBound + "\n", {} },
+        { "a find text past it", "a;b\n;skipped\n" + pastBound + ";y\n",
+            "The find text of row 3 holds 16385 characters; a text may hold at most 16384." },
+        { "a replace text past it", "a;" + pastBound + "\n",
+            "The replace text of row 1 holds 16385 characters; a text may hold at most 16384." },
+        { "a long third field is not kept", "a;b;" + pastBound + "\n", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.requests.clear();
+        editor->load();
+        const Rows before = rowsOf(editor->lookupData());
+        write(QStringLiteral("import.csv"), c.contents);
+        const bool taken = editor->importRows(file(QStringLiteral("import.csv")));
+        EXPECT_EQ(taken, c.refusal.isEmpty());
+        if (taken) {
+            for (const LookupTableItem& item : editor->lookupData())
+                EXPECT_FALSE(RuleBounds::lengthExcess(item.find.size()) || RuleBounds::lengthExcess(item.replace.size()));
+            continue;
+        }
+        EXPECT_EQ(rowsOf(editor->lookupData()), before);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return presenter.requests.size() == 1; }));
+        EXPECT_EQ(presenter.requests.at(0).messageText, QStringLiteral("Unable to read CSV file"));
+        EXPECT_EQ(presenter.requests.at(0).informativeText.toStdString(),
+            (file(QStringLiteral("import.csv")) + "\n" + c.refusal).toStdString());
+    }
+}
+
+// Add, a Down arrow or Tab in the last row, and a click below the rows stop
+// at the most rows a table holds, saying so; the rows stay.
+TEST_F(LookupTable, rowsStopAtTheMostATableHolds)
+{
+    ScriptedAlertPresenter presenter;
+    Transformer rule = *transformers.transformer(ruleId);
+    rule.properties.conversionLookup
+        = Rows(TransformerProperties::MAX_LOOKUP_ROWS - 1, QStringList { QStringLiteral("a"), QStringLiteral("b") });
+    transformers.addOrReplaceTransformer(rule);
+    editor->load();
+    ASSERT_EQ(editor->lookupData().size(), TransformerProperties::MAX_LOOKUP_ROWS - 1);
+    editor->lookupTable()->selectField(0, 0);
+    editor->addRow();
+    EXPECT_EQ(editor->lookupData().size(), TransformerProperties::MAX_LOOKUP_ROWS);
+    EXPECT_TRUE(presenter.notices.empty());
+
+    const int last = int(TransformerProperties::MAX_LOOKUP_ROWS) - 1;
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        { "Add", [&] { editor->addRow(); } },
+        { "Down in the last row", [&] { editor->selectRowDown(last, 0); } },
+        { "Tab in the last Replace cell", [&] { editor->selectNextField(last, 1); } },
+        { "a click below the rows", [&] { editor->lookupTable()->selectField(0, 0); editor->onLookupTableAction(-1, -1); } },
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        presenter.notices.clear();
+        road();
+        EXPECT_EQ(editor->lookupData().size(), TransformerProperties::MAX_LOOKUP_ROWS);
+        ASSERT_EQ(presenter.notices.size(), 1u);
+        EXPECT_EQ(presenter.notices[0].messageText, QStringLiteral("No row was added"));
+        EXPECT_EQ(presenter.notices[0].informativeText, QStringLiteral("A lookup table holds at most 100000 rows."));
+    }
 }
 
 TEST_F(LookupTable, exportMenuOffersTheFileListOnlyWhenThereIsOne)

@@ -10,10 +10,13 @@
 #include "core/AppNotification.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestEnvironment.h"
+#include "rules/RuleBounds.h"
 #include "tokens/RegExpResolver.h"
+#include "uikit/ScriptedAlertPresenter.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -95,6 +98,72 @@ TEST_F(TokenPopover, TextAndNumberPopoversWriteBackAndSave)
         ASSERT_NE(number, nullptr);
         number->digitsText->setText(c.typed);
         EXPECT_EQ(close(number).numberDigits, c.digits) << c.typed;
+    }
+}
+
+// A popover's boxes take no more than the token text may hold: a setting as
+// long as a text of a rule, a prefix or suffix as long as the rest of the
+// token text leaves. A paste past the bound is refused whole, and typing
+// stops at it, each time with a notice naming the bound, as in the field.
+TEST_F(TokenPopover, BoxesTakeNoMoreThanTheTokenTextMayHold)
+{
+    ScriptedAlertPresenter alerts;
+    const qsizetype bound = RuleBounds::MAX_TEXT_LENGTH;
+    // "a" and "b" stand around the chip in the field.
+    const qsizetype rest = 2;
+    TokenItem title = TokenItem::attribute("id3-title");
+    title.suffix = "]]";
+    TokenItem date = TokenItem::attribute("date-modified");
+    date.dateFormat = "yy_MM"; // a custom pattern: its box is enabled
+    date.prefix = "(";
+    TokenItem regex(TokenType::REGEX, "regex");
+    regex.regexp.containing = true;
+    struct Box {
+        const char* name;
+        std::function<TokenAttributeViewController*()> open;
+        std::function<QLineEdit*(TokenAttributeViewController*)> box;
+        qsizetype room; // the most units the box may hold
+    };
+    const Box boxes[] = {
+        { "a text token's prefix", [&] { return open<TokenAttributeStringView>(title); },
+            [](auto* view) { return static_cast<TokenAttributeStringView*>(view)->prefixTextField; }, bound - rest - 2 },
+        { "a text token's suffix", [&] { return open<TokenAttributeStringView>(title); },
+            [](auto* view) { return static_cast<TokenAttributeStringView*>(view)->suffixTextField; }, bound - rest },
+        { "a date token's suffix", [&] { return open<TokenAttributeDateView>(date); },
+            [](auto* view) { return static_cast<TokenAttributeDateView*>(view)->suffixTextField; }, bound - rest - 1 },
+        { "a date token's custom pattern", [&] { return open<TokenAttributeDateView>(date); },
+            [](auto* view) { return static_cast<TokenAttributeDateView*>(view)->customDateFormat; }, bound },
+        { "a pattern token's phrase", [&] { return open<TokenAttributeRegexView>(regex); },
+            [](auto* view) { return static_cast<TokenAttributeRegexView*>(view)->phrase2; }, bound },
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        alerts.notices.clear();
+        TokenAttributeViewController* view = b.open();
+        ASSERT_NE(view, nullptr);
+        QLineEdit* box = b.box(view);
+        ASSERT_TRUE(box->isEnabled());
+        box->clear();
+        box->insert(QString(b.room - 1, QLatin1Char('x')));
+        QApplication::clipboard()->setText(QStringLiteral("yz"));
+        QTest::keySequence(box, QKeySequence::Paste);
+        EXPECT_EQ(box->text().size(), b.room - 1) << "a paste past the bound is refused whole";
+        QTest::keyClick(box, Qt::Key_Y);
+        EXPECT_EQ(box->text().size(), b.room) << "typing up to the bound";
+        QTest::keyClick(box, Qt::Key_Z);
+        EXPECT_EQ(box->text().size(), b.room) << "and no further";
+        EXPECT_EQ(alerts.notices.size(), 2u);
+        for (const AlertRequest& notice : alerts.notices) {
+            EXPECT_EQ(notice.messageText, QStringLiteral("The text was not changed"));
+            EXPECT_EQ(notice.informativeText.toStdString(),
+                "With it, the text holds 16385 characters; a text may hold at most 16384.");
+        }
+        const QString typed = box->text();
+        const TokenItem written = close(view);
+        EXPECT_FALSE(RuleBounds::excess(field->tokenString())) << "the text as the rule will hold it";
+        EXPECT_TRUE(written.prefix == typed || written.suffix == typed || written.dateFormat == typed
+            || (written.regexp.phrases && written.regexp.phrases->phrases.contains(typed)))
+            << "the box's text is in the chip";
     }
 }
 

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/RegularExpression.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a replacement with a bound gave.
+struct Bounded {
+    std::optional<QString> result;
+    bool tooLong = false;
+    QString error;
+};
+
+Bounded replaceBounded(const RegularExpression& expression, const QString& text, const QString& replacement, qsizetype maxLength)
+{
+    Bounded bounded;
+    bounded.result = expression.replaceAll(text, replacement, &bounded.error, maxLength, &bounded.tooLong);
+    return bounded;
+}
+
+// Empty when the bounded replacement agrees with the one without a bound:
+// the same text or error, and refused as too long exactly when the text is
+// longer than the bound.
+std::string mismatch(const QString& pattern, const QString& text, const QString& replacement, qsizetype maxLength)
+{
+    const auto expression = RegularExpression::compile(pattern, {});
+    if (!expression)
+        return "the pattern does not compile";
+    QString realError;
+    const std::optional<QString> real = expression->replaceAll(text, replacement, &realError);
+    const Bounded bounded = replaceBounded(*expression, text, replacement, maxLength);
+    const auto describe = [](const Bounded& b) {
+        if (b.tooLong)
+            return std::string("refused as too long");
+        if (!b.result)
+            return "error \"" + b.error.toStdString() + "\"";
+        return "a text of " + std::to_string(b.result->size());
+    };
+    if (!real) {
+        if (bounded.result || bounded.tooLong || bounded.error != realError)
+            return describe(bounded) + " where the replacement fails with \"" + realError.toStdString() + "\"";
+        return {};
+    }
+    if (real->size() > maxLength) {
+        if (!bounded.tooLong || bounded.result)
+            return describe(bounded) + " where the text of " + std::to_string(real->size()) + " is past the bound";
+        return {};
+    }
+    if (bounded.tooLong || bounded.result != real)
+        return describe(bounded) + " where the text of " + std::to_string(real->size()) + " is within the bound";
+    return {};
+}
+
+QString repeated(const QString& piece, int times)
+{
+    return piece.repeated(times);
+}
+
+} // namespace
+
+// Only a result really past the bound is refused: each replacement counts
+// what it puts in (a reference as long as its group in this match, an
+// escape as the one character it stands for), not the template's own text.
+TEST(RegularExpressionReplace, refusesOnlyAResultPastTheBound)
+{
+    constexpr qsizetype bound = 100;
+    const QString a200(200, QLatin1Char('a'));
+    struct Case {
+        const char* name;
+        QString pattern;
+        QString text;
+        QString replacement;
+        qsizetype length; // of the result; past the bound: refused
+    };
+    const Case cases[] = {
+        { "90 references to a group of one unit in a long match", "^(.).*$", a200, repeated("$1", 90), 90 },
+        { "references to the whole match, at the bound", "a+", QString(50, 'a'), "$0$0", 100 },
+        { "references to the whole match, one past", "a+", QString(50, 'a') + "b", "$0$0$0", 151 },
+        { "references to the whole match, just past", "a+", QString(51, 'a'), "$0$0", 102 },
+        { "groups of different lengths", "(a+)(b+)", "aaa" + QString(47, 'b'), "$1$2$2", 3 + 47 + 47 },
+        { "groups of different lengths, past", "(a+)(b+)", "aaaa" + QString(48, 'b') + "c", "$2$2$1", 96 + 4 + 1 },
+        { "escaped dollars are copied, not references", "(a+)", a200, repeated("\\$1", 50), 100 },
+        { "escaped dollars, one more", "(a+)", a200, repeated("\\$1", 50) + "x", 101 },
+        { "a group that took no part", "(x)?(a+)", a200, repeated("$1", 90) + "$2", 200 },
+        { "a named group at the bound", "(?<word>a+)", QString(50, 'a'), "${word}${word}", 100 },
+        { "a named group past it", "(?<word>a+)", QString(51, 'a'), "${word}${word}", 102 },
+        { "character codes count as their characters", "a", "a", repeated("\\u0041", 20), 20 },
+        { "a code beyond the basic plane is two units", "a", "a", repeated("\\U0001F600", 50), 100 },
+        { "a code beyond it, past", "a", "a", repeated("\\U0001F600", 50) + "x", 101 },
+        { "the text between and after the matches", "b", "b" + QString(98, 'c'), "xx", 100 },
+        { "the text between and after the matches, past", "b", "b" + QString(99, 'c'), "xx", 101 },
+        { "matches between all characters", "(?=a)", QString(50, 'a'), "x", 100 },
+        { "matches between all characters, past", "(?=a)", QString(51, 'a'), "x", 102 },
+        { "two digits name group 1 and a digit", "(a)", "a", repeated("$12", 33), 66 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expression = RegularExpression::compile(c.pattern, {});
+        ASSERT_TRUE(expression);
+        const std::optional<QString> real = expression->replaceAll(c.text, c.replacement);
+        ASSERT_TRUE(real);
+        ASSERT_EQ(real->size(), c.length) << "the case's own arithmetic";
+        const Bounded bounded = replaceBounded(*expression, c.text, c.replacement, bound);
+        EXPECT_EQ(bounded.tooLong, c.length > bound);
+        EXPECT_EQ(bounded.result, c.length > bound ? std::nullopt : real);
+        EXPECT_EQ(bounded.error, QString());
+    }
+}
+
+// A template that names no group fails as it does without a bound, with the
+// same error, however long it is; a text without a match is left as it is.
+TEST(RegularExpressionReplace, aWrongReferenceFailsAsWithoutABound)
+{
+    const QString longLiteral(500, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        QString pattern;
+        QString text;
+        QString replacement;
+    };
+    const Case cases[] = {
+        { "a dollar at the end", "a", "a", longLiteral + "$" },
+        { "a dollar before a letter", "a", "a", "$x" },
+        { "a group the pattern lacks", "(a)", "a", "$2" },
+        { "a name the pattern lacks", "(?<word>a)", "a", "${other}" },
+        { "a name not closed", "(?<word>a)", "a", "${word" },
+        { "long references before the wrong one", "(a+)", QString(300, 'a'), repeated("$1", 100) + "$" },
+        { "no match at all", "z", "a", "$" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mismatch(c.pattern, c.text, c.replacement, 100), "");
+    }
+}
+
+// Random patterns, texts and templates of every kind of piece the matcher
+// reads: the bounded replacement gives the unbounded one's text or error,
+// and refuses exactly the results past the bound. Prints the seed and the
+// shortest failing template and text found by leaving pieces out.
+TEST(RegularExpressionReplace, generatedTemplatesAreRefusedExactlyPastTheBound)
+{
+    const unsigned seed = std::random_device {}();
+    std::mt19937 random(seed);
+    const auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    const QStringList patterns { "a", "a+", "(a)(b)?", "(a+)|(b+)", "(?<n1>a)(?<x>b*)", "(a*)", "[ab]+?", "(?=a)",
+        "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", "((a)|b)+", "(.)(.)?", "\\p{L}+" };
+    const QStringList textPieces { "a", "b", "c", "l", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("e\xCC\x81"),
+        QString(QChar(0xD800)) };
+    // Literal characters, escapes, and references good and wrong.
+    const QStringList templatePieces { "x", QString::fromUtf8("\xF0\x9F\x98\x80"), QString(QChar(0xDC00)), "\\$",
+        "\\\\", "\\", "\\x", "\\\xF0\x9F\x98\x80", "$", "$0", "$1", "$2", "$9", "$12", "$123", "$10", "$x",
+        QString::fromUtf8("$\xD9\xA1"), QString::fromUtf8("$\xF0\x9D\x9F\x8F"), "${n1}", "${x}", "${nope}", "${", "${n1",
+        "${0}", "\\u0041", "\\uD83D\\uDE00", "\\uD83D", "\\U0001F600", "\\U00110000", "\\uZZ", "\\u12", "\\U1234" };
+    for (int round = 0; round < 3000; ++round) {
+        const QString pattern = patterns.at(pick(0, patterns.size() - 1));
+        QStringList text;
+        for (qsizetype i = pick(0, 12); i > 0; --i)
+            text << textPieces.at(pick(0, textPieces.size() - 1));
+        QStringList replacement;
+        for (qsizetype i = pick(0, 10); i > 0; --i)
+            replacement << templatePieces.at(pick(0, templatePieces.size() - 1));
+        const auto expression = RegularExpression::compile(pattern, {});
+        ASSERT_TRUE(expression) << pattern.toStdString();
+        const std::optional<QString> real = expression->replaceAll(text.join(QString()), replacement.join(QString()));
+        // Bounds at, just around and well away from the result's length.
+        const qsizetype length = real ? real->size() : 10;
+        const qsizetype maxLength = std::max<qsizetype>(0, length + pick(-2, 2) * (pick(0, 3) ? 1 : 7));
+
+        std::string failure = mismatch(pattern, text.join(QString()), replacement.join(QString()), maxLength);
+        if (failure.empty())
+            continue;
+        for (QStringList* pieces : { &replacement, &text }) {
+            for (qsizetype i = 0; i < pieces->size();) {
+                QStringList fewer = *pieces;
+                fewer.removeAt(i);
+                const QStringList& otherText = pieces == &text ? fewer : text;
+                const QStringList& otherReplacement = pieces == &replacement ? fewer : replacement;
+                const std::string still
+                    = mismatch(pattern, otherText.join(QString()), otherReplacement.join(QString()), maxLength);
+                if (!still.empty()) {
+                    *pieces = fewer;
+                    failure = still;
+                } else {
+                    ++i;
+                }
+            }
+        }
+        FAIL() << "seed " << seed << ", pattern " << pattern.toStdString() << ", text \""
+               << text.join(QString()).toStdString() << "\", template \"" << replacement.join(QString()).toStdString()
+               << "\", bound " << maxLength << ": " << failure;
+    }
+}
