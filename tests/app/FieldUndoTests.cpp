@@ -26,6 +26,8 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,13 @@ protected:
         ASSERT_EQ(dialog->currentTransformerId().toStdString(), "transformer_loaded");
     }
 
+    // The two roads by which the field is loaded after the recipe opens: none
+    // more, or the rule chosen again in the bar.
+    std::vector<std::pair<const char*, std::function<void()>>> loadRoads()
+    {
+        return { { "opened", [] {} }, { "chosen again in the bar", [this] { selectAnotherRuleAndBack(); } } };
+    }
+
     QWidget* control(const Field& field) const { return field.control(dialog->currentTransformerView()); }
     std::string shown(const Field& field) const
     {
@@ -302,11 +311,7 @@ TEST_F(FieldUndoTest, UndoInAJustLoadedFieldUndoesWhatTheEditMenuNames)
 // Loaded by opening the recipe, or by choosing the rule again in the bar.
 TEST_F(FieldUndoTest, UndoWithNothingToUndoKeepsTheLoadedText)
 {
-    const std::pair<const char*, std::function<void()>> roads[] = {
-        { "opened", [] {} },
-        { "chosen again in the bar", [this] { selectAnotherRuleAndBack(); } },
-    };
-    for (const auto& [road, take] : roads) {
+    for (const auto& [road, take] : loadRoads()) {
         for (const Field& field : fields()) {
             SCOPED_TRACE(std::string(field.name) + ", " + road);
             openRecipeOver(field);
@@ -331,11 +336,7 @@ TEST_F(FieldUndoTest, UndoWithNothingToUndoKeepsTheLoadedText)
 // the next Undo is the window's.
 TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
 {
-    const std::pair<const char*, std::function<void()>> roads[] = {
-        { "opened", [] {} },
-        { "chosen again in the bar", [this] { selectAnotherRuleAndBack(); } },
-    };
-    for (const auto& [road, take] : roads) {
+    for (const auto& [road, take] : loadRoads()) {
         for (const Field& field : fields()) {
             SCOPED_TRACE(std::string(field.name) + ", " + road);
             openRecipeOver(field);
