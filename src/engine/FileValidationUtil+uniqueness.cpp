@@ -552,7 +552,8 @@ private:
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_moves[*it] && m_paths[*it] == above)
+                // A counted folder arrives under its counted name.
+                if (m_moves[*it] && m_paths[*it] == above && m_first[*it].transformed.uniqueSuffix.isEmpty())
                     return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
             }
         }
@@ -742,6 +743,7 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_stop.stop_requested())
                 return false;
+            m_claiming = i;
             if (!m_moves[i])
                 continue;
             if (!m_heldOnDisk[i] && m_taken.claim(m_paths[i], m_pathKeys[i])) {
@@ -781,6 +783,8 @@ private:
         // Its warning is written once all counters are settled, on all cores.
         file.transformed.uniqueSuffix = *suffix;
         noteClaim(i);
+        if (m_isFolderMover[i])
+            m_notArriving.push_back(i);
         // The counter is part of the name on disk and counts towards its length.
         if (isNameTooLong(file)) {
             file.validation.insertError(Message::tooLong);
@@ -802,8 +806,9 @@ private:
     {
         if (!m_claimedBy) {
             m_claimedBy.emplace();
-            for (qsizetype j = 0; j < i; ++j) {
-                if (m_moves[j])
+            // The movers whose turn came; `i` may be one still to come.
+            for (qsizetype j = 0; j <= m_claiming; ++j) {
+                if (m_moves[j] && j != i)
                     noteClaim(j);
             }
         }
@@ -817,6 +822,8 @@ private:
         const auto [after, key] = stayingPlace(i);
         m_taken.insert(after, key);
         m_stayed.push_back(i);
+        if (m_isFolderMover[i])
+            m_notArriving.push_back(i);
     }
 
     // A mover gives up the claim noted for it, to look again.
@@ -830,7 +837,13 @@ private:
     // one that goes inside that file's place stays too.
     void settle()
     {
-        while (!m_stayed.empty()) {
+        while (!m_stayed.empty() || !m_notArriving.empty()) {
+            if (!m_notArriving.empty()) {
+                const qsizetype f = m_notArriving.back();
+                m_notArriving.pop_back();
+                lookAgainInsideNewPath(f);
+                continue;
+            }
             const qsizetype s = m_stayed.back();
             m_stayed.pop_back();
             for (const qsizetype j : moversInStayersWay(s)) {
@@ -863,6 +876,50 @@ private:
                 m_claimedBy->remove(path);
                 m_first[c].transformed.uniqueSuffix.clear();
                 resolve(c, true);
+            }
+        }
+    }
+
+    // The folder `f` does not arrive at its new path after all: it stays or
+    // takes a counter. What goes inside that path meets what a folder further
+    // up brings there instead, and a file it brings stands where a folder
+    // would have to be.
+    void lookAgainInsideNewPath(qsizetype f)
+    {
+        if (!m_anyArrivesAboveANewPath || !mayHaveNewPathsInside(m_pathKeys[f]))
+            return;
+        leaving();
+        // What arrives above a folder was asked with `f` still arriving.
+        m_candidateArriving = {};
+        // The movers of one folder come one after another: asked once for them.
+        QStringView last;
+        QString inTheWay;
+        for (const qsizetype j : moversInside(m_paths[f])) {
+            if (!m_moves[j])
+                continue;
+            File& file = m_first[j];
+            const QStringView folder = FreePaths::folderOf(m_paths[j]);
+            if (last.isNull() || folder != last) {
+                last = folder;
+                inTheWay = broughtFileInTheWay(folder);
+            }
+            if (!inTheWay.isEmpty()) {
+                if (j <= m_claiming)
+                    noteUnclaimed(j);
+                file.validation.insertError(Message::underAFile(String::lastPathComponent(inTheWay)));
+                file.transformed.uniqueSuffix.clear();
+                stay(j);
+                continue;
+            }
+            // A mover whose turn is still to come finds its path held then.
+            if (j > m_claiming) {
+                m_heldOnDisk[j] = isCandidateHeldOnDisk(file, m_paths[j]);
+                continue;
+            }
+            if (isCandidateHeldOnDisk(file, file.transformed.transformedFullPath())) {
+                noteUnclaimed(j);
+                file.transformed.uniqueSuffix.clear();
+                resolve(j, false);
             }
         }
     }
@@ -927,6 +984,10 @@ private:
     ArrivingCache m_candidateArriving;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
+    // Folders that, after all, do not arrive at their new path.
+    std::vector<qsizetype> m_notArriving;
+    // The mover whose turn it is to claim its new path.
+    qsizetype m_claiming = -1;
     std::vector<qsizetype> m_refusedBeforeClaims;
     std::optional<QHash<QString, qsizetype>> m_moverByPlace;
 
