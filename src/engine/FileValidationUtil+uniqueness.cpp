@@ -523,7 +523,7 @@ private:
         for (QStringView above = parentOf(place); above.size() > 1; above = parentOf(above)) {
             for (auto it = m_departingFolders.constFind(qHash(above)); it != m_departingFolders.cend() && it.key() == qHash(above); ++it) {
                 if (m_moves[*it] && m_first[*it].source.fileInfo->fullPath == above)
-                    return m_paths[*it] + QStringView(place).sliced(above.size()).toString();
+                    return m_paths[*it] + m_first[*it].transformed.uniqueSuffix + QStringView(place).sliced(above.size()).toString();
             }
         }
         return place;
@@ -546,14 +546,21 @@ private:
         return { std::move(after), key };
     }
 
+    // Whether the folder mover `i` arrives at `path`: its new path, or the
+    // counted name it got instead.
+    bool arrivesAt(qsizetype i, QStringView path) const
+    {
+        const QString& suffix = m_first[i].transformed.uniqueSuffix;
+        return path.size() == m_paths[i].size() + suffix.size() && path.startsWith(m_paths[i]) && path.endsWith(suffix);
+    }
+
     // The nearest folder of the run that arrives at `folder` or above it, and
     // the path inside it that `folder` is now; none where no folder arrives.
     std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                // A counted folder arrives under its counted name.
-                if (m_moves[*it] && m_paths[*it] == above && m_first[*it].transformed.uniqueSuffix.isEmpty())
+                if (m_moves[*it] && arrivesAt(*it, above))
                     return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
             }
         }
@@ -784,7 +791,7 @@ private:
         file.transformed.uniqueSuffix = *suffix;
         noteClaim(i);
         if (m_isFolderMover[i])
-            m_notArriving.push_back(i);
+            arriveUnderCounter(i);
         // The counter is part of the name on disk and counts towards its length.
         if (isNameTooLong(file)) {
             file.validation.insertError(Message::tooLong);
@@ -823,7 +830,7 @@ private:
         m_taken.insert(after, key);
         m_stayed.push_back(i);
         if (m_isFolderMover[i])
-            m_notArriving.push_back(i);
+            m_arrivalsChanged.push_back(m_paths[i]);
     }
 
     // A mover gives up the claim noted for it, to look again.
@@ -837,11 +844,11 @@ private:
     // one that goes inside that file's place stays too.
     void settle()
     {
-        while (!m_stayed.empty() || !m_notArriving.empty()) {
-            if (!m_notArriving.empty()) {
-                const qsizetype f = m_notArriving.back();
-                m_notArriving.pop_back();
-                lookAgainInsideNewPath(f);
+        while (!m_stayed.empty() || !m_arrivalsChanged.empty()) {
+            if (!m_arrivalsChanged.empty()) {
+                const QString folder = m_arrivalsChanged.back();
+                m_arrivalsChanged.pop_back();
+                lookAgainInside(folder);
                 continue;
             }
             const qsizetype s = m_stayed.back();
@@ -880,28 +887,42 @@ private:
         }
     }
 
-    // The folder `f` does not arrive at its new path after all: it stays or
-    // takes a counter. What goes inside that path meets what a folder further
-    // up brings there instead, and a file it brings stands where a folder
-    // would have to be.
-    void lookAgainInsideNewPath(qsizetype f)
+    // The folder mover `i` got a counter: it does not arrive at its new path
+    // but under the counted name, and brings what it holds there.
+    void arriveUnderCounter(qsizetype i)
     {
-        if (!m_anyArrivesAboveANewPath || !mayHaveNewPathsInside(m_pathKeys[f]))
+        m_arrivalsChanged.push_back(m_paths[i]);
+        const QString counted = m_paths[i] + m_first[i].transformed.uniqueSuffix;
+        if (!mayHaveNewPathsInside(foldedPathHash(counted)))
+            return;
+        // No folder arrived where new paths go inside so far: none was indexed.
+        m_anyArrivesAboveANewPath = true;
+        m_arrivingFolders.insert(qHash(QStringView(counted)), i);
+        m_arrivalsChanged.push_back(counted);
+    }
+
+    // A folder arrives at `folder` after all, or no longer does (it stays, or
+    // takes a counter). What goes inside meets what arrives there now, or
+    // what a folder further up brings; a file so brought stands where a
+    // folder would have to be.
+    void lookAgainInside(const QString& folder)
+    {
+        if (!m_anyArrivesAboveANewPath || !mayHaveNewPathsInside(foldedPathHash(folder)))
             return;
         leaving();
-        // What arrives above a folder was asked with `f` still arriving.
+        // What arrives above a folder was asked before the change.
         m_candidateArriving = {};
         // The movers of one folder come one after another: asked once for them.
         QStringView last;
         QString inTheWay;
-        for (const qsizetype j : moversInside(m_paths[f])) {
+        for (const qsizetype j : moversInside(folder)) {
             if (!m_moves[j])
                 continue;
             File& file = m_first[j];
-            const QStringView folder = FreePaths::folderOf(m_paths[j]);
-            if (last.isNull() || folder != last) {
-                last = folder;
-                inTheWay = broughtFileInTheWay(folder);
+            const QStringView itsFolder = FreePaths::folderOf(m_paths[j]);
+            if (last.isNull() || itsFolder != last) {
+                last = itsFolder;
+                inTheWay = broughtFileInTheWay(itsFolder);
             }
             if (!inTheWay.isEmpty()) {
                 if (j <= m_claiming)
@@ -984,8 +1005,8 @@ private:
     ArrivingCache m_candidateArriving;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
-    // Folders that, after all, do not arrive at their new path.
-    std::vector<qsizetype> m_notArriving;
+    // Where what arrives changed in the claims: a folder stays, or takes a counter.
+    std::vector<QString> m_arrivalsChanged;
     // The mover whose turn it is to claim its new path.
     qsizetype m_claiming = -1;
     std::vector<qsizetype> m_refusedBeforeClaims;

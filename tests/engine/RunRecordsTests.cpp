@@ -587,6 +587,8 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
 {
     setPreference(PreferenceKey::autoResolveDuplicates, true);
     const QString underAFile = QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.");
+    // A name that fits, and with a counter no longer does.
+    const QString longName(254, QLatin1Char('L'));
     struct Move {
         QString from;
         QString to;
@@ -604,6 +606,12 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
         { "g h brings the file b.txt where a/c goes, and a file goes inside it", { "g h/g h/g h/b.txt", "g h/g h/b.txt", "a/c/f" },
             { { "g h", "h/g h", "h/g h" }, { "a/c", "h/g h/g h/b.txt", "h/g h/g h/b.txt 2" },
                 { "g h/g h/g h/b.txt", "h/g h/g h/b.txt/g h", "h/g h/g h/g h/b.txt", underAFile.arg("b.txt") } } },
+        { "p brings p/z and p/f to its counted name n/a 2, where y.txt and w.txt go", { "k/a/x", "p/z", "p/f", "y.txt", "w.txt" },
+            { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "y.txt", "n/a 2/z", "n/a 2/z 2" },
+                { "w.txt", "n/a 2/f/w.txt", "w.txt", underAFile.arg("f") } } },
+        { "p/s stays, its counter too long, and p brings it to n/a 2 where y.txt goes", { "k/a/x", "k/" + longName, "p/s", "y.txt" },
+            { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "p/s", "n/" + longName, "n/a 2/s", FileValidationUtil::Message::tooLong },
+                { "y.txt", "n/a 2/s", "n/a 2/s 2" } } },
     };
     for (const Case& c : cases) {
         QStringList sources;
