@@ -579,10 +579,11 @@ TEST_F(RunRecordsTest, ANameTakenByWhatAMovedFolderBringsGetsItsCounterInThePrev
 }
 
 // A folder whose new path is taken by what another moving folder brings gets
-// a counter, and so arrives elsewhere: what goes inside the path it left meets
-// what the other folder brings there, a name (which gets a counter too) or a
-// file where a folder would have to be (refused). The run ends as shown, in
-// every list order.
+// a counter, and so arrives elsewhere: what goes inside the path it gave up
+// meets what the other folder brings there, and what goes inside the counted
+// name meets what the folder itself brings, a name (which gets a counter too)
+// or a file where a folder would have to be (refused). The run ends as shown,
+// in every list order.
 TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBringsAreMet)
 {
     setPreference(PreferenceKey::autoResolveDuplicates, true);
@@ -640,7 +641,7 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
                 EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
                 toRename << file;
             }
-            RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
 
             EXPECT_EQ(result.totalErrors, 0);
             EXPECT_EQ(result.totalSuccess, toRename.size());
