@@ -523,7 +523,7 @@ private:
         for (QStringView above = parentOf(place); above.size() > 1; above = parentOf(above)) {
             for (auto it = m_departingFolders.constFind(qHash(above)); it != m_departingFolders.cend() && it.key() == qHash(above); ++it) {
                 if (m_moves[*it] && m_first[*it].source.fileInfo->fullPath == above)
-                    return m_paths[*it] + QStringView(place).sliced(above.size()).toString();
+                    return m_paths[*it] + m_first[*it].transformed.uniqueSuffix + QStringView(place).sliced(above.size()).toString();
             }
         }
         return place;
@@ -546,13 +546,21 @@ private:
         return { std::move(after), key };
     }
 
+    // Whether the folder mover `i` arrives at `path`: its new path, or the
+    // counted name it got instead.
+    bool arrivesAt(qsizetype i, QStringView path) const
+    {
+        const QString& suffix = m_first[i].transformed.uniqueSuffix;
+        return path.size() == m_paths[i].size() + suffix.size() && path.startsWith(m_paths[i]) && path.endsWith(suffix);
+    }
+
     // The nearest folder of the run that arrives at `folder` or above it, and
     // the path inside it that `folder` is now; none where no folder arrives.
     std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_moves[*it] && m_paths[*it] == above)
+                if (m_moves[*it] && arrivesAt(*it, above))
                     return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
             }
         }
@@ -742,6 +750,7 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_stop.stop_requested())
                 return false;
+            m_claiming = i;
             if (!m_moves[i])
                 continue;
             if (!m_heldOnDisk[i] && m_taken.claim(m_paths[i], m_pathKeys[i])) {
@@ -781,6 +790,8 @@ private:
         // Its warning is written once all counters are settled, on all cores.
         file.transformed.uniqueSuffix = *suffix;
         noteClaim(i);
+        if (m_isFolderMover[i])
+            arriveUnderCounter(i);
         // The counter is part of the name on disk and counts towards its length.
         if (isNameTooLong(file)) {
             file.validation.insertError(Message::tooLong);
@@ -802,8 +813,9 @@ private:
     {
         if (!m_claimedBy) {
             m_claimedBy.emplace();
-            for (qsizetype j = 0; j < i; ++j) {
-                if (m_moves[j])
+            // The movers whose turn came; `i` may be one still to come.
+            for (qsizetype j = 0; j <= m_claiming; ++j) {
+                if (m_moves[j] && j != i)
                     noteClaim(j);
             }
         }
@@ -817,6 +829,8 @@ private:
         const auto [after, key] = stayingPlace(i);
         m_taken.insert(after, key);
         m_stayed.push_back(i);
+        if (m_isFolderMover[i])
+            m_arrivalsChanged.push_back(m_paths[i]);
     }
 
     // A mover gives up the claim noted for it, to look again.
@@ -830,7 +844,13 @@ private:
     // one that goes inside that file's place stays too.
     void settle()
     {
-        while (!m_stayed.empty()) {
+        while (!m_stayed.empty() || !m_arrivalsChanged.empty()) {
+            if (!m_arrivalsChanged.empty()) {
+                const QString folder = m_arrivalsChanged.back();
+                m_arrivalsChanged.pop_back();
+                lookAgainInside(folder);
+                continue;
+            }
             const qsizetype s = m_stayed.back();
             m_stayed.pop_back();
             for (const qsizetype j : moversInStayersWay(s)) {
@@ -863,6 +883,64 @@ private:
                 m_claimedBy->remove(path);
                 m_first[c].transformed.uniqueSuffix.clear();
                 resolve(c, true);
+            }
+        }
+    }
+
+    // The folder mover `i` got a counter: it does not arrive at its new path
+    // but under the counted name, and brings what it holds there.
+    void arriveUnderCounter(qsizetype i)
+    {
+        m_arrivalsChanged.push_back(m_paths[i]);
+        const QString counted = m_paths[i] + m_first[i].transformed.uniqueSuffix;
+        if (!mayHaveNewPathsInside(foldedPathHash(counted)))
+            return;
+        // No folder arrived where new paths go inside so far: none was indexed.
+        m_anyArrivesAboveANewPath = true;
+        m_arrivingFolders.insert(qHash(QStringView(counted)), i);
+        m_arrivalsChanged.push_back(counted);
+    }
+
+    // A folder arrives at `folder` after all, or no longer does (it stays, or
+    // takes a counter). What goes inside meets what arrives there now, or
+    // what a folder further up brings; a file so brought stands where a
+    // folder would have to be.
+    void lookAgainInside(const QString& folder)
+    {
+        if (!m_anyArrivesAboveANewPath || !mayHaveNewPathsInside(foldedPathHash(folder)))
+            return;
+        leaving();
+        // What arrives above a folder was asked before the change.
+        m_candidateArriving = {};
+        // The movers of one folder come one after another: asked once for them.
+        QStringView last;
+        QString inTheWay;
+        for (const qsizetype j : moversInside(folder)) {
+            if (!m_moves[j])
+                continue;
+            File& file = m_first[j];
+            const QStringView itsFolder = FreePaths::folderOf(m_paths[j]);
+            if (last.isNull() || itsFolder != last) {
+                last = itsFolder;
+                inTheWay = broughtFileInTheWay(itsFolder);
+            }
+            if (!inTheWay.isEmpty()) {
+                if (j <= m_claiming)
+                    noteUnclaimed(j);
+                file.validation.insertError(Message::underAFile(String::lastPathComponent(inTheWay)));
+                file.transformed.uniqueSuffix.clear();
+                stay(j);
+                continue;
+            }
+            // A mover whose turn is still to come finds its path held then.
+            if (j > m_claiming) {
+                m_heldOnDisk[j] = isCandidateHeldOnDisk(file, m_paths[j]);
+                continue;
+            }
+            if (isCandidateHeldOnDisk(file, file.transformed.transformedFullPath())) {
+                noteUnclaimed(j);
+                file.transformed.uniqueSuffix.clear();
+                resolve(j, false);
             }
         }
     }
@@ -927,6 +1005,10 @@ private:
     ArrivingCache m_candidateArriving;
     std::optional<QHash<QString, qsizetype>> m_claimedBy;
     std::vector<qsizetype> m_stayed;
+    // Where what arrives changed in the claims: a folder stays, or takes a counter.
+    std::vector<QString> m_arrivalsChanged;
+    // The mover whose turn it is to claim its new path.
+    qsizetype m_claiming = -1;
     std::vector<qsizetype> m_refusedBeforeClaims;
     std::optional<QHash<QString, qsizetype>> m_moverByPlace;
 

@@ -990,6 +990,21 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "ab/c", "ab" },
             { { RuleSpec::setPath, "ab", "ab/c/b.txt" }, { RuleSpec::replacePath, "ab", "AB" } },
             true, true },
+        // A folder row refused where a moving folder carries a folder in:
+        // what that folder holds takes the names of the rows under the refused one.
+        { { "k/", "k/a/", "k/a/x", "p/", "p/r" }, { "k", "p", "p/r" },
+            { { RuleSpec::setPath, "k", "n" }, { RuleSpec::replacePath, "p", "n/a" }, { RuleSpec::replaceName, "r", "x" } }, true, true },
+        { { "k/", "k/a/", "k/a/x", "p/", "p/r" }, { "k", "p", "p/r" },
+            { { RuleSpec::setPath, "k", "n" }, { RuleSpec::replacePath, "p", "n/a" }, { RuleSpec::replaceName, "r", "x" } }, true, false },
+        // A new path inside a file that a moving folder carries.
+        { { "a/", "a/c/", "g h/", "g h/g h/", "g h/g h/g h/", "g h/g h/g h/b.txt", "g h/g h/b.txt" },
+            { "g h/g h/g h/b.txt", "a/c", "g h" },
+            { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "a/c", "g h/g h/b.txt" }, { RuleSpec::replacePath, "g h", "h/g h" } },
+            true, false },
+        { { "a/", "a/c/", "g h/", "g h/g h/", "g h/g h/g h/", "g h/g h/g h/b.txt", "g h/g h/b.txt" },
+            { "g h/g h/g h/b.txt", "a/c", "g h" },
+            { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "a/c", "g h/g h/b.txt" }, { RuleSpec::replacePath, "g h", "h/g h" } },
+            true, true },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },

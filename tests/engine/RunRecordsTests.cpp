@@ -451,6 +451,11 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { { "b/n", "n/b", underAFile.arg("n") }, { "b/n/a/y.txt", "b/n/y.txt/a", underAFile.arg("y.txt") } } },
         { "a file goes where a moved folder brings an item that is not listed", { "a/x.txt", "y.txt" },
             { { "a", "b", {} }, { "y.txt", "b/x.txt", alreadyExists } } },
+        { "a folder goes where a moved folder brings a folder, and a file of it where that one brings a file", { "k/a/x", "p/r" },
+            { { "k", "n", {} }, { "p", "n/a", alreadyExists }, { "p/r", "n/a/x", alreadyExists } } },
+        { "a folder goes where a moved folder brings a file, and a file goes inside it", { "g h/g h/g h/b.txt", "g h/g h/b.txt", "a/c/f" },
+            { { "g h", "h/g h", {} }, { "a/c", "h/g h/g h/b.txt", alreadyExists },
+                { "g h/g h/g h/b.txt", "h/g h/g h/b.txt/g h", underAFile.arg("b.txt"), "h/g h/g h/g h/b.txt" } } },
     };
     for (const Case& c : cases) {
         QStringList sources;
@@ -571,6 +576,82 @@ TEST_F(RunRecordsTest, ANameTakenByWhatAMovedFolderBringsGetsItsCounterInThePrev
                 EXPECT_FALSE(std::any_of(renamed.validation.warnings.cbegin(), renamed.validation.warnings.cend(),
                     [](const QString& warning) { return warning.contains("taken on disk"); }));
         });
+}
+
+// A folder whose new path is taken by what another moving folder brings gets
+// a counter, and so arrives elsewhere: what goes inside the path it gave up
+// meets what the other folder brings there, and what goes inside the counted
+// name meets what the folder itself brings, a name (which gets a counter too)
+// or a file where a folder would have to be (refused). The run ends as shown,
+// in every list order.
+TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBringsAreMet)
+{
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QString underAFile = QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.");
+    // A name that fits, and with a counter no longer does.
+    const QString longName(254, QLatin1Char('L'));
+    struct Move {
+        QString from;
+        QString to;
+        QString endsAt; // the new path the preview shows, or where a row refused with `error` is taken
+        QString error = {};
+    };
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+    };
+    const Case cases[] = {
+        { "k brings k/a and k/a/x where p and p/r go", { "k/a/x", "p/r" },
+            { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "p/r", "n/a/x", "n/a/x 2" } } },
+        { "g h brings the file b.txt where a/c goes, and a file goes inside it", { "g h/g h/g h/b.txt", "g h/g h/b.txt", "a/c/f" },
+            { { "g h", "h/g h", "h/g h" }, { "a/c", "h/g h/g h/b.txt", "h/g h/g h/b.txt 2" },
+                { "g h/g h/g h/b.txt", "h/g h/g h/b.txt/g h", "h/g h/g h/g h/b.txt", underAFile.arg("b.txt") } } },
+        { "p brings p/z and p/f to its counted name n/a 2, where y.txt and w.txt go", { "k/a/x", "p/z", "p/f", "y.txt", "w.txt" },
+            { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "y.txt", "n/a 2/z", "n/a 2/z 2" },
+                { "w.txt", "n/a 2/f/w.txt", "w.txt", underAFile.arg("f") } } },
+        { "p/s stays, its counter too long, and p brings it to n/a 2 where y.txt goes", { "k/a/x", "k/" + longName, "p/s", "y.txt" },
+            { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "p/s", "n/" + longName, "n/a 2/s", FileValidationUtil::Message::tooLong },
+                { "y.txt", "n/a 2/s", "n/a 2/s 2" } } },
+    };
+    for (const Case& c : cases) {
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, const Move*> movesById;
+            for (const int k : order) {
+                files << fileTo(base + c.moves[k].from, base + c.moves[k].to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + c.moves[k].from)));
+                movesById.insert(files.last().source.id, &c.moves[k]);
+            }
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_EQ(QStringList(file.validation.errors.values()).join(QLatin1Char('|')).toStdString(), move.error.toStdString())
+                    << move.from.toStdString();
+                if (!file.validation.errors.isEmpty())
+                    continue;
+                EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
+                toRename << file;
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                const QString endsAt = path(base + move.endsAt);
+                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
+            }
+        });
+    }
 }
 
 // Folder a goes to n/a and takes a/f.txt along, which the rule also names
