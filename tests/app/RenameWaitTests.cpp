@@ -268,6 +268,78 @@ TEST_F(RenameWaitTest, ClicksOnTheHeldWindowLeaveTheKeyboardOnAbort)
     }
 }
 
+// A Tokens window opened before the Rename is a window of its own: held, the
+// rule it inserts into takes no token from it, by a double click, by Return
+// or by an insertion already on its way; its lists are greyed meanwhile.
+// Once the run has ended, Return in it inserts again.
+TEST_F(RenameWaitTest, AnOpenTokensWindowInsertsNothingIntoTheHeldRule)
+{
+    const auto progress = ProgressViewController::shared();
+    ScriptedAlertPresenter alerts;
+    struct Case {
+        const char* what;
+        std::function<void(TokenTextViewController&)> insert;
+    };
+    const Case cases[] = {
+        { "a double click on a token",
+            [&](TokenTextViewController& chooser) {
+                TokenTableView* list = chooser.tableView(0);
+                clickInWindow(list->viewport(), true, list->visualItemRect(list->item(0, 0)).center());
+            } },
+        { "Return on a token", [&](TokenTextViewController& chooser) {
+             QTest::keyClick(chooser.windowHandle(), Qt::Key_Return);
+         } },
+        { "an insertion already on its way", [&](TokenTextViewController& chooser) {
+             AppNotification::InsertToken::post(chooser.tableView(0)->data().first()->tokenId());
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = listFilesUnderAPrefixRule();
+        window->validateMenuItems();
+        QTest::keySequence(prefixField(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+        TokenTextViewController* chooser = nullptr;
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+            chooser = dialog->tokenTextViewController();
+            return chooser && chooser->isVisible() && QApplication::activeWindow() == chooser
+                && qobject_cast<TokenTableView*>(QApplication::focusWidget());
+        }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        prefixField()->setFocus(Qt::TabFocusReason);
+        std::promise<void> workBefore;
+        startAWaitingRename(workBefore);
+        const QString before = document();
+
+        chooser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+        EXPECT_FALSE(chooser->tableView(0)->isEnabled()) << "the lists are greyed";
+        c.insert(*chooser);
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(document().toStdString(), before.toStdString());
+        EXPECT_EQ(window->focusWidget(), progress->abortButton()) << "the held window's keyboard stays on Abort";
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        endTheWait(workBefore);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({ "a.txt", "b.txt" })) << "Escape aborted";
+        EXPECT_EQ(document().toStdString(), before.toStdString());
+
+        // Free again: the lists choose, with the keyboard where it was.
+        ASSERT_TRUE(chooser->isVisible());
+        EXPECT_TRUE(chooser->tableView(0)->isEnabled());
+        chooser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+        QTest::keyClick(chooser->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return prefixText().items().size() == 2; }))
+            << prefixText().debugDescription().toStdString();
+        EXPECT_EQ(prefixText().items().last().type, TokenType::ATTRIBUTE);
+        chooser->close();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(settleBackgroundWork());
+    }
+}
+
 // Held, the window's keys change nothing: the menus' commands stay out of
 // reach, from the window and from the Tokens window over it (whose keys the
 // window's menus take too), and Tab and the arrow keys leave the keyboard on
