@@ -110,6 +110,26 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), ProgressViewController::shared()->abortButton()) << "the keyboard is on Abort";
     }
 
+    // The Tokens window opened from the rule field with its command, then the
+    // keyboard back in the field. (The desktop may make a window active some
+    // time after it was asked to: each activation is awaited.)
+    TokenTextViewController* openTheTokensWindowAndComeBack()
+    {
+        window->validateMenuItems();
+        QTest::keySequence(prefixField(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+        TokenTextViewController* chooser = nullptr;
+        EXPECT_TRUE(TestEnvironment::processEventsUntil([&] {
+            chooser = dialog->tokenTextViewController();
+            return chooser && chooser->isVisible() && QApplication::activeWindow() == chooser
+                && qobject_cast<TokenTableView*>(QApplication::focusWidget());
+        }));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        prefixField()->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return QApplication::focusWidget() == prefixField(); }));
+        return chooser;
+    }
+
     void endTheWait(std::promise<void>& workBefore)
     {
         ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !renameHeld(); }));
@@ -296,17 +316,8 @@ TEST_F(RenameWaitTest, AnOpenTokensWindowInsertsNothingIntoTheHeldRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = listFilesUnderAPrefixRule();
-        window->validateMenuItems();
-        QTest::keySequence(prefixField(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-        TokenTextViewController* chooser = nullptr;
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-            chooser = dialog->tokenTextViewController();
-            return chooser && chooser->isVisible() && QApplication::activeWindow() == chooser
-                && qobject_cast<TokenTableView*>(QApplication::focusWidget());
-        }));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        prefixField()->setFocus(Qt::TabFocusReason);
+        TokenTextViewController* chooser = openTheTokensWindowAndComeBack();
+        ASSERT_TRUE(chooser && chooser->isVisible());
         std::promise<void> workBefore;
         startAWaitingRename(workBefore);
         const QString before = document();
@@ -384,15 +395,8 @@ TEST_F(RenameWaitTest, KeysWhileHeldChangeNothingAndReturnAborts)
         transformers->selectTransformerAt(0);
         ASSERT_TRUE(settleBackgroundWork());
         prefixField()->setFocus(Qt::TabFocusReason);
-        if (fromTokens) {
-            QTest::keySequence(prefixField(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-                return dialog->tokenTextViewController() && dialog->tokenTextViewController()->isVisible();
-            }));
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-            prefixField()->setFocus(Qt::TabFocusReason);
-        }
+        if (fromTokens)
+            ASSERT_NE(openTheTokensWindowAndComeBack(), nullptr);
         std::promise<void> workBefore;
         startAWaitingRename(workBefore);
         const QString before = document();
