@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <QWindow>
 
 MainStackView::MainStackView(QWidget* parent)
     : QWidget(parent)
@@ -118,6 +119,18 @@ bool MainStackView::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+    // A press gives the focus to the control under it before any filter sees
+    // the control's own event: refuse it where it reaches the window, so the
+    // keyboard stays on Abort. A release goes on to the control pressed.
+    if (auto* handle = qobject_cast<QWindow*>(watched)) {
+        if (handle != window()->windowHandle() || !event->isPointerEvent() || event->type() == QEvent::MouseButtonRelease)
+            return false;
+        const QList<QEventPoint>& points = static_cast<QPointerEvent*>(event)->points();
+        if (points.isEmpty())
+            return false;
+        const QPoint at = points.constFirst().position().toPoint();
+        return !isAbortControl(window()->childAt(at));
+    }
     // Escape aborts from wherever the keyboard is, as the abort button does.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
         && (isAbortControl(watched) || belongsToThisWindow(watched))) {
@@ -125,8 +138,21 @@ bool MainStackView::eventFilter(QObject* watched, QEvent* event)
             abort->click();
         return true;
     }
-    if (isAbortControl(watched))
-        return false;
+    // The keyboard stays on Abort while the window is held: Tab and the arrow
+    // keys do not move it on. Return and Enter press it, as Space does (not
+    // with a modifier: Ctrl+Return is Rename).
+    if (isAbortControl(watched)) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+            return false;
+        auto* abort = qobject_cast<QAbstractButton*>(watched);
+        if (abort && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            abort->click();
+        return true;
+    }
     // Shortcuts are delivered to their QAction or QShortcut, not to a widget.
     if (event->type() == QEvent::Shortcut) {
         if (auto* action = qobject_cast<QAction*>(watched)) {

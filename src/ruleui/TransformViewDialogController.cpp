@@ -121,7 +121,7 @@ void TransformViewDialogController::initControls()
 void TransformViewDialogController::initObservers()
 {
     auto& center = NotificationCenter::defaultCenter();
-    new UserInputBlockObserver([this](bool blocked) { enableControls(!blocked); }, this);
+    m_inputBlock = new UserInputBlockObserver([this](bool blocked) { enableControls(!blocked); }, this);
     center.addObserver(this, NotificationName::transformButtonUpdated, [this](const Notification&) { transformButtonUpdatedEvent(); });
     center.addObserver(this, NotificationName::transformButtonSave, [this](const Notification&) { transformButtonSaveEvent(); });
     center.addObserver(this, NotificationName::insertToken, [this](const Notification& n) { insertToken(n); });
@@ -489,7 +489,8 @@ void TransformViewDialogController::insertToken(const Notification& notification
     TransformerView* view = currentTransformerView();
     TransformDialogTextField* field = view ? view->insertTokenField() : nullptr;
     const std::optional<QString> tokenId = AppNotification::InsertToken::get(notification);
-    if (!field || !tokenId || tokenId->isEmpty())
+    // A held rule takes no token, whichever window or queued post it comes from.
+    if (!field || !tokenId || tokenId->isEmpty() || m_inputBlock->isBlocked())
         return;
     // The clipboard is the user's: a token chosen from the panel never replaces it.
     // Added at the end as typing adds: one step of the field's own undo.

@@ -20,6 +20,7 @@ class DescriptionEditView;
 class SegmentedControl;
 class TokenTextViewController;
 class TransformerView;
+class UserInputBlockObserver;
 
 // The rule editor: shows the current rule, its kind, enabled state and scope,
 // hosts the editor of its kind, and writes every change back into the rule
@@ -97,6 +98,7 @@ private:
     QPointer<QWidget> m_invalidField;
     QPointer<DescriptionEditView> m_descriptionEditView;
     QPointer<TokenTextViewController> m_tokenTextViewController;
+    UserInputBlockObserver* m_inputBlock = nullptr;
     QList<TransformerView*> m_transformerViews;
     const QList<TransformScope> m_scopeValues { TransformScope::filename, TransformScope::path, TransformScope::ext,
         TransformScope::fullPath };

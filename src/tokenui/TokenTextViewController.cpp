@@ -2,6 +2,7 @@
 #include "tokenui/TokenTextViewController.h"
 
 #include "core/AppNotification+Typed.h"
+#include "core/UserInputBlockObserver.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "tokens/TokenDetailsList.h"
@@ -239,6 +240,22 @@ void TokenTextViewController::initObservers()
     center.addObserver(this, NotificationName::hideTokenTextView, [this](const Notification&) { hideTokenTextView(); });
     center.addObserver(this, NotificationName::dismissTokenTextPane, [this](const Notification&) { dismissNotification(); });
     center.addObserver(this, NotificationName::selectAttribute, [this](const Notification& n) { selectAttribute(n); });
+    new UserInputBlockObserver([this](bool blocked) { inputBlockedChanged(blocked); }, this);
+}
+
+void TokenTextViewController::inputBlockedChanged(bool blocked)
+{
+    if (blocked) {
+        // Keys typed here stay here: handed over, they would reach Abort.
+        endHandOver();
+        // The window's own focus, whether or not it is the active window.
+        m_tableHadFocus = m_tabView->isAncestorOf(focusWidget());
+        m_tabView->setEnabled(false);
+        return;
+    }
+    m_tabView->setEnabled(true);
+    if (std::exchange(m_tableHadFocus, false) && !m_tabView->isAncestorOf(focusWidget()))
+        focusCurrentTable();
 }
 
 void TokenTextViewController::showTokenTextView()

@@ -101,6 +101,9 @@ private:
 
     void focusCurrentTable();
     void initObservers();
+    // While a run holds the rules, the lists choose nothing: they grey out,
+    // and the keyboard comes back to them once the rules are free again.
+    void inputBlockedChanged(bool blocked);
     void selectAttribute(const TokenString& tokenString);
     // Places the window by its target field: where the user last left it,
     // else just below the field (above when there is no room), on screen.
@@ -112,4 +115,5 @@ private:
     std::optional<QPoint> m_placedAt;
     HandOver m_handOver = HandOver::none;
     std::vector<std::unique_ptr<QKeyEvent>> m_keysWaiting;
+    bool m_tableHadFocus = false;
 };
