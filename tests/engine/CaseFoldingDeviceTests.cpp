@@ -727,3 +727,64 @@ TEST_F(CaseFoldingDeviceTest, ANewPathThroughAnotherSpellingOfAFolderThatMovesIs
     }
     waitForExecutors();
 }
+
+// On the card "n/x.txt" and "N/X.TXT" are one path, also where the run makes
+// both folders: the later row in list order gets a counter (or, without
+// counters, stays with the error), and the disk ends so.
+TEST_F(CaseFoldingDeviceTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpellingsAreOnePathOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(autoResolve ? "counters on" : "counters off") + (reversed ? ", rows reversed" : ", rows as listed"));
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("p/x.txt"), "p");
+            touch(base + QStringLiteral("q/x.txt"), "q");
+            QList<File> files { fileTo(base + QStringLiteral("p/x.txt"), base + QStringLiteral("n/x.txt")),
+                fileTo(base + QStringLiteral("q/x.txt"), base + QStringLiteral("N/X.TXT")) };
+            if (reversed)
+                std::reverse(files.begin(), files.end());
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_EQ(texts(files[0].validation.errors) + texts(files[0].validation.warnings), "");
+            if (autoResolve) {
+                EXPECT_EQ(texts(files[1].validation.errors), "");
+                EXPECT_EQ(texts(files[1].validation.warnings), FileValidationUtil::Message::suffixAdded(QStringLiteral(" 2")).toStdString());
+            } else {
+                EXPECT_EQ(texts(files[1].validation.errors), FileValidationUtil::Message::notUnique.toStdString());
+            }
+            QList<File> toRename;
+            QStringList shown;
+            QList<QByteArray> contents;
+            for (const File& file : std::as_const(files)) {
+                if (file.validation.errors.isEmpty()) {
+                    toRename << file;
+                    shown << file.transformed.transformedFullPath().mid(path(base).size());
+                    contents << String::lastPathComponent(file.source.fileInfo->path).toUtf8();
+                }
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, autoResolve ? 2 : 1);
+            // The folder is spelled as the first row made it; each name as shown.
+            const QString folder = String::stringByDeletingLastPathComponent(shown[0]);
+            // Without counters the later row stays in its folder.
+            const QString stays = reversed ? QStringLiteral(" p") : QStringLiteral(" q");
+            EXPECT_EQ(entriesOf(base), (autoResolve ? folder : folder + stays).toStdString());
+            QStringList names;
+            for (qsizetype k = 0; k < shown.size(); ++k) {
+                names << String::lastPathComponent(shown[k]);
+                EXPECT_EQ(content(base + shown[k]), contents[k]);
+            }
+            names.sort();
+            EXPECT_EQ(entriesOf(base + folder), names.join(QLatin1Char(' ')).toStdString());
+        }
+    }
+    waitForExecutors();
+}
