@@ -788,3 +788,41 @@ TEST_F(CaseFoldingDeviceTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpellings
     }
     waitForExecutors();
 }
+
+// A file inside a folder that leaves goes after it, to a new path through
+// another spelling of that folder's place and a folder to be made inside it:
+// through FUSE a lookup may still find the folder gone, so each folder of the
+// way is made, in either list order.
+TEST_F(CaseFoldingDeviceTest, FoldersAreMadeUnderTheOtherSpellingOfAFolderThatLeftOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool reversed : { false, true }) {
+        SCOPED_TRACE(reversed ? "rows reversed" : "rows as listed");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        touch(base + QStringLiteral("b/d/x.txt"), "mine");
+        touch(base + QStringLiteral("b/d/in"), "in");
+        QList<File> files { fileTo(base + QStringLiteral("b/d"), base + QStringLiteral("D/b")),
+            fileTo(base + QStringLiteral("b/d/x.txt"), base + QStringLiteral("b/D/e/x.txt")) };
+        if (reversed)
+            std::reverse(files.begin(), files.end());
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files))
+            EXPECT_EQ(texts(file.validation.errors) + texts(file.validation.warnings), "") << file.source.fileInfo->fullPath.toStdString();
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(entriesOf(base), "D b");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("D/b")), "in");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("b")), "D");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("b/D")), "e");
+        EXPECT_EQ(content(base + QStringLiteral("b/D/e/x.txt")), QByteArray("mine"));
+    }
+    waitForExecutors();
+}
