@@ -432,14 +432,14 @@ private:
 
     // The folders above `folder` (itself included) that are another spelling
     // of the place or the new path of a folder of the run, by `moving`: the
-    // folded place or new path of each folder that moves.
+    // key of the place or new path of each folder that moves.
     QList<MovingFolderSpelledOtherwise> movingFoldersSpelledOtherwise(
-        QStringView folder, const QMultiHash<QString, std::pair<qsizetype, bool>>& moving)
+        QStringView folder, const QMultiHash<size_t, std::pair<qsizetype, bool>>& moving)
     {
         QList<MovingFolderSpelledOtherwise> found;
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             const QString spelled = above.toString();
-            for (auto [it, end] = moving.equal_range(CaseFolding::folded(spelled)); it != end; ++it) {
+            for (auto [it, end] = moving.equal_range(foldedPathHash(spelled)); it != end; ++it) {
                 const auto [j, leaves] = *it;
                 const QString& there = leaves ? m_first[j].source.fileInfo->fullPath : m_paths[j];
                 if (there != spelled && m_folding.areOneEntry(spelled, there))
@@ -458,12 +458,12 @@ private:
     {
         if (!m_anyFolderMoves)
             return;
-        QMultiHash<QString, std::pair<qsizetype, bool>> moving;
+        QMultiHash<size_t, std::pair<qsizetype, bool>> moving;
         for (qsizetype j = 0; j < m_count; ++j) {
             if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j))
                 continue;
-            moving.insert(CaseFolding::folded(m_first[j].source.fileInfo->fullPath), { j, true });
-            moving.insert(CaseFolding::folded(m_paths[j]), { j, false });
+            moving.insert(m_placeKeys[j], { j, true });
+            moving.insert(m_pathKeys[j], { j, false });
         }
         // The tail of `a` and of `b` from the first component spelled otherwise.
         const auto tails = [](const QString& a, const QString& b) {
