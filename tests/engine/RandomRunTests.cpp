@@ -990,6 +990,17 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "ab/c", "ab" },
             { { RuleSpec::setPath, "ab", "ab/c/b.txt" }, { RuleSpec::replacePath, "ab", "AB" } },
             true, true },
+        // Where case folds, new paths through another spelling of a folder
+        // that leaves, or of where one arrives, and two folders the run
+        // makes under two spellings.
+        { { "g/", "g/in", "x.txt" }, { "x.txt", "g" },
+            { { RuleSpec::setPath, "x.txt", "G/a.txt" }, { RuleSpec::setPath, "g", "n" } }, true, true },
+        { { "g/", "g/in", "x.txt" }, { "x.txt", "g" },
+            { { RuleSpec::setPath, "x.txt", "G/h/a.txt" }, { RuleSpec::setPath, "g", "n" } }, true, true },
+        { { "g h/", "d/" }, { "d", "g h" },
+            { { RuleSpec::setPath, "g h", "G" }, { RuleSpec::lowerLast, "", "" }, { RuleSpec::setPath, "d", "G/d" } }, true, false },
+        { { "a/", "a/x.txt", "b/", "b/x.txt" }, { "a/x.txt", "b/x.txt" },
+            { { RuleSpec::setPath, "a/x.txt", "n/x.txt" }, { RuleSpec::setPath, "b/x.txt", "N/X.TXT" } }, true, true },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
