@@ -1001,6 +1001,10 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::setPath, "g h", "G" }, { RuleSpec::lowerLast, "", "" }, { RuleSpec::setPath, "d", "G/d" } }, true, false },
         { { "a/", "a/x.txt", "b/", "b/x.txt" }, { "a/x.txt", "b/x.txt" },
             { { RuleSpec::setPath, "a/x.txt", "n/x.txt" }, { RuleSpec::setPath, "b/x.txt", "N/X.TXT" } }, true, true },
+        { { "ab/", "ab/n/", "ab/n/g h/", "ab/g h/" }, { "ab/n/g h", "ab/g h" },
+            { { RuleSpec::setPath, "ab/n/g h", "AB/g h/n" }, { RuleSpec::setPath, "ab/g h", "g h/AB" } }, true, true },
+        { { "b/", "b/c/", "b/c/ab/" }, { "b/c/ab", "b/c" },
+            { { RuleSpec::setPath, "b/c/ab", "b/h/c/ab/F" }, { RuleSpec::setPath, "b/c", "b/h/C" } }, true, true },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
