@@ -662,69 +662,76 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
 // that leaves in the run would go along with it, or be made before it leaves;
 // through another spelling of where a folder arrives, it would take that
 // place first. The preview refuses such a move with the reason, in every list
-// order, and the run leaves the item where it is.
+// order, and the run leaves the item where it is. Where folders keep
+// spellings apart, both rows move.
 TEST_F(CaseFoldingDeviceTest, ANewPathThroughAnotherSpellingOfAFolderThatMovesIsRefusedOnARealExfatImage)
 {
-    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
-    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
-    if (!image.isMounted())
-        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     using FileValidationUtil::Message::folderArrivesUnderAnotherSpelling;
     using FileValidationUtil::Message::folderLeavesUnderAnotherSpelling;
     struct Case {
         const char* what;
         QStringList files; // made in the case's folder
         QList<std::pair<QString, QString>> rows; // source → new path
-        QString refused; // the source of the row refused
+        QString refused; // the source of the row refused on the card
         QString reason;
-        std::string after; // the case's folder after the run
-        std::string inside; // what the moving folder holds where it went
+        std::string after; // the case's folder after the run on the card
+        std::string apart; // the same where folders keep spellings apart
     };
     const Case cases[] = {
         { "a file into the folder that leaves", { "x.txt", "g/in" }, { { "x.txt", "G/a.txt" }, { "g", "n" } }, "x.txt",
-            folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "in" },
+            folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "G n" },
         { "a folder into the folder that leaves", { "f/in", "g/in" }, { { "f", "G/f" }, { "g", "n" } }, "f",
-            folderLeavesUnderAnotherSpelling("G", "g"), "f n", "in" },
+            folderLeavesUnderAnotherSpelling("G", "g"), "f n", "G n" },
         { "a file into a folder to be made in the folder that leaves", { "x.txt", "g/in" }, { { "x.txt", "G/h/a.txt" }, { "g", "n" } }, "x.txt",
-            folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "in" },
+            folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "G n" },
         { "a folder whose folder above only respells the one that leaves", { "ab/n/g h/in", "ab/g h/in" },
             { { "ab/n/g h", "AB/g h/n" }, { "ab/g h", "g h/AB" } }, "ab/n/g h", folderLeavesUnderAnotherSpelling("AB/g h", "ab/g h"), "ab g h",
-            "in" },
+            "AB g h" },
         { "a folder into where a folder arrives", { "d/in", "g h/in" }, { { "d", "G/d" }, { "g h", "g" } }, "d",
-            folderArrivesUnderAnotherSpelling("G", "g", "g h"), "d g", "in" },
+            folderArrivesUnderAnotherSpelling("G", "g", "g h"), "d g", "G g" },
     };
     int round = 0;
-    for (const Case& c : cases) {
-        for (const bool reversed : { false, true }) {
-            SCOPED_TRACE(std::string(c.what) + (reversed ? ", rows reversed" : ", rows as listed"));
-            const QString base = QStringLiteral("card/%1/").arg(++round);
-            for (const QString& file : c.files)
-                touch(base + file, "mine");
-            QList<File> files;
-            for (const auto& [source, target] : c.rows)
-                files << fileTo(base + source, base + target);
-            if (reversed)
-                std::reverse(files.begin(), files.end());
-            FileValidationUtil::validateFiles(files);
-            FileValidationUtil::validateUniquenessInterruptable(files);
-            QList<File> toRename;
-            for (const File& file : std::as_const(files)) {
-                const bool refused = file.source.fileInfo->fullPath == path(base + c.refused);
-                EXPECT_EQ(texts(file.validation.errors), refused ? c.reason.toStdString() : "") << file.source.fileInfo->fullPath.toStdString();
-                EXPECT_EQ(texts(file.validation.warnings), "");
-                if (file.validation.errors.isEmpty())
-                    toRename << file;
-            }
-            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+    const auto runCases = [&](const QString& folder, bool foldsCase) {
+        for (const Case& c : cases) {
+            for (const bool reversed : { false, true }) {
+                SCOPED_TRACE(std::string(c.what) + (reversed ? ", rows reversed" : ", rows as listed") + (foldsCase ? ", on the card" : ", apart"));
+                const QString base = QStringLiteral("%1/%2/").arg(folder).arg(++round);
+                for (const QString& file : c.files)
+                    touch(base + file, "mine");
+                QList<File> files;
+                for (const auto& [source, target] : c.rows)
+                    files << fileTo(base + source, base + target);
+                if (reversed)
+                    std::reverse(files.begin(), files.end());
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                QList<File> toRename;
+                for (const File& file : std::as_const(files)) {
+                    const bool refused = foldsCase && file.source.fileInfo->fullPath == path(base + c.refused);
+                    EXPECT_EQ(texts(file.validation.errors), refused ? c.reason.toStdString() : "") << file.source.fileInfo->fullPath.toStdString();
+                    EXPECT_EQ(texts(file.validation.warnings), "");
+                    if (file.validation.errors.isEmpty())
+                        toRename << file;
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
 
-            EXPECT_EQ(result.status, RenameContext::Status::done);
-            EXPECT_EQ(result.totalErrors, 0);
-            EXPECT_EQ(result.totalSuccess, 1);
-            EXPECT_EQ(entriesOf(base), c.after);
-            EXPECT_EQ(entriesOf(base + c.rows[1].second), c.inside);
-            EXPECT_EQ(content(base + c.refused + (QFileInfo(path(base + c.refused)).isDir() ? QStringLiteral("/in") : QString())), QByteArray("mine"));
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalErrors, 0);
+                EXPECT_EQ(result.totalSuccess, foldsCase ? 1 : 2);
+                EXPECT_EQ(entriesOf(base), foldsCase ? c.after : c.apart);
+                EXPECT_EQ(entriesOf(base + c.rows[1].second), "in") << "the moving folder holds what it held";
+                const QString refusedAt = foldsCase ? c.refused : c.rows[0].second;
+                EXPECT_EQ(content(base + refusedAt + (QFileInfo(path(base + refusedAt)).isDir() ? QStringLiteral("/in") : QString())), QByteArray("mine"));
+            }
         }
-    }
+    };
+    mkdir(QStringLiteral("apart"));
+    runCases(QStringLiteral("apart"), false);
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    runCases(QStringLiteral("card"), true);
     waitForExecutors();
 }
 
