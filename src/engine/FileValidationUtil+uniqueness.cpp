@@ -459,12 +459,31 @@ private:
         if (!m_anyFolderMoves)
             return;
         QMultiHash<size_t, std::pair<qsizetype, bool>> moving;
+        QSet<QString> leavingFolders;
+        std::vector<qsizetype> respelled;
         for (qsizetype j = 0; j < m_count; ++j) {
-            if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j))
+            if (!m_moves[j] || !m_isFolderMover[j])
                 continue;
+            if (isRespelled(j)) {
+                respelled.push_back(j);
+                continue;
+            }
+            leavingFolders.insert(m_first[j].source.fileInfo->fullPath);
             moving.insert(m_placeKeys[j], { j, true });
             moving.insert(m_pathKeys[j], { j, false });
         }
+        // A folder that only changes its case keeps its place, unless a folder
+        // above it leaves: carried away, it then arrives at its new path.
+        for (const qsizetype j : respelled) {
+            for (QStringView above = parentOf(m_first[j].source.fileInfo->fullPath); above.size() > 1; above = parentOf(above)) {
+                if (leavingFolders.contains(above.toString())) {
+                    moving.insert(m_pathKeys[j], { j, false });
+                    break;
+                }
+            }
+        }
+        if (moving.isEmpty())
+            return;
         // The tail of `a` and of `b` from the first component spelled otherwise.
         const auto tails = [](const QString& a, const QString& b) {
             qsizetype start = 0;

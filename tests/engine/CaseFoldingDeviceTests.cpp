@@ -833,3 +833,62 @@ TEST_F(CaseFoldingDeviceTest, FoldersAreMadeUnderTheOtherSpellingOfAFolderThatLe
     }
     waitForExecutors();
 }
+
+// A folder that only changes its case still arrives at its new path when a
+// folder above it leaves: "d/a/d" goes away with "d" and comes back as
+// "d/a/D", bringing "a.txt". A new path through its old spelling is refused,
+// in every list order; every other row ends where the preview shows it.
+TEST_F(CaseFoldingDeviceTest, ANewPathThroughAFolderCarriedAwayThatComesBackRespelledIsRefusedOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        QList<int> order { 0, 1, 2 };
+        do {
+            SCOPED_TRACE(QStringLiteral("%1, rows in the order %2 %3 %4")
+                             .arg(QLatin1String(autoResolve ? "counters on" : "counters off"))
+                             .arg(order[0]).arg(order[1]).arg(order[2]).toStdString());
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("d/a/d/a.txt"), "mine");
+            mkdir(base + QStringLiteral("a/ab/b"));
+            const QList<File> rows { fileTo(base + QStringLiteral("d"), base + QStringLiteral("a/ab/b")),
+                fileTo(base + QStringLiteral("a/ab/b"), base + QStringLiteral("d/a/d/a.txt")),
+                fileTo(base + QStringLiteral("d/a/d"), base + QStringLiteral("d/a/D")) };
+            QList<File> files;
+            for (const int k : std::as_const(order))
+                files << rows[k];
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            QList<File> toRename;
+            QHash<QUuid, QString> shown; // where each row goes
+            for (const File& file : std::as_const(files)) {
+                if (file.source.fileInfo->fullPath == path(base + QStringLiteral("a/ab/b")))
+                    EXPECT_EQ(texts(file.validation.errors), FileValidationUtil::Message::folderArrivesUnderAnotherSpelling("d", "D", "d").toStdString());
+                if (!file.validation.errors.isEmpty())
+                    continue;
+                toRename << file;
+                shown.insert(file.source.id, file.transformed.transformedFullPath());
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            EXPECT_TRUE(result.strandedReports.isEmpty()) << result.strandedReports.join(QLatin1Char(' ')).toStdString();
+            // The row a/ab/b stays where it is; "a.txt" is wherever "d/a/d" went.
+            EXPECT_TRUE(QFileInfo(path(base + QStringLiteral("a/ab/b"))).isDir());
+            // Each row that moved names its item where the preview showed it.
+            for (const File& file : result.files) {
+                const QString& at = file.source.fileInfo->fullPath;
+                EXPECT_EQ(at, shown.value(file.source.id)) << at.toStdString();
+                EXPECT_TRUE(QFileInfo(at).isDir()) << at.toStdString();
+                if (file.source.fileInfo->name == QLatin1String("D"))
+                    EXPECT_EQ(QDir(at).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "a.txt");
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    waitForExecutors();
+}

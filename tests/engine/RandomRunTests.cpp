@@ -1005,6 +1005,9 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::setPath, "ab/n/g h", "AB/g h/n" }, { RuleSpec::setPath, "ab/g h", "g h/AB" } }, true, true },
         { { "b/", "b/c/", "b/c/ab/" }, { "b/c/ab", "b/c" },
             { { RuleSpec::setPath, "b/c/ab", "b/h/c/ab/F" }, { RuleSpec::setPath, "b/c", "b/h/C" } }, true, true },
+        { { "d/", "d/a/", "a/", "a/ab/", "d/a/d/", "a/ab/b/", "d/a/d/a.txt" }, { "d", "a/ab/b", "d/a/d" },
+            { { RuleSpec::upperLast, "", "" }, { RuleSpec::setPath, "d", "a/ab/b" }, { RuleSpec::setPath, "a/ab/b", "d/a/d/a.txt" } },
+            true, false },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
