@@ -430,22 +430,28 @@ private:
         bool leaves; // its place is met, else its new path
     };
 
+    using MovingFolders = QMultiHash<size_t, std::pair<qsizetype, bool>>;
+
     // The folders above `folder` (itself included) that are another spelling
     // of the place or the new path of a folder of the run, by `moving`: the
-    // key of the place or new path of each folder that moves.
+    // key of the place or new path of each folder that moves. Each folder is
+    // asked once; `known` keeps the answers.
     QList<MovingFolderSpelledOtherwise> movingFoldersSpelledOtherwise(
-        QStringView folder, const QMultiHash<size_t, std::pair<qsizetype, bool>>& moving)
+        QStringView folder, const MovingFolders& moving, QHash<QStringView, QList<MovingFolderSpelledOtherwise>>& known)
     {
-        QList<MovingFolderSpelledOtherwise> found;
-        for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
-            const QString spelled = above.toString();
-            for (auto [it, end] = moving.equal_range(foldedPathHash(spelled)); it != end; ++it) {
-                const auto [j, leaves] = *it;
-                const QString& there = leaves ? m_first[j].source.fileInfo->fullPath : m_paths[j];
-                if (there != spelled && m_folding.areOneEntry(spelled, there))
-                    found << MovingFolderSpelledOtherwise { spelled, j, leaves };
-            }
+        if (folder.size() <= 1)
+            return {};
+        if (const auto answer = known.constFind(folder); answer != known.cend())
+            return *answer;
+        QList<MovingFolderSpelledOtherwise> found = movingFoldersSpelledOtherwise(parentOf(folder), moving, known);
+        for (auto [it, end] = moving.equal_range(foldedPathHash(folder)); it != end; ++it) {
+            const auto [j, leaves] = *it;
+            const QString& there = leaves ? m_first[j].source.fileInfo->fullPath : m_paths[j];
+            const QString spelled = folder.toString();
+            if (there != spelled && m_folding.areOneEntry(spelled, there))
+                found << MovingFolderSpelledOtherwise { spelled, j, leaves };
         }
+        known.insert(folder, found);
         return found;
     }
 
@@ -458,7 +464,7 @@ private:
     {
         if (!m_anyFolderMoves)
             return;
-        QMultiHash<size_t, std::pair<qsizetype, bool>> moving;
+        MovingFolders moving;
         QSet<QString> leavingFolders;
         std::vector<qsizetype> respelled;
         for (qsizetype j = 0; j < m_count; ++j) {
@@ -493,6 +499,8 @@ private:
             }
             return std::pair { a.mid(start), b.mid(start) };
         };
+        // Views of the new paths, which stay as they are meanwhile.
+        QHash<QStringView, QList<MovingFolderSpelledOtherwise>> known;
         // Files of one folder come one after another: asked once for them.
         QStringView last;
         QList<MovingFolderSpelledOtherwise> met;
@@ -502,7 +510,7 @@ private:
             const QStringView folder = FreePaths::folderOf(m_paths[i]);
             if (last.isNull() || folder != last) {
                 last = folder;
-                met = movingFoldersSpelledOtherwise(folder, moving);
+                met = movingFoldersSpelledOtherwise(folder, moving, known);
             }
             for (const MovingFolderSpelledOtherwise& found : std::as_const(met)) {
                 const QString& place = m_first[found.folder].source.fileInfo->fullPath;
