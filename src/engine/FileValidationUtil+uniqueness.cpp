@@ -434,24 +434,29 @@ private:
 
     // The folders above `folder` (itself included) that are another spelling
     // of the place or the new path of a folder of the run, by `moving`: the
-    // key of the place or new path of each folder that moves. Each folder is
-    // asked once; `known` keeps the answers.
+    // key of the place or new path of each folder that moves. The folders
+    // above are asked once; `known` keeps their answers.
     QList<MovingFolderSpelledOtherwise> movingFoldersSpelledOtherwise(
-        QStringView folder, const MovingFolders& moving, QHash<QStringView, QList<MovingFolderSpelledOtherwise>>& known)
+        QStringView folder, const MovingFolders& moving, QHash<QStringView, QList<MovingFolderSpelledOtherwise>>& known, bool isAbove = false)
     {
         if (folder.size() <= 1)
             return {};
-        if (const auto answer = known.constFind(folder); answer != known.cend())
-            return *answer;
-        QList<MovingFolderSpelledOtherwise> found = movingFoldersSpelledOtherwise(parentOf(folder), moving, known);
+        if (isAbove) {
+            if (const auto answer = known.constFind(folder); answer != known.cend())
+                return *answer;
+        }
+        QList<MovingFolderSpelledOtherwise> found = movingFoldersSpelledOtherwise(parentOf(folder), moving, known, true);
         for (auto [it, end] = moving.equal_range(foldedPathHash(folder)); it != end; ++it) {
             const auto [j, leaves] = *it;
             const QString& there = leaves ? m_first[j].source.fileInfo->fullPath : m_paths[j];
+            if (there == folder)
+                continue;
             const QString spelled = folder.toString();
-            if (there != spelled && m_folding.areOneEntry(spelled, there))
+            if (m_folding.areOneEntry(spelled, there))
                 found << MovingFolderSpelledOtherwise { spelled, j, leaves };
         }
-        known.insert(folder, found);
+        if (isAbove)
+            known.insert(folder, found);
         return found;
     }
 
@@ -465,8 +470,8 @@ private:
         if (!m_anyFolderMoves)
             return;
         MovingFolders moving;
-        QSet<QString> leavingFolders;
         std::vector<qsizetype> respelled;
+        std::vector<qsizetype> leavers;
         for (qsizetype j = 0; j < m_count; ++j) {
             if (!m_moves[j] || !m_isFolderMover[j])
                 continue;
@@ -474,16 +479,25 @@ private:
                 respelled.push_back(j);
                 continue;
             }
-            leavingFolders.insert(m_first[j].source.fileInfo->fullPath);
-            moving.insert(m_placeKeys[j], { j, true });
-            moving.insert(m_pathKeys[j], { j, false });
+            leavers.push_back(j);
+            // Only a folder some new path goes through, under some spelling, is met.
+            if (mayHaveNewPathsInside(m_placeKeys[j]))
+                moving.insert(m_placeKeys[j], { j, true });
+            if (mayHaveNewPathsInside(m_pathKeys[j]))
+                moving.insert(m_pathKeys[j], { j, false });
         }
         // A folder that only changes its case keeps its place, unless a folder
         // above it leaves: carried away, it then arrives at its new path.
+        QSet<QString> leavingFolders;
+        if (!respelled.empty()) {
+            for (const qsizetype j : leavers)
+                leavingFolders.insert(m_first[j].source.fileInfo->fullPath);
+        }
         for (const qsizetype j : respelled) {
             for (QStringView above = parentOf(m_first[j].source.fileInfo->fullPath); above.size() > 1; above = parentOf(above)) {
                 if (leavingFolders.contains(above.toString())) {
-                    moving.insert(m_pathKeys[j], { j, false });
+                    if (mayHaveNewPathsInside(m_pathKeys[j]))
+                        moving.insert(m_pathKeys[j], { j, false });
                     break;
                 }
             }
