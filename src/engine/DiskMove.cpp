@@ -616,6 +616,10 @@ QStringList createDirectories(const QString& path)
     QStringList created = createDirectories(String::stringByDeletingLastPathComponent(path));
     if (::mkdir(NativePath(path).get(), 0777) == 0)
         created << path;
+    else if (errno == ENOENT)
+        // A folder above was found by a lookup that is out of date (one just
+        // moved away under another spelling): it is made again.
+        created << createDirectoriesAgain(path);
     else if (errno != EEXIST)
         throw FileManagerError::fromErrno(path, QStringLiteral("create folder"));
     return created;

@@ -155,6 +155,7 @@ public:
         if (!readFiles())
             return {};
         const Meetings meetings = howNewPathsMayMeet();
+        refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereNoFolderCanBe();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
@@ -417,6 +418,122 @@ private:
                     if (m_moves[j] && !inTheWay.isEmpty())
                         refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(inTheWay)));
                 }
+            }
+        }
+    }
+
+    // A folder that moves, met on the way to a new path under another
+    // spelling of its place or of its new path.
+    struct MovingFolderSpelledOtherwise {
+        QString spelled; // the folder on the way, as the new path spells it
+        qsizetype folder; // the mover
+        bool leaves; // its place is met, else its new path
+    };
+
+    using MovingFolders = QMultiHash<size_t, std::pair<qsizetype, bool>>;
+
+    // The folders above `folder` (itself included) that are another spelling
+    // of the place or the new path of a folder of the run, by `moving`: the
+    // key of the place or new path of each folder that moves. The folders
+    // above are asked once; `known` keeps their answers.
+    QList<MovingFolderSpelledOtherwise> movingFoldersSpelledOtherwise(
+        QStringView folder, const MovingFolders& moving, QHash<QStringView, QList<MovingFolderSpelledOtherwise>>& known, bool isAbove = false)
+    {
+        if (folder.size() <= 1)
+            return {};
+        if (isAbove) {
+            if (const auto answer = known.constFind(folder); answer != known.cend())
+                return *answer;
+        }
+        QList<MovingFolderSpelledOtherwise> found = movingFoldersSpelledOtherwise(parentOf(folder), moving, known, true);
+        for (auto [it, end] = moving.equal_range(foldedPathHash(folder)); it != end; ++it) {
+            const auto [j, leaves] = *it;
+            const QString& there = leaves ? m_first[j].source.fileInfo->fullPath : m_paths[j];
+            if (there == folder)
+                continue;
+            const QString spelled = folder.toString();
+            if (m_folding.areOneEntry(spelled, there))
+                found << MovingFolderSpelledOtherwise { spelled, j, leaves };
+        }
+        if (isAbove)
+            known.insert(folder, found);
+        return found;
+    }
+
+    // Where folders fold case, a new path may go through another spelling of
+    // a folder that leaves in the run, or of where one arrives: the two are
+    // one folder on the disk, while the order of moves and the model of the
+    // folders tell paths apart by their text. Such a mover stays, unless it
+    // is inside the folder that leaves, which then goes before it.
+    void refuseWhereAMovingFolderIsSpelledOtherwise()
+    {
+        if (!m_anyFolderMoves)
+            return;
+        MovingFolders moving;
+        std::vector<qsizetype> respelled;
+        std::vector<qsizetype> leavers;
+        for (qsizetype j = 0; j < m_count; ++j) {
+            if (!m_moves[j] || !m_isFolderMover[j])
+                continue;
+            if (isRespelled(j)) {
+                respelled.push_back(j);
+                continue;
+            }
+            leavers.push_back(j);
+            // Only a folder some new path goes through, under some spelling, is met.
+            if (mayHaveNewPathsInside(m_placeKeys[j]))
+                moving.insert(m_placeKeys[j], { j, true });
+            if (mayHaveNewPathsInside(m_pathKeys[j]))
+                moving.insert(m_pathKeys[j], { j, false });
+        }
+        // A folder that only changes its case keeps its place, unless a folder
+        // above it leaves: carried away, it then arrives at its new path.
+        QSet<QString> leavingFolders;
+        if (!respelled.empty()) {
+            for (const qsizetype j : leavers)
+                leavingFolders.insert(m_first[j].source.fileInfo->fullPath);
+        }
+        for (const qsizetype j : respelled) {
+            for (QStringView above = parentOf(m_first[j].source.fileInfo->fullPath); above.size() > 1; above = parentOf(above)) {
+                if (leavingFolders.contains(above.toString())) {
+                    if (mayHaveNewPathsInside(m_pathKeys[j]))
+                        moving.insert(m_pathKeys[j], { j, false });
+                    break;
+                }
+            }
+        }
+        if (moving.isEmpty())
+            return;
+        // The tail of `a` and of `b` from the first component spelled otherwise.
+        const auto tails = [](const QString& a, const QString& b) {
+            qsizetype start = 0;
+            for (qsizetype k = 0; k < a.size() && k < b.size() && a.at(k) == b.at(k); ++k) {
+                if (a.at(k) == QLatin1Char('/'))
+                    start = k + 1;
+            }
+            return std::pair { a.mid(start), b.mid(start) };
+        };
+        // Views of the new paths, which stay as they are meanwhile.
+        QHash<QStringView, QList<MovingFolderSpelledOtherwise>> known;
+        // Files of one folder come one after another: asked once for them.
+        QStringView last;
+        QList<MovingFolderSpelledOtherwise> met;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = FreePaths::folderOf(m_paths[i]);
+            if (last.isNull() || folder != last) {
+                last = folder;
+                met = movingFoldersSpelledOtherwise(folder, moving, known);
+            }
+            for (const MovingFolderSpelledOtherwise& found : std::as_const(met)) {
+                const QString& place = m_first[found.folder].source.fileInfo->fullPath;
+                if (found.folder == i || !m_moves[found.folder] || (found.leaves && isInside(m_first[i].source.fileInfo->fullPath, place)))
+                    continue;
+                const auto [spelled, there] = tails(found.spelled, found.leaves ? place : m_paths[found.folder]);
+                refuseBeforeClaims(i, found.leaves ? Message::folderLeavesUnderAnotherSpelling(spelled, there)
+                                                   : Message::folderArrivesUnderAnotherSpelling(spelled, there, String::lastPathComponent(place)));
+                break;
             }
         }
     }

@@ -24,6 +24,18 @@ QString othersGoInside(const QString& name)
     return QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.").arg(name);
 }
 
+QString folderLeavesUnderAnotherSpelling(const QString& spelled, const QString& folder)
+{
+    return QStringLiteral("Not renamed: this disk does not tell letter case apart, so \"%1\" is the folder \"%2\", which the run moves away.")
+        .arg(spelled, folder);
+}
+
+QString folderArrivesUnderAnotherSpelling(const QString& spelled, const QString& place, const QString& folder)
+{
+    return QStringLiteral("Not renamed: this disk does not tell letter case apart, so \"%1\" is \"%2\", where the run moves the folder \"%3\".")
+        .arg(spelled, place, folder);
+}
+
 QString suffixAdded(const QString& suffix)
 {
     // Made in one allocation: every counted file of a clash gets one.

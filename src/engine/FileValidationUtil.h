@@ -39,6 +39,12 @@ inline const QString insideItself = QStringLiteral("Not renamed: the new place i
 QString underAFile(const QString& name);
 // `name` is the new name others go inside.
 QString othersGoInside(const QString& name);
+// Where folders fold case, a folder on the way to the new place is another
+// spelling of one that a folder of the run leaves, or arrives at (`folder`
+// names that one): the order of moves cannot keep both spellings apart.
+// `spelled` and `place` are the paths from the first component spelled otherwise.
+QString folderLeavesUnderAnotherSpelling(const QString& spelled, const QString& folder);
+QString folderArrivesUnderAnotherSpelling(const QString& spelled, const QString& place, const QString& folder);
 } // namespace Message
 
 // Clears the file's errors and warnings, then applies the per-file rules.

@@ -3,20 +3,46 @@
 
 #include <QVarLengthArray>
 
+namespace {
+
+// The key of a folder as a folding folder compares it: every component folded.
+size_t foldedFolderHash(QStringView folder)
+{
+    QVarLengthArray<char16_t, 256> lowered;
+    for (const QChar c : folder) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return qHash(QStringView(CaseFolding::folded(folder.toString())));
+        lowered.append(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
+    }
+    return qHash(QStringView(lowered.constData(), lowered.size()));
+}
+
+} // namespace
+
 size_t foldedPathHash(QStringView path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QStringView folder = path.first(slash + 1);
     const QStringView name = path.sliced(slash + 1);
+    // The folders above are folded too, where a folder the run makes may be
+    // spelled otherwise by another file: once per folder, as the paths of one
+    // folder come one after another.
+    thread_local QString lastFolder;
+    thread_local size_t lastFolderKey = 0;
+    if (lastFolder.isNull() || folder != lastFolder) {
+        lastFolder = folder.toString();
+        lastFolderKey = foldedFolderHash(folder);
+    }
     // An ASCII name folds to its lower case, hashed here without making the folded text.
     QVarLengthArray<char16_t, 256> lowered;
     for (const QChar c : name) {
         const char16_t unit = c.unicode();
         if (unit >= 0x80)
-            return qHashMulti(0, folder, QStringView(CaseFolding::folded(name.toString())));
+            return qHashMulti(0, lastFolderKey, QStringView(CaseFolding::folded(name.toString())));
         lowered.append(unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit);
     }
-    return qHashMulti(0, folder, QStringView(lowered.constData(), lowered.size()));
+    return qHashMulti(0, lastFolderKey, QStringView(lowered.constData(), lowered.size()));
 }
 
 QStringList TakenPaths::entriesOf(const QString& path, size_t key) const

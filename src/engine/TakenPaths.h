@@ -10,8 +10,8 @@
 
 #include <cstddef>
 
-// The key of a path by its folder and its folded name: two paths that may
-// name one entry have the same.
+// The key of a path by its folded folders and name: two paths that may name
+// one entry have the same, also where a folder above is spelled otherwise.
 size_t foldedPathHash(QStringView path);
 
 // The paths taken so far, found by the key of their folded path: in a folder

@@ -657,3 +657,238 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
     }
     waitForExecutors();
 }
+
+// On the card "G" is "g": a new path through another spelling of a folder
+// that leaves in the run would go along with it, or be made before it leaves;
+// through another spelling of where a folder arrives, it would take that
+// place first. The preview refuses such a move with the reason, in every list
+// order, and the run leaves the item where it is. Where folders keep
+// spellings apart, both rows move.
+TEST_F(CaseFoldingDeviceTest, ANewPathThroughAnotherSpellingOfAFolderThatMovesIsRefusedOnARealExfatImage)
+{
+    using FileValidationUtil::Message::folderArrivesUnderAnotherSpelling;
+    using FileValidationUtil::Message::folderLeavesUnderAnotherSpelling;
+    struct Case {
+        const char* what;
+        QStringList files; // made in the case's folder
+        QList<std::pair<QString, QString>> rows; // source → new path
+        QString refused; // the source of the row refused on the card
+        QString reason;
+        std::string after; // the case's folder after the run on the card
+        std::string apart; // the same where folders keep spellings apart
+    };
+    const Case cases[] = {
+        { "a file into the folder that leaves", { "x.txt", "g/in" }, { { "x.txt", "G/a.txt" }, { "g", "n" } }, "x.txt",
+            folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "G n" },
+        { "a folder into the folder that leaves", { "f/in", "g/in" }, { { "f", "G/f" }, { "g", "n" } }, "f",
+            folderLeavesUnderAnotherSpelling("G", "g"), "f n", "G n" },
+        { "a file into a folder to be made in the folder that leaves", { "x.txt", "g/in" }, { { "x.txt", "G/h/a.txt" }, { "g", "n" } }, "x.txt",
+            folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "G n" },
+        { "a folder whose folder above only respells the one that leaves", { "ab/n/g h/in", "ab/g h/in" },
+            { { "ab/n/g h", "AB/g h/n" }, { "ab/g h", "g h/AB" } }, "ab/n/g h", folderLeavesUnderAnotherSpelling("AB/g h", "ab/g h"), "ab g h",
+            "AB g h" },
+        { "a folder into where a folder arrives", { "d/in", "g h/in" }, { { "d", "G/d" }, { "g h", "g" } }, "d",
+            folderArrivesUnderAnotherSpelling("G", "g", "g h"), "d g", "G g" },
+    };
+    int round = 0;
+    const auto runCases = [&](const QString& folder, bool foldsCase) {
+        for (const Case& c : cases) {
+            for (const bool reversed : { false, true }) {
+                SCOPED_TRACE(std::string(c.what) + (reversed ? ", rows reversed" : ", rows as listed") + (foldsCase ? ", on the card" : ", apart"));
+                const QString base = QStringLiteral("%1/%2/").arg(folder).arg(++round);
+                for (const QString& file : c.files)
+                    touch(base + file, "mine");
+                QList<File> files;
+                for (const auto& [source, target] : c.rows)
+                    files << fileTo(base + source, base + target);
+                if (reversed)
+                    std::reverse(files.begin(), files.end());
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                QList<File> toRename;
+                for (const File& file : std::as_const(files)) {
+                    const bool refused = foldsCase && file.source.fileInfo->fullPath == path(base + c.refused);
+                    EXPECT_EQ(texts(file.validation.errors), refused ? c.reason.toStdString() : "") << file.source.fileInfo->fullPath.toStdString();
+                    EXPECT_EQ(texts(file.validation.warnings), "");
+                    if (file.validation.errors.isEmpty())
+                        toRename << file;
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalErrors, 0);
+                EXPECT_EQ(result.totalSuccess, foldsCase ? 1 : 2);
+                EXPECT_EQ(entriesOf(base), foldsCase ? c.after : c.apart);
+                EXPECT_EQ(entriesOf(base + c.rows[1].second), "in") << "the moving folder holds what it held";
+                const QString refusedAt = foldsCase ? c.refused : c.rows[0].second;
+                EXPECT_EQ(content(base + refusedAt + (QFileInfo(path(base + refusedAt)).isDir() ? QStringLiteral("/in") : QString())), QByteArray("mine"));
+            }
+        }
+    };
+    mkdir(QStringLiteral("apart"));
+    runCases(QStringLiteral("apart"), false);
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    runCases(QStringLiteral("card"), true);
+    waitForExecutors();
+}
+
+// On the card "n/x.txt" and "N/X.TXT" are one path, also where the run makes
+// both folders: the later row in list order gets a counter (or, without
+// counters, stays with the error), and the disk ends so.
+TEST_F(CaseFoldingDeviceTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpellingsAreOnePathOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(autoResolve ? "counters on" : "counters off") + (reversed ? ", rows reversed" : ", rows as listed"));
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("p/x.txt"), "p");
+            touch(base + QStringLiteral("q/x.txt"), "q");
+            QList<File> files { fileTo(base + QStringLiteral("p/x.txt"), base + QStringLiteral("n/x.txt")),
+                fileTo(base + QStringLiteral("q/x.txt"), base + QStringLiteral("N/X.TXT")) };
+            if (reversed)
+                std::reverse(files.begin(), files.end());
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_EQ(texts(files[0].validation.errors) + texts(files[0].validation.warnings), "");
+            if (autoResolve) {
+                EXPECT_EQ(texts(files[1].validation.errors), "");
+                EXPECT_EQ(texts(files[1].validation.warnings), FileValidationUtil::Message::suffixAdded(QStringLiteral(" 2")).toStdString());
+            } else {
+                EXPECT_EQ(texts(files[1].validation.errors), FileValidationUtil::Message::notUnique.toStdString());
+            }
+            QList<File> toRename;
+            QStringList shown;
+            QList<QByteArray> contents;
+            for (const File& file : std::as_const(files)) {
+                if (file.validation.errors.isEmpty()) {
+                    toRename << file;
+                    shown << file.transformed.transformedFullPath().mid(path(base).size());
+                    contents << String::lastPathComponent(file.source.fileInfo->path).toUtf8();
+                }
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, autoResolve ? 2 : 1);
+            // The folder is spelled as the first row made it; each name as shown.
+            const QString folder = String::stringByDeletingLastPathComponent(shown[0]);
+            // Without counters the later row stays in its folder.
+            const QString stays = reversed ? QStringLiteral(" p") : QStringLiteral(" q");
+            EXPECT_EQ(entriesOf(base), (autoResolve ? folder : folder + stays).toStdString());
+            QStringList names;
+            for (qsizetype k = 0; k < shown.size(); ++k) {
+                names << String::lastPathComponent(shown[k]);
+                EXPECT_EQ(content(base + shown[k]), contents[k]);
+            }
+            names.sort();
+            EXPECT_EQ(entriesOf(base + folder), names.join(QLatin1Char(' ')).toStdString());
+        }
+    }
+    waitForExecutors();
+}
+
+// A file inside a folder that leaves goes after it, to a new path through
+// another spelling of that folder's place and a folder to be made inside it:
+// through FUSE a lookup may still find the folder gone, so each folder of the
+// way is made, in either list order.
+TEST_F(CaseFoldingDeviceTest, FoldersAreMadeUnderTheOtherSpellingOfAFolderThatLeftOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool reversed : { false, true }) {
+        SCOPED_TRACE(reversed ? "rows reversed" : "rows as listed");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        touch(base + QStringLiteral("b/d/x.txt"), "mine");
+        touch(base + QStringLiteral("b/d/in"), "in");
+        QList<File> files { fileTo(base + QStringLiteral("b/d"), base + QStringLiteral("D/b")),
+            fileTo(base + QStringLiteral("b/d/x.txt"), base + QStringLiteral("b/D/e/x.txt")) };
+        if (reversed)
+            std::reverse(files.begin(), files.end());
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files))
+            EXPECT_EQ(texts(file.validation.errors) + texts(file.validation.warnings), "") << file.source.fileInfo->fullPath.toStdString();
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 2);
+        EXPECT_EQ(entriesOf(base), "D b");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("D/b")), "in");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("b")), "D");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("b/D")), "e");
+        EXPECT_EQ(content(base + QStringLiteral("b/D/e/x.txt")), QByteArray("mine"));
+    }
+    waitForExecutors();
+}
+
+// A folder that only changes its case still arrives at its new path when a
+// folder above it leaves: "d/a/d" goes away with "d" and comes back as
+// "d/a/D", bringing "a.txt". A new path through its old spelling is refused,
+// in every list order; every other row ends where the preview shows it.
+TEST_F(CaseFoldingDeviceTest, ANewPathThroughAFolderCarriedAwayThatComesBackRespelledIsRefusedOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        QList<int> order { 0, 1, 2 };
+        do {
+            SCOPED_TRACE(QStringLiteral("%1, rows in the order %2 %3 %4")
+                             .arg(QLatin1String(autoResolve ? "counters on" : "counters off"))
+                             .arg(order[0]).arg(order[1]).arg(order[2]).toStdString());
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("d/a/d/a.txt"), "mine");
+            mkdir(base + QStringLiteral("a/ab/b"));
+            const QList<File> rows { fileTo(base + QStringLiteral("d"), base + QStringLiteral("a/ab/b")),
+                fileTo(base + QStringLiteral("a/ab/b"), base + QStringLiteral("d/a/d/a.txt")),
+                fileTo(base + QStringLiteral("d/a/d"), base + QStringLiteral("d/a/D")) };
+            QList<File> files;
+            for (const int k : std::as_const(order))
+                files << rows[k];
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            QList<File> toRename;
+            QHash<QUuid, QString> shown; // where each row goes
+            for (const File& file : std::as_const(files)) {
+                if (file.source.fileInfo->fullPath == path(base + QStringLiteral("a/ab/b")))
+                    EXPECT_EQ(texts(file.validation.errors), FileValidationUtil::Message::folderArrivesUnderAnotherSpelling("d", "D", "d").toStdString());
+                if (!file.validation.errors.isEmpty())
+                    continue;
+                toRename << file;
+                shown.insert(file.source.id, file.transformed.transformedFullPath());
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            EXPECT_TRUE(result.strandedReports.isEmpty()) << result.strandedReports.join(QLatin1Char(' ')).toStdString();
+            // The row a/ab/b stays where it is; "a.txt" is wherever "d/a/d" went.
+            EXPECT_TRUE(QFileInfo(path(base + QStringLiteral("a/ab/b"))).isDir());
+            // Each row that moved names its item where the preview showed it.
+            for (const File& file : result.files) {
+                const QString& at = file.source.fileInfo->fullPath;
+                EXPECT_EQ(at, shown.value(file.source.id)) << at.toStdString();
+                EXPECT_TRUE(QFileInfo(at).isDir()) << at.toStdString();
+                if (file.source.fileInfo->name == QLatin1String("D"))
+                    EXPECT_EQ(QDir(at).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "a.txt");
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    waitForExecutors();
+}

@@ -1005,6 +1005,24 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "g h/g h/g h/b.txt", "a/c", "g h" },
             { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "a/c", "g h/g h/b.txt" }, { RuleSpec::replacePath, "g h", "h/g h" } },
             true, true },
+        // Where case folds, new paths through another spelling of a folder
+        // that leaves, or of where one arrives, and two folders the run
+        // makes under two spellings.
+        { { "g/", "g/in", "x.txt" }, { "x.txt", "g" },
+            { { RuleSpec::setPath, "x.txt", "G/a.txt" }, { RuleSpec::setPath, "g", "n" } }, true, true },
+        { { "g/", "g/in", "x.txt" }, { "x.txt", "g" },
+            { { RuleSpec::setPath, "x.txt", "G/h/a.txt" }, { RuleSpec::setPath, "g", "n" } }, true, true },
+        { { "g h/", "d/" }, { "d", "g h" },
+            { { RuleSpec::setPath, "g h", "G" }, { RuleSpec::lowerLast, "", "" }, { RuleSpec::setPath, "d", "G/d" } }, true, false },
+        { { "a/", "a/x.txt", "b/", "b/x.txt" }, { "a/x.txt", "b/x.txt" },
+            { { RuleSpec::setPath, "a/x.txt", "n/x.txt" }, { RuleSpec::setPath, "b/x.txt", "N/X.TXT" } }, true, true },
+        { { "ab/", "ab/n/", "ab/n/g h/", "ab/g h/" }, { "ab/n/g h", "ab/g h" },
+            { { RuleSpec::setPath, "ab/n/g h", "AB/g h/n" }, { RuleSpec::setPath, "ab/g h", "g h/AB" } }, true, true },
+        { { "b/", "b/c/", "b/c/ab/" }, { "b/c/ab", "b/c" },
+            { { RuleSpec::setPath, "b/c/ab", "b/h/c/ab/F" }, { RuleSpec::setPath, "b/c", "b/h/C" } }, true, true },
+        { { "d/", "d/a/", "a/", "a/ab/", "d/a/d/", "a/ab/b/", "d/a/d/a.txt" }, { "d", "a/ab/b", "d/a/d" },
+            { { RuleSpec::upperLast, "", "" }, { RuleSpec::setPath, "d", "a/ab/b" }, { RuleSpec::setPath, "a/ab/b", "d/a/d/a.txt" } },
+            true, false },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
