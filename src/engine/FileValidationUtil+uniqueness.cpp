@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -358,6 +359,26 @@ private:
         return inside;
     }
 
+    // Calls `use` for each row that still moves, in list order, with what `ask`
+    // answers for the folder of its new path. Files of one folder come one
+    // after another: the folder is asked once for them.
+    template <typename Ask, typename Use>
+    void forEachMoverAskingOnceAFolder(Ask ask, Use use)
+    {
+        QStringView last;
+        std::invoke_result_t<Ask, QStringView> answer {};
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = FreePaths::folderOf(m_paths[i]);
+            if (last.isNull() || folder != last) {
+                last = folder;
+                answer = ask(folder);
+            }
+            use(i, std::as_const(answer));
+        }
+    }
+
     // Whether the item at `path` leaves in the run: it moves, or a folder above it does.
     bool isLeaving(QStringView path)
     {
@@ -515,27 +536,19 @@ private:
         };
         // Views of the new paths, which stay as they are meanwhile.
         QHash<QStringView, QList<MovingFolderSpelledOtherwise>> known;
-        // Files of one folder come one after another: asked once for them.
-        QStringView last;
-        QList<MovingFolderSpelledOtherwise> met;
-        for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
-                continue;
-            const QStringView folder = FreePaths::folderOf(m_paths[i]);
-            if (last.isNull() || folder != last) {
-                last = folder;
-                met = movingFoldersSpelledOtherwise(folder, moving, known);
-            }
-            for (const MovingFolderSpelledOtherwise& found : std::as_const(met)) {
-                const QString& place = m_first[found.folder].source.fileInfo->fullPath;
-                if (found.folder == i || !m_moves[found.folder] || (found.leaves && isInside(m_first[i].source.fileInfo->fullPath, place)))
-                    continue;
-                const auto [spelled, there] = tails(found.spelled, found.leaves ? place : m_paths[found.folder]);
-                refuseBeforeClaims(i, found.leaves ? Message::folderLeavesUnderAnotherSpelling(spelled, there)
-                                                   : Message::folderArrivesUnderAnotherSpelling(spelled, there, String::lastPathComponent(place)));
-                break;
-            }
-        }
+        forEachMoverAskingOnceAFolder(
+            [&](QStringView folder) { return movingFoldersSpelledOtherwise(folder, moving, known); },
+            [&](qsizetype i, const QList<MovingFolderSpelledOtherwise>& met) {
+                for (const MovingFolderSpelledOtherwise& found : met) {
+                    const QString& place = m_first[found.folder].source.fileInfo->fullPath;
+                    if (found.folder == i || !m_moves[found.folder] || (found.leaves && isInside(m_first[i].source.fileInfo->fullPath, place)))
+                        continue;
+                    const auto [spelled, there] = tails(found.spelled, found.leaves ? place : m_paths[found.folder]);
+                    refuseBeforeClaims(i, found.leaves ? Message::folderLeavesUnderAnotherSpelling(spelled, there)
+                                                       : Message::folderArrivesUnderAnotherSpelling(spelled, there, String::lastPathComponent(place)));
+                    break;
+                }
+            });
     }
 
     void refuseWhereNoFolderCanBe()
@@ -557,20 +570,11 @@ private:
                     refuse(i, Message::insideItself);
             }
             leaving();
-            // Files of one folder come one after another: asked once for them.
-            QStringView last;
-            QString inTheWay;
-            for (qsizetype i = 0; i < m_count; ++i) {
-                if (!m_moves[i])
-                    continue;
-                const QStringView folder = FreePaths::folderOf(m_paths[i]);
-                if (last.isNull() || folder != last) {
-                    last = folder;
-                    inTheWay = broughtFileInTheWay(folder);
-                }
-                if (!inTheWay.isEmpty())
-                    refuse(i, Message::underAFile(String::lastPathComponent(inTheWay)));
-            }
+            forEachMoverAskingOnceAFolder([&](QStringView folder) { return broughtFileInTheWay(folder); },
+                [&](qsizetype i, const QString& inTheWay) {
+                    if (!inTheWay.isEmpty())
+                        refuse(i, Message::underAFile(String::lastPathComponent(inTheWay)));
+                });
         }
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
