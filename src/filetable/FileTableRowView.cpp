@@ -4,43 +4,50 @@
 #include "filetable/FileTableColumn.h"
 #include "filetable/FileTableModel.h"
 #include "uikit/AppStyle.h"
+#include "uikit/QColor+contrast.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <tuple>
 #include <numbers>
 
 namespace {
 constexpr int ROW_HEIGHT = 22;
 
-// The colour the style fills a cell with in the cell's state: for a selected
-// cell the palette's highlight of the window's group, or another (a focused
-// cell of a focused window may be drawn lighter); for another cell nothing,
-// or a fill of the current cell or the one under the pointer. Measured on a
-// drawing of its own; none where the style leaves the row's own background.
-std::optional<QColor> drawnFill(const QStyleOptionViewItem& option)
+// The colours the style fills a cell with under its text, in the cell's
+// state: for a selected cell the palette's highlight of the window's group,
+// or others (a focused cell of a focused window may be drawn with a
+// gradient); for another cell nothing, or a fill of the current cell or the
+// one under the pointer. Measured down the middle of a drawing of its own, of
+// the cell's height, over the lines of the text, which is centred; kept are
+// the darkest and the lightest, as text that reads on both reads on every
+// colour between. None where the style leaves the row's own background.
+QList<QColor> drawnFill(const QStyleOptionViewItem& option)
 {
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     constexpr QStyle::State stateBits = QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus
         | QStyle::State_Selected | QStyle::State_MouseOver;
     const bool alternate = option.features.testFlag(QStyleOptionViewItem::Alternate);
+    const int height = std::max(option.rect.height(), 1);
+    const int lineHeight = QFontMetrics(option.font).height();
     const auto key = std::make_tuple(option.palette.cacheKey(), quintptr(style), int(option.state & stateBits),
-        option.showDecorationSelected, alternate);
-    static std::map<decltype(key), std::optional<QColor>> measured;
+        option.showDecorationSelected, alternate, height, lineHeight);
+    static std::map<decltype(key), QList<QColor>> measured;
     if (const auto found = measured.find(key); found != measured.end())
         return found->second;
     QStyleOptionViewItem probe;
     probe.palette = option.palette;
     probe.state = option.state & stateBits;
     probe.showDecorationSelected = option.showDecorationSelected;
-    probe.rect = QRect(0, 0, 48, 24);
+    probe.rect = QRect(0, 0, 48, height);
     // On the row's own background: a style may lay a translucent tint over it.
     const QColor background = option.palette.color(alternate ? QPalette::AlternateBase : QPalette::Base);
     QImage image(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -51,9 +58,24 @@ std::optional<QColor> drawnFill(const QStyleOptionViewItem& option)
     // Palettes made afresh have keys of their own: keep the table small.
     if (measured.size() > 64)
         measured.clear();
-    const QColor drawn = image.pixelColor(probe.rect.center());
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    return measured[key] = selected || drawn.rgb() != background.rgb() ? std::optional<QColor>(drawn) : std::nullopt;
+    const int top = std::clamp((height - lineHeight) / 2, 0, height - 1);
+    const int bottom = std::clamp(top + lineHeight - 1, top, height - 1);
+    const auto lightness = [](const QColor& colour) { return ColorContrast::ratio(colour, Qt::black); };
+    QColor darkest = image.pixelColor(probe.rect.center().x(), top);
+    QColor lightest = darkest;
+    bool filled = false;
+    for (int y = top; y <= bottom; ++y) {
+        const QColor drawn = image.pixelColor(probe.rect.center().x(), y);
+        filled = filled || drawn.rgb() != background.rgb();
+        if (lightness(drawn) < lightness(darkest))
+            darkest = drawn;
+        if (lightness(drawn) > lightness(lightest))
+            lightest = drawn;
+    }
+    QList<QColor> fill;
+    if (option.state.testFlag(QStyle::State_Selected) || filled)
+        fill = darkest.rgb() == lightest.rgb() ? QList<QColor> { darkest } : QList<QColor> { darkest, lightest };
+    return measured[key] = fill;
 }
 } // namespace
 
@@ -75,9 +97,9 @@ FileTableViewCell FileTableRowView::cellFor(const QStyleOptionViewItem& option, 
             : option.state.testFlag(QStyle::State_Active)                            ? QPalette::Active
                                                                                       : QPalette::Inactive;
         cell.selectedTextColor = AppStyle::tableTextNormalSelected(option.palette, group);
-        cell.selectionColor = drawnFill(option).value_or(option.palette.color(group, QPalette::Highlight));
+        cell.selectionColors = drawnFill(option);
     } else {
-        cell.fillColor = drawnFill(option);
+        cell.fillColors = drawnFill(option);
     }
     return cell;
 }

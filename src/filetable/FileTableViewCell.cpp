@@ -13,32 +13,32 @@ constexpr int ICON_SIZE = 16;
 }
 
 FileTableViewCell::FileTableViewCell()
-    : selectionColor(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight))
+    : selectionColors { QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight) }
     , selectedTextColor(AppStyle::tableTextNormalSelected(QGuiApplication::palette(), QPalette::Active))
 {
 }
 
 QColor FileTableViewCell::textColor() const
 {
-    const QColor color = textColor(tint, backgroundStyle, selectionColor, selectedTextColor);
-    if (backgroundStyle == BackgroundStyle::emphasized || !fillColor)
+    const QColor color = textColor(tint, backgroundStyle, selectionColors, selectedTextColor);
+    if (backgroundStyle == BackgroundStyle::emphasized || fillColors.isEmpty())
         return color;
-    return AppStyle::readableOnFill(color, *fillColor);
+    return AppStyle::readableOnFill(color, fillColors);
 }
 
-QColor FileTableViewCell::textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle, const QColor& selectionColor,
-    const QColor& selectedTextColor)
+QColor FileTableViewCell::textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle,
+    const QList<QColor>& selectionColors, const QColor& selectedTextColor)
 {
     const bool emphasized = backgroundStyle == BackgroundStyle::emphasized;
     switch (tint) {
     case FileTableTextTint::normal:
         return emphasized ? selectedTextColor : AppStyle::tableTextNormal();
     case FileTableTextTint::dimmed:
-        return emphasized ? AppStyle::tableTextLightSelected(selectionColor) : AppStyle::tableTextLight();
+        return emphasized ? AppStyle::tableTextLightSelected(selectionColors) : AppStyle::tableTextLight();
     case FileTableTextTint::error:
-        return emphasized ? AppStyle::tableTextErrorSelected(selectionColor) : AppStyle::tableTextError();
+        return emphasized ? AppStyle::tableTextErrorSelected(selectionColors) : AppStyle::tableTextError();
     case FileTableTextTint::warning:
-        return emphasized ? AppStyle::tableTextWarningSelected(selectionColor) : AppStyle::tableTextWarning();
+        return emphasized ? AppStyle::tableTextWarningSelected(selectionColors) : AppStyle::tableTextWarning();
     }
     return AppStyle::tableTextNormal();
 }

@@ -6,10 +6,9 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QList>
 #include <QRect>
 #include <QString>
-
-#include <optional>
 
 class QPainter;
 
@@ -26,22 +25,22 @@ public:
 
     FileTableTextTint tint = FileTableTextTint::normal;
     BackgroundStyle backgroundStyle = BackgroundStyle::normal;
-    // What a selected row's text lies on, as the style draws it, and the text
-    // colour the desktop pairs with it; at first those of the application's
-    // palette in a focused window.
-    QColor selectionColor;
+    // What a selected row's text lies on, as the style draws it (every colour
+    // of a gradient under the text), and the text colour the desktop pairs
+    // with it; at first those of the application's palette in a focused window.
+    QList<QColor> selectionColors;
     QColor selectedTextColor;
-    // What the style draws under a row that is not selected, where it draws
-    // anything (the current cell of a focused table may be filled): the text
-    // reads on it too.
-    std::optional<QColor> fillColor;
+    // What the style draws under the text of a row that is not selected, where
+    // it draws anything (the current cell of a focused table may be filled):
+    // the text reads on it too.
+    QList<QColor> fillColors;
 
     FileTableViewCell();
 
     // Computed at every read from tint, background style and the colours above.
     QColor textColor() const;
-    static QColor textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle, const QColor& selectionColor,
-        const QColor& selectedTextColor);
+    static QColor textColor(FileTableTextTint tint, BackgroundStyle backgroundStyle,
+        const QList<QColor>& selectionColors, const QColor& selectedTextColor);
 
     // Draws a plain text, or an icon and a label on the two tab stops.
     void draw(QPainter* painter, const QRect& rect, const QFont& font, const QString& text) const;

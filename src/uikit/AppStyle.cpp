@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <initializer_list>
 #include <limits>
 #include <QPalette>
 #include <QWidget>
@@ -32,7 +31,7 @@ QColor systemRedColor()
 // (#301900 asked, #311a00 drawn on #308cc6: 4.50 became 4.45).
 constexpr qreal DRAWN_CONTRAST_MARGIN = 0.15;
 
-QColor readableOn(QColor color, std::initializer_list<QColor> backgrounds, qreal ratio = 4.5 + DRAWN_CONTRAST_MARGIN)
+QColor readableOn(QColor color, const QList<QColor>& backgrounds, qreal ratio = 4.5 + DRAWN_CONTRAST_MARGIN)
 {
     const auto worst = [&](const QColor& text) {
         qreal least = std::numeric_limits<qreal>::max();
@@ -185,9 +184,9 @@ QColor tableTextWarning()
     return readableOnTable(QColor::fromRgbF(1.0f, 0.5f, 0.0f));
 }
 
-QColor readableOnFill(const QColor& color, const QColor& fill)
+QColor readableOnFill(const QColor& color, const QList<QColor>& fill)
 {
-    return readableOn(color, { fill });
+    return readableOn(color, fill);
 }
 
 QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup group)
@@ -196,20 +195,20 @@ QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup gro
     return palette.color(group, QPalette::HighlightedText);
 }
 
-QColor tableTextLightSelected(const QColor& selection)
+QColor tableTextLightSelected(const QList<QColor>& selection)
 {
-    return readableOn(QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f), { selection });
+    return readableOn(QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f), selection);
 }
 
-QColor tableTextErrorSelected(const QColor& selection)
+QColor tableTextErrorSelected(const QList<QColor>& selection)
 {
     // Orange, as a warning is: red reads poorly on the usual blue highlights.
-    return readableOn(QColor::fromRgbF(1.0f, 0.5f, 0.0f), { selection });
+    return readableOn(QColor::fromRgbF(1.0f, 0.5f, 0.0f), selection);
 }
 
-QColor tableTextWarningSelected(const QColor& selection)
+QColor tableTextWarningSelected(const QList<QColor>& selection)
 {
-    return readableOn(QColor::fromRgbF(1.0f, 0.8f, 0.0f, 1.0f), { selection });
+    return readableOn(QColor::fromRgbF(1.0f, 0.8f, 0.0f, 1.0f), selection);
 }
 
 QColor tableHideNotRenamedFilesBackground()

@@ -4,6 +4,7 @@
 #include "uikit/AppearanceColor.h"
 
 #include <QColor>
+#include <QList>
 #include <QPalette>
 
 class QWidget;
@@ -39,18 +40,19 @@ QColor tokenSelectedBackgroundColor();
 // The file table's text colours: normal, dimmed, error and warning, each also for
 // a selected row. The first two follow the palette. A selected row's normal text
 // is the desktop's pairing with the highlight of the group the table is drawn
-// in (active while its window has the focus); the others read on `selection`,
-// the colour the style fills the selected cell with.
+// in (active while its window has the focus); the others read on every colour
+// of `selection`, what the style fills the selected cell with under the text
+// (a gradient gives several).
 QColor tableTextNormal();
 QColor tableTextLight();
 QColor tableTextError();
 QColor tableTextWarning();
-// The colour, made darker or lighter as far as needed to read at 4.5:1 on the fill as drawn.
-QColor readableOnFill(const QColor& color, const QColor& fill);
+// The colour, made darker or lighter as far as needed to read at 4.5:1 on each colour of the fill as drawn.
+QColor readableOnFill(const QColor& color, const QList<QColor>& fill);
 QColor tableTextNormalSelected(const QPalette& palette, QPalette::ColorGroup group);
-QColor tableTextLightSelected(const QColor& selection);
-QColor tableTextErrorSelected(const QColor& selection);
-QColor tableTextWarningSelected(const QColor& selection);
+QColor tableTextLightSelected(const QList<QColor>& selection);
+QColor tableTextErrorSelected(const QList<QColor>& selection);
+QColor tableTextWarningSelected(const QList<QColor>& selection);
 QColor tableHideNotRenamedFilesBackground();
 
 } // namespace AppStyle

@@ -3,7 +3,6 @@
 #include "Palettes.h"
 #include "filetable/AttributedStringIcon.h"
 #include "filetable/FileTableModel.h"
-#include "filetable/FileTableRowView.h"
 #include "filetable/FileTableView.h"
 #include "filetable/FileTableViewCell.h"
 #include "app/OpenFolderEventHandler.h"
@@ -21,14 +20,14 @@
 #include "ruleui/TransformViewDialogController.h"
 #include "uikit/HyperlinkTextField.h"
 
-#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <limits>
 
 namespace {
 
@@ -47,6 +46,52 @@ int inkLightness(const QIcon& icon, const QSize& size = QSize(16, 16))
             }
         }
     return count ? int(sum / count) : -1;
+}
+
+// A cell's text as drawn: its ink, the pixel that stands out most from the
+// fill of its own line, and the weakest contrast of that ink with the fill of
+// any line the text lies on. The fill is read past the end of the text, line
+// by line: a style may fill a cell with a gradient.
+struct DrawnText {
+    QColor ink;
+    QColor fill;
+    qreal ratio = 1.0;
+};
+
+DrawnText drawnText(const QImage& image, const QRect& cell)
+{
+    const qreal scale = image.devicePixelRatio();
+    const QRect pixels((QPointF(cell.topLeft()) * scale).toPoint(), (QSizeF(cell.size()) * scale).toSize());
+    const int fillX = pixels.right() - int(3 * scale);
+    const QRect text = pixels.adjusted(int(FileTableViewCell::LABEL_TAB_STOP * scale), 0, -int(6 * scale), 0);
+    DrawnText drawn;
+    qreal strongest = 1.0;
+    QList<QColor> fills;
+    for (int y = text.top(); y <= text.bottom(); ++y) {
+        const QColor fill = image.pixelColor(fillX, y);
+        bool inked = false;
+        for (int x = text.left(); x <= text.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.rgb() == fill.rgb())
+                continue;
+            inked = true;
+            if (const qreal ratio = ColorContrast::ratio(pixel, fill); ratio > strongest) {
+                strongest = ratio;
+                drawn.ink = pixel;
+            }
+        }
+        if (inked)
+            fills << fill;
+    }
+    if (fills.isEmpty())
+        return drawn;
+    drawn.ratio = std::numeric_limits<qreal>::max();
+    for (const QColor& fill : fills)
+        if (const qreal ratio = ColorContrast::ratio(drawn.ink, fill); ratio < drawn.ratio) {
+            drawn.ratio = ratio;
+            drawn.fill = fill;
+        }
+    return drawn;
 }
 
 } // namespace
@@ -152,9 +197,10 @@ TEST_F(PaletteTest, TableTextReadsAtLeastAtFourAndAHalfToOneInLightAndDarkPalett
 
 // Selected rows are drawn on the highlight of the window's state (desktops
 // draw the selection of a window without the focus paler), and the style may
-// fill the current cell of a focused table lighter still. The text of every
-// tint reads at 4.5:1 on the fill as drawn, in eight-bit pixels, in both
-// states and palettes; errors and warnings are orange and yellow there.
+// fill the current cell of a focused table with a gradient. The text of every
+// tint reads at 4.5:1 on every line of the fill it lies on, as drawn in the
+// font Debian installs by default, in both states and palettes; errors and
+// warnings are orange and yellow there.
 TEST_F(PaletteTest, SelectedTableTextReadsOnTheDrawnHighlightInFocusedAndUnfocusedWindows)
 {
     QPalette light = QApplication::style()->standardPalette();
@@ -170,67 +216,80 @@ TEST_F(PaletteTest, SelectedTableTextReadsOnTheDrawnHighlightInFocusedAndUnfocus
         { "warning", FileTableTextTint::warning } };
     QStandardItemModel model(int(std::size(tints)), 1);
     for (int row = 0; row < model.rowCount(); ++row) {
-        auto* item = new QStandardItem(QStringLiteral("WWWWWWWW"));
+        // Descenders and an underscore reach the lower lines of the cell.
+        auto* item = new QStandardItem(QStringLiteral("Holiday_jpg-gyp 1.txt"));
         item->setData(int(tints[row].second), FileTableModel::TintRole);
         model.setItem(row, 0, item);
     }
-    QTableView table;
-    table.setItemDelegate(new FileTableRowView(&table));
+    FileTableView table;
     table.setModel(&model);
-    table.setSelectionMode(QAbstractItemView::MultiSelection);
+    table.setFocusPolicy(Qt::StrongFocus);
     table.selectAll();
-    QFont font = table.font();
-    font.setPointSize(20);
-    font.setBold(true);
-    table.setFont(font);
-    table.verticalHeader()->setDefaultSectionSize(40);
-    table.resize(400, 300);
+    table.resize(400, 200);
+    table.setColumnWidth(0, 380);
     table.show();
     QWidget other;
     other.show();
+    // fonts-dejavu-core: what a fresh Debian 12 draws with, at the sizes desktops use.
+    struct Font {
+        qreal points;
+        bool bold;
+    };
+    const Font fonts[] = { { 9, false }, { 10, false }, { 11, false }, { 10, true } };
     const auto hue = [](const QColor& colour) { return colour.toHsv().hsvHue(); };
-    for (const auto& [name, palette] :
-        { std::pair { "light", light }, std::pair { "dark", dark }, std::pair { "dark, deep accent", deep } }) {
-        QApplication::setPalette(palette);
-        for (QWidget* active : { static_cast<QWidget*>(&table), &other }) {
-            const char* state = active == &table ? "focused" : "unfocused";
-            active->activateWindow();
-            QApplication::setActiveWindow(active);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(active));
-            TestEnvironment::drainEvents();
-            // The current cell of a focused table may be filled apart: each row is it once.
-            for (int current = 0; current < model.rowCount(); ++current) {
-            table.selectionModel()->setCurrentIndex(model.index(current, 0), QItemSelectionModel::NoUpdate);
-            const QImage image = table.viewport()->grab().toImage();
-            for (int row = 0; row < model.rowCount(); ++row) {
-                const auto& [kind, tint] = tints[row];
-                const QRect cell = table.visualRect(model.index(row, 0));
-                // The fill beside the text, and the ink that stands out most from it.
-                const QColor drawn = image.pixelColor(cell.left() + 2, cell.center().y());
-                QColor ink = drawn;
-                const QImage pixels = image.copy(cell);
-                for (int y = 0; y < pixels.height(); ++y)
-                    for (int x = 0; x < pixels.width(); ++x)
-                        if (ColorContrast::ratio(pixels.pixelColor(x, y), drawn) > ColorContrast::ratio(ink, drawn))
-                            ink = pixels.pixelColor(x, y);
-                // A name keeps the desktop's own pairing with its highlight.
-                const QPalette::ColorGroup group = active == &table ? QPalette::Active : QPalette::Inactive;
-                if (tint == FileTableTextTint::normal)
-                    EXPECT_EQ(ink.rgb(), palette.color(group, QPalette::HighlightedText).rgb()) << name << ", " << state;
-                else
-                    EXPECT_GE(ColorContrast::ratio(ink, drawn), 4.5) << name << ", " << state << ", " << kind << ": "
-                                                                     << ink.name().toStdString() << " on "
-                                                                     << drawn.name().toStdString();
+    QStringList faults;
+    for (const Font& wanted : fonts) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(wanted.points);
+        font.setBold(wanted.bold);
+        ASSERT_EQ(QFontInfo(font).family().toStdString(), "DejaVu Sans") << "install fonts-dejavu-core (deps/debian.txt)";
+        table.setFont(font);
+        const QString fontName = QStringLiteral("DejaVu Sans %1%2").arg(wanted.points).arg(wanted.bold ? " bold" : "");
+        for (const auto& [name, palette] :
+            { std::pair { "light", light }, std::pair { "dark", dark }, std::pair { "dark, deep accent", deep } }) {
+            QApplication::setPalette(palette);
+            for (QWidget* active : { static_cast<QWidget*>(&table), &other }) {
+                const char* state = active == &table ? "focused" : "unfocused";
+                active->activateWindow();
+                QApplication::setActiveWindow(active);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+                TestEnvironment::drainEvents();
+                // The current cell of a focused table may be filled apart: each row is it once.
+                for (int current = 0; current < model.rowCount(); ++current) {
+                    table.selectionModel()->setCurrentIndex(model.index(current, 0), QItemSelectionModel::NoUpdate);
+                    const QImage image = table.viewport()->grab().toImage();
+                    for (int row = 0; row < model.rowCount(); ++row) {
+                        const auto& [kind, tint] = tints[row];
+                        const QRect cell = table.visualRect(model.index(row, 0));
+                        const DrawnText drawn = drawnText(image, cell);
+                        // A name keeps the desktop's own pairing with its highlight.
+                        const QPalette::ColorGroup group = active == &table ? QPalette::Active : QPalette::Inactive;
+                        if (tint == FileTableTextTint::normal) {
+                            if (drawn.ink.rgb() != palette.color(group, QPalette::HighlightedText).rgb())
+                                faults << QStringLiteral("%1, %2, %3: %4 is not the desktop's selected text")
+                                              .arg(fontName, name, state, drawn.ink.name());
+                        } else if (drawn.ratio < 4.5) {
+                            faults << QStringLiteral("%1, %2, %3, current row %4, %5: %6 on %7 reads %8:1")
+                                          .arg(fontName, name, state).arg(current).arg(kind)
+                                          .arg(drawn.ink.name(), drawn.fill.name()).arg(drawn.ratio, 0, 'f', 2);
+                        }
+                        // Darkened or lightened, an error stays orange and a warning yellow as drawn.
+                        const int wantedHue = tint == FileTableTextTint::error ? 30 : tint == FileTableTextTint::warning ? 48 : -1;
+                        if (wantedHue >= 0 && std::abs(hue(drawn.ink) - wantedHue) > 8)
+                            faults << QStringLiteral("%1, %2, %3, current row %4, %5: %6 has the hue %7")
+                                          .arg(fontName, name, state).arg(current).arg(kind, drawn.ink.name()).arg(hue(drawn.ink));
+                    }
+                }
             }
+            for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+                const QColor error = AppStyle::tableTextErrorSelected({ palette.color(group, QPalette::Highlight) });
+                const QColor warning = AppStyle::tableTextWarningSelected({ palette.color(group, QPalette::Highlight) });
+                EXPECT_NEAR(hue(error), 30, 5) << name << ": a selected error is orange, " << error.name().toStdString();
+                EXPECT_NEAR(hue(warning), 48, 5) << name << ": a selected warning is yellow, " << warning.name().toStdString();
             }
-        }
-        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
-            const QColor error = AppStyle::tableTextErrorSelected(palette.color(group, QPalette::Highlight));
-            const QColor warning = AppStyle::tableTextWarningSelected(palette.color(group, QPalette::Highlight));
-            EXPECT_NEAR(hue(error), 30, 5) << name << ": a selected error is orange, " << error.name().toStdString();
-            EXPECT_NEAR(hue(warning), 48, 5) << name << ": a selected warning is yellow, " << warning.name().toStdString();
         }
     }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PaletteTest, TheAddSignStandsOutAndTogglesDifferByMoreThanColour)
@@ -320,8 +379,8 @@ TEST_F(PaletteTest, TheRuleEditorIsShadedAndItsScopeAccentedInLightAndDarkPalett
 // The file table of the window as drawn, in every state a row can be in:
 // selected or not, the current row or not, the table focused or not, the
 // window active or not, in a light and a dark palette and on a deep accent.
-// Each name's ink, the pixel that stands out most from the fill beside it,
-// reads at 4.5:1 on that fill; a selected name keeps the desktop's pairing.
+// Each name's ink reads at 4.5:1 on every line of the fill it lies on (the
+// names reach the lower lines); a selected name keeps the desktop's pairing.
 TEST_F(PaletteTest, EveryNameInTheWindowsTableReadsInEveryStateAsDrawn)
 {
     makeWindow();
@@ -333,7 +392,7 @@ TEST_F(PaletteTest, EveryNameInTheWindowsTableReadsInEveryStateAsDrawn)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     OpenFolderEventHandler opener;
-    AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "err-1.txt", "same-1.txt", "ren-1.txt", "same-2.txt" })) },
+    AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "err_jpg-1.txt", "same_jpg-1.txt", "ren_jpg-1.txt", "same-2.txt" })) },
         false, FileAction::replace);
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dataSource->count() == 4 && !opener.openFilesTask().isValid(); }));
     QList<Transformer> rules;
@@ -390,21 +449,12 @@ TEST_F(PaletteTest, EveryNameInTheWindowsTableReadsInEveryStateAsDrawn)
                             model->index(current, int(FileTableColumn::transformedName)), QItemSelectionModel::NoUpdate);
                         TestEnvironment::drainEvents();
                         const QImage image = view->viewport()->grab().toImage();
-                        const qreal scale = image.devicePixelRatio();
                         for (int row = 0; row < model->rowCount(); ++row)
                             for (const FileTableColumn column : { FileTableColumn::originalName, FileTableColumn::transformedName }) {
                                 const QModelIndex index = model->index(row, int(column));
-                                const QRect cell = view->visualRect(index);
-                                const QRect pixels((QPointF(cell.topLeft()) * scale).toPoint(), (QSizeF(cell.size()) * scale).toSize());
-                                // The fill at the end of the cell, past the name.
-                                const QColor fill = image.pixelColor(pixels.right() - int(3 * scale), pixels.center().y());
-                                QColor ink = fill;
-                                const QRect text = pixels.adjusted(int(FileTableViewCell::LABEL_TAB_STOP * scale), int(3 * scale),
-                                    -int(3 * scale), -int(3 * scale));
-                                for (int y = text.top(); y <= text.bottom(); ++y)
-                                    for (int x = text.left(); x <= text.right(); ++x)
-                                        if (ColorContrast::ratio(image.pixelColor(x, y), fill) > ColorContrast::ratio(ink, fill))
-                                            ink = image.pixelColor(x, y);
+                                const DrawnText drawn = drawnText(image, view->visualRect(index));
+                                const QColor& ink = drawn.ink;
+                                const QColor& fill = drawn.fill;
                                 const auto tint = FileTableTextTint(index.data(FileTableModel::TintRole).toInt());
                                 const QPalette::ColorGroup group = windowActive ? QPalette::Active : QPalette::Inactive;
                                 // The desktop's own pairing, as every list of the desktop draws it.
@@ -414,7 +464,7 @@ TEST_F(PaletteTest, EveryNameInTheWindowsTableReadsInEveryStateAsDrawn)
                                                       .arg(paletteName).arg(row).arg(int(column)).arg(ink.name());
                                     continue;
                                 }
-                                const qreal ratio = ColorContrast::ratio(ink, fill);
+                                const qreal ratio = drawn.ratio;
                                 if (ratio < 4.5)
                                     faults << QStringLiteral("%1, window %2, table %3, %4, current row %5: row %6 column %7 tint %8: %9 on %10 reads %11:1")
                                                   .arg(paletteName, windowActive ? "active" : "inactive",

@@ -45,9 +45,9 @@ TEST(FileTableViewCellTest, TextColourFollowsTintAndBackgroundStyle)
     const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     const Case cases[] = {
         { FileTableTextTint::normal, AppStyle::tableTextNormal(), AppStyle::tableTextNormalSelected(QGuiApplication::palette(), QPalette::Active) },
-        { FileTableTextTint::dimmed, AppStyle::tableTextLight(), AppStyle::tableTextLightSelected(highlight) },
-        { FileTableTextTint::error, AppStyle::tableTextError(), AppStyle::tableTextErrorSelected(highlight) },
-        { FileTableTextTint::warning, AppStyle::tableTextWarning(), AppStyle::tableTextWarningSelected(highlight) },
+        { FileTableTextTint::dimmed, AppStyle::tableTextLight(), AppStyle::tableTextLightSelected({ highlight }) },
+        { FileTableTextTint::error, AppStyle::tableTextError(), AppStyle::tableTextErrorSelected({ highlight }) },
+        { FileTableTextTint::warning, AppStyle::tableTextWarning(), AppStyle::tableTextWarningSelected({ highlight }) },
     };
     for (const Case& c : cases) {
         FileTableViewCell cell;
@@ -91,7 +91,7 @@ TEST(FileTableRowViewTest, SelectingARowRedrawsItsCellsInTheSelectedColourWithou
     table.selectRow(0);
     const QColor highlight = table.palette().color(QPalette::Inactive, QPalette::Highlight);
     for (int column : { 0, 3 }) {
-        EXPECT_TRUE(containsColor(cellImage(0, column), AppStyle::tableTextErrorSelected(highlight))) << column;
+        EXPECT_TRUE(containsColor(cellImage(0, column), AppStyle::tableTextErrorSelected({ highlight }))) << column;
         EXPECT_FALSE(containsColor(cellImage(0, column), AppStyle::tableTextError())) << column;
     }
     EXPECT_TRUE(containsColor(cellImage(1, 0), AppStyle::tableTextError()));

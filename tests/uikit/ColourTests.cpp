@@ -194,9 +194,9 @@ TEST(TableTextOnAFill, ReadsAtFourAndAHalfAfterDrawingTakesTwoLevels)
         return QColor(step(colour.red(), fill.red()), step(colour.green(), fill.green()), step(colour.blue(), fill.blue()));
     };
     for (const QColor& fill : fills) {
-        const std::pair<const char*, QColor> made[] = { { "error", AppStyle::tableTextErrorSelected(fill) },
-            { "warning", AppStyle::tableTextWarningSelected(fill) }, { "dimmed", AppStyle::tableTextLightSelected(fill) },
-            { "dimmed on a fill", AppStyle::readableOnFill(QColor(0x97, 0x97, 0x97), fill) } };
+        const std::pair<const char*, QColor> made[] = { { "error", AppStyle::tableTextErrorSelected({ fill }) },
+            { "warning", AppStyle::tableTextWarningSelected({ fill }) }, { "dimmed", AppStyle::tableTextLightSelected({ fill }) },
+            { "dimmed on a fill", AppStyle::readableOnFill(QColor(0x97, 0x97, 0x97), { fill }) } };
         for (const auto& [name, colour] : made)
             EXPECT_GE(ColorContrast::ratio(nearer(colour, fill, 2), fill), 4.5)
                 << name << " " << colour.name().toStdString() << " on " << fill.name().toStdString();
