@@ -6,6 +6,7 @@
 #include "uikit/AppTextStyle.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -135,6 +136,16 @@ void DynamicTableViewBase::setTitle(const std::optional<QString>& title)
     // Only an empty title hides the line; a title taken away leaves its line
     // empty, so the table does not jump up.
     m_headerView->setVisible(!title || !title->isEmpty());
+}
+
+void DynamicTableViewBase::commitEditing()
+{
+    // The open editor has the keyboard: it is what the user types in.
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != m_tableView->viewport())
+        editor = editor->parentWidget();
+    if (editor && rowColumn(editor))
+        emit m_tableView->itemDelegate()->commitData(editor);
 }
 
 int DynamicTableViewBase::selectedRow() const

@@ -15,6 +15,7 @@
 #include "ruleui/NumberingTransformerViewController.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
+#include <QCheckBox>
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/IntegerField.h"
@@ -22,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <chrono>
@@ -57,6 +60,10 @@ struct Field {
     QString before;
     QString loaded;
     QString typed;
+    // Typed after a pause, as a second edit.
+    QString typedNext = QStringLiteral("q");
+    // A number box saves what was typed when Return ends the edit, not after a pause.
+    bool returnEndsEdit = false;
 };
 
 FindTextTransformerViewController* findText(TransformerView* view)
@@ -79,6 +86,11 @@ QString tokenFieldText(QWidget* control)
 const QList<Field>& fields()
 {
     static const QList<Field> all {
+        { "the Replace rule's Find field", TransformerType::simple,
+            [](TransformerProperties& p, const QString& text) { p.simpleFindText = text; },
+            [](const TransformerProperties& p) { return p.simpleFindText.value_or(QString()); },
+            [](TransformerView* view) -> QWidget* { return findText(view) ? findText(view)->findTextField() : nullptr; },
+            tokenFieldText, "old", "IMG", "X" },
         { "the Prefix rule's Find field", TransformerType::prefix,
             [](TransformerProperties& p, const QString& text) { p.prefixFindText = text; },
             [](const TransformerProperties& p) { return p.prefixFindText.value_or(QString()); },
@@ -98,7 +110,7 @@ const QList<Field>& fields()
             [](TransformerProperties& p, const QString& text) { p.numberStart = text.toLongLong(); },
             [](const TransformerProperties& p) { return QString::number(p.numberStart.value_or(1)); },
             [](TransformerView* view) -> QWidget* { return numbering(view) ? numbering(view)->numberStart() : nullptr; },
-            [](QWidget* control) { return static_cast<IntegerField*>(control)->text(); }, "7", "42", "5" },
+            [](QWidget* control) { return static_cast<IntegerField*>(control)->text(); }, "7", "42", "5", "3", true },
     };
     return all;
 }
@@ -368,7 +380,7 @@ TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
 // takes back the token, and keeps what was typed before it.
 TEST_F(FieldUndoTest, UndoTakesBackATokenChosenInThePanel)
 {
-    const Field& field = fields().at(1);
+    const Field& field = fields().at(2);
     openRecipeOver(field);
     clickInto(field);
     QTest::keyClicks(QApplication::focusWidget(), field.typed);
@@ -379,4 +391,242 @@ TEST_F(FieldUndoTest, UndoTakesBackATokenChosenInThePanel)
     EXPECT_EQ(shown(field), (field.loaded + field.typed).toStdString());
     undo();
     EXPECT_EQ(shown(field), field.loaded.toStdString());
+}
+
+namespace {
+
+// How the rule with the field came to be shown, and what the step before the
+// typing is.
+struct Road {
+    const char* name;
+    // The Edit menu's name of the step before the typing.
+    const char* stepBefore;
+};
+
+const std::vector<Road>& roads()
+{
+    static const std::vector<Road> all { { "opened from a recipe", "Open Recipe" },
+        { "opened, then chosen again in the bar", "Open Recipe" }, { "added", "Add Rename Action" } };
+    return all;
+}
+
+// The rules as a recipe holds them: every stored value, in order.
+QByteArray rulesOf(const Transformers& transformers)
+{
+    Recipe recipe;
+    recipe.recipeFormatVersion = Recipe::RECIPE_FORMAT_VERSION.description();
+    recipe.transformers = transformers.list();
+    return recipe.getData();
+}
+
+} // namespace
+
+// One history: typing is a step of the window's, saved after a pause or when
+// Undo, Redo or the Edit menu comes first. Each Undo goes further back and
+// never puts back what an earlier one took away; Redo walks forward the same
+// way; the Edit menu names the next step each time.
+class OneHistoryTest : public FieldUndoTest {
+protected:
+    // The rule with the field shown, on one of the roads; its id.
+    QString takeRoad(const Road& road, const Field& field)
+    {
+        openRecipeOver(field);
+        if (road.name == roads().at(1).name)
+            selectAnotherRuleAndBack();
+        if (road.name == roads().at(2).name) {
+            QAction* add = nullptr;
+            for (QAction* item : window->findChildren<QAction*>())
+                if (item->property(MainMenu::RULE_KIND_PROPERTY).toString() == rawValue(field.kind))
+                    add = item;
+            if (!add)
+                return {};
+            add->trigger();
+            settle();
+        }
+        return dialog->currentTransformerId();
+    }
+
+    // The Edit menu opened and closed again, as the user sees it: the names of
+    // its Undo and Redo, "-" for an item that is off.
+    std::pair<std::string, std::string> editMenu()
+    {
+        QMenu* edit = nullptr;
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            if (menu->title() == QLatin1String("&Edit"))
+                edit = menu;
+        if (!edit)
+            return { "(no menu)", "(no menu)" };
+        edit->popup(window->mapToGlobal(QPoint(10, 10)));
+        const auto name = [](const QAction* item) { return item->isEnabled() ? item->text().toStdString() : "-"; };
+        std::pair<std::string, std::string> names { name(window->undoAction()), name(window->redoAction()) };
+        edit->close();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        return names;
+    }
+
+    void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+
+    // An edit ends: a pause passes (a number box takes Return first).
+    void endEdit(const Field& field)
+    {
+        if (field.returnEndsEdit)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        pause();
+    }
+
+    std::string undoName() const { return window->undoAction()->text().toStdString(); }
+    std::string redoName() const { return window->redoAction()->text().toStdString(); }
+};
+
+// The issue's own steps: a recipe whose Replace rule finds IMG; X typed at
+// the end of Find; the save runs between the presses.
+TEST_F(OneHistoryTest, SecondUndoGoesBackToTheRecipeNotToTheTyping)
+{
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(QStringLiteral("X"));
+    pause();
+    ASSERT_EQ(shown(field), "IMGX");
+    undo();
+    pause();
+    EXPECT_EQ(shown(field), "IMG");
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMG");
+    undo();
+    pause();
+    EXPECT_EQ(openRecipe(), "(none)") << "the second press undoes Open Recipe";
+    EXPECT_EQ(shown(field), "old");
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_before")), "old");
+    EXPECT_EQ(undoName(), "Undo");
+}
+
+// Two edits typed in a field, then Undo three times and Redo three times,
+// with the save running between the presses or with quick presses: in every
+// field kind, on every road to the rule.
+TEST_F(OneHistoryTest, UndoGoesBackStepByStepAndRedoComesForward)
+{
+    for (const bool quick : { false, true }) {
+        for (const Road& road : roads()) {
+            for (const Field& field : fields()) {
+                SCOPED_TRACE(std::string(field.name) + ", " + road.name + (quick ? ", quick presses" : ", saved between presses"));
+                const QString id = takeRoad(road, field);
+                ASSERT_FALSE(id.isEmpty());
+                const std::string start = shown(field);
+                const std::string first = start + field.typed.toStdString();
+                const std::string second = first + field.typedNext.toStdString();
+                const auto between = [&] {
+                    if (!quick)
+                        pause();
+                };
+                const auto expectShownAndStored = [&](const std::string& text) {
+                    EXPECT_EQ(shown(field), text);
+                    EXPECT_EQ(stored(field, id), text);
+                };
+                ASSERT_EQ(undoName(), std::string("Undo ") + road.stepBefore);
+                clickInto(field);
+                type(field.typed);
+                endEdit(field);
+                expectShownAndStored(first);
+                EXPECT_EQ(undoName(), "Undo Update Rename Action") << "the first edit is a step";
+                type(field.typedNext);
+                between();
+
+                undo();
+                expectShownAndStored(first);
+                EXPECT_EQ(undoName(), "Undo Update Rename Action");
+                EXPECT_EQ(redoName(), "Redo Update Rename Action");
+                between();
+                undo();
+                expectShownAndStored(start);
+                EXPECT_EQ(undoName(), std::string("Undo ") + road.stepBefore);
+                between();
+                undo();
+                EXPECT_EQ(redoName(), std::string("Redo ") + road.stepBefore);
+                EXPECT_NE(stored(field, id), first) << "an earlier press's undo is never put back";
+                EXPECT_NE(stored(field, id), second);
+                if (road.stepBefore == std::string("Open Recipe")) {
+                    EXPECT_EQ(openRecipe(), "(none)");
+                    EXPECT_EQ(shown(field), field.before.toStdString());
+                } else {
+                    EXPECT_FALSE(transformers->transformer(id)) << "the added rule is gone";
+                }
+                between();
+
+                redo();
+                expectShownAndStored(start);
+                EXPECT_EQ(redoName(), "Redo Update Rename Action");
+                between();
+                redo();
+                expectShownAndStored(first);
+                between();
+                redo();
+                expectShownAndStored(second);
+                EXPECT_EQ(redoName(), "Redo");
+                EXPECT_EQ(undoName(), "Undo Update Rename Action");
+                between();
+                undo();
+                expectShownAndStored(first);
+                pause();
+                expectShownAndStored(first);
+            }
+        }
+    }
+}
+
+// Typed and not saved yet, the typing is what the Edit menu's Undo names.
+TEST_F(OneHistoryTest, TheEditMenuNamesTypingNotSavedYet)
+{
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(field.typed);
+    ASSERT_TRUE(DelayedUpdateWorker::isPending());
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("Undo Update Rename Action"), std::string("-")));
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMGX");
+    EXPECT_FALSE(DelayedUpdateWorker::isPending());
+}
+
+// Every step the Edit menu offers undone, then every step redone: the rules
+// end exactly as they were, and each redo brings back the rules the matching
+// undo left. Two edits of a field and one of the enabled switch.
+TEST_F(OneHistoryTest, UndoingEveryStepThenRedoingEveryStepEndsWhereItStarted)
+{
+    for (const Road& road : roads()) {
+        for (const Field& field : { fields().at(0), fields().at(3) }) {
+            SCOPED_TRACE(std::string(field.name) + ", " + road.name);
+            ASSERT_FALSE(takeRoad(road, field).isEmpty());
+            clickInto(field);
+            type(field.typed);
+            endEdit(field);
+            QTest::mouseClick(static_cast<QWidget*>(dialog->enabledSwitch()), Qt::LeftButton, {}, QPoint(6, dialog->enabledSwitch()->height() / 2));
+            settle();
+            clickInto(field);
+            type(field.typedNext);
+            // The Edit menu looked at: the typing is the newest step it offers.
+            EXPECT_EQ(editMenu().first, "Undo Update Rename Action");
+            std::vector<QByteArray> walkedBack { rulesOf(*transformers) };
+            while (window->undoAction()->isEnabled()) {
+                if (QApplication::focusWidget()) {
+                    undo();
+                } else {
+                    window->undoAction()->trigger();
+                    settle();
+                }
+                walkedBack.push_back(rulesOf(*transformers));
+                ASSERT_LT(walkedBack.size(), 20u) << "Undo never runs out";
+            }
+            while (window->redoAction()->isEnabled()) {
+                window->redoAction()->trigger();
+                settle();
+                walkedBack.pop_back();
+                ASSERT_FALSE(walkedBack.empty());
+                EXPECT_EQ(rulesOf(*transformers).toStdString(), walkedBack.back().toStdString());
+            }
+            EXPECT_EQ(walkedBack.size(), 1u) << "as many redos as undos";
+            EXPECT_EQ(rulesOf(*transformers).toStdString(), walkedBack.front().toStdString());
+        }
+    }
 }
