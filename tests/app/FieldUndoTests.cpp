@@ -12,20 +12,26 @@
 #include "ruleui/ButtonCollectionViewItem.h"
 #include "ruleui/ButtonViewController.h"
 #include "ruleui/FindTextTransformerViewController.h"
+#include "ruleui/DescriptionEditView.h"
 #include "ruleui/NumberingTransformerViewController.h"
+#include "ruleui/SidePanelViewController.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
 #include <QCheckBox>
+#include "tokenui/LookupTablePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/IntegerField.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -629,4 +635,125 @@ TEST_F(OneHistoryTest, UndoingEveryStepThenRedoingEveryStepEndsWhereItStarted)
             EXPECT_EQ(rulesOf(*transformers).toStdString(), walkedBack.front().toStdString());
         }
     }
+}
+
+// A cell of the lookup table, in a Conversion rule a recipe opened: one edit
+// is one step, whether the cell was left before Undo or Undo was pressed in
+// it, and the save may run between the presses or not.
+TEST_F(OneHistoryTest, OneEditOfALookupCellIsOneStep)
+{
+    const int duration = SidePanelViewController::animationDuration;
+    SidePanelViewController::animationDuration = 0;
+    Field lookup { "the lookup table's first Replace cell", TransformerType::conversion,
+        [](TransformerProperties& p, const QString& text) {
+            p.conversionType = ConversionType::lookup;
+            p.conversionLookup = QList<QStringList> { { QStringLiteral("a"), text } };
+        },
+        [](const TransformerProperties& p) { return p.conversionLookup.value_or(QList<QStringList>()).value(0).value(1); },
+        // The table is in the side panel: the setup looks at the rule the editor shows.
+        [](TransformerView* view) -> QWidget* { return view ? view->viewController() : nullptr; },
+        [this](QWidget*) {
+            const auto rule = transformers->transformer(dialog->currentTransformerId());
+            return rule ? rule->properties.conversionLookup.value_or(QList<QStringList>()).value(0).value(1) : QString();
+        },
+        "0", "1", "2" };
+    for (const bool leaveTheCell : { true, false }) {
+        for (const bool quick : { false, true }) {
+            SCOPED_TRACE(std::string(leaveTheCell ? "cell left" : "Undo pressed in the cell") + (quick ? ", quick presses" : ", saved between presses"));
+            openRecipeOver(lookup);
+            AppNotification::post(NotificationName::showLookupTable);
+            LookupTablePanelController* panel = nullptr;
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                panel = window->findChild<LookupTablePanelController*>();
+                return panel && panel->isVisible();
+            }));
+            settle();
+            const auto cell = [&] { return panel->lookupTable()->tableView()->model()->index(0, 1).data().toString().toStdString(); };
+            const auto storedCell = [&] { return stored(lookup, QStringLiteral("transformer_loaded")); };
+            ASSERT_EQ(cell(), "1");
+            const int steps = window->undoManager().undoCount();
+
+            QTableView* table = panel->lookupTable()->tableView();
+            // The cell opened as a double click opens it; the typing goes in by the keys.
+            table->setCurrentIndex(table->model()->index(0, 1));
+            table->edit(table->currentIndex());
+            settle();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            type(QStringLiteral("2"));
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "typing opened the cell";
+            if (leaveTheCell)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+            if (!quick)
+                pause();
+            undo();
+            EXPECT_EQ(window->undoManager().undoCount(), steps) << "the edit was one step, and it is undone";
+            EXPECT_EQ(redoName(), "Redo Update Lookup Table");
+            EXPECT_EQ(undoName(), "Undo Open Recipe");
+            EXPECT_EQ(storedCell(), "1");
+            EXPECT_EQ(cell(), "1");
+            pause();
+            EXPECT_EQ(window->undoManager().undoCount(), steps) << "nothing saved again behind the undo";
+            EXPECT_EQ(storedCell(), "1");
+            redo();
+            EXPECT_EQ(storedCell(), "12");
+            EXPECT_EQ(cell(), "12");
+            EXPECT_EQ(undoName(), "Undo Update Lookup Table");
+            pause();
+            undo();
+            undo();
+            EXPECT_EQ(openRecipe(), "(none)");
+            AppNotification::post(NotificationName::hideLookupTable);
+            settle();
+        }
+    }
+    SidePanelViewController::animationDuration = duration;
+}
+
+// In the main window a field's context menu offers no Undo or Redo of its
+// own: the Edit menu's are the only ones. A field in a popup keeps its own.
+TEST_F(OneHistoryTest, ContextMenusOfTheWindowsFieldsOfferNoUndoOfTheirOwn)
+{
+    for (const Field& field : fields()) {
+        SCOPED_TRACE(field.name);
+        openRecipeOver(field);
+        clickInto(field);
+        type(field.typed);
+        QWidget* target = QApplication::focusWidget();
+        std::vector<std::string> undoItems;
+        // A spin box's menu runs its own loop: looked at from inside it.
+        QTimer::singleShot(0, window.get(), [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (auto* menu = qobject_cast<QMenu*>(popup)) {
+                for (QAction* item : menu->actions()) {
+                    const QString title = item->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+                    if (title == QLatin1String("Undo") || title == QLatin1String("Redo"))
+                        undoItems.push_back(title.toStdString() + (item->isEnabled() ? " on" : " off"));
+                }
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(target, &event);
+        settle();
+        EXPECT_EQ(undoItems, (std::vector<std::string> { "Undo off", "Redo off" }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        pause();
+    }
+
+    // The description popover's line is in a window of its own.
+    openRecipeOver(fields().at(0));
+    dialog->descriptionEdit();
+    settle();
+    DescriptionEditView* popover = dialog->descriptionEditView();
+    ASSERT_TRUE(popover);
+    auto* line = popover->findChild<QLineEdit*>();
+    ASSERT_TRUE(line && line->hasFocus());
+    QTest::keyClicks(line, QStringLiteral("note"));
+    QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(line->text().toStdString(), "") << "the line undid its own typing";
+    EXPECT_EQ(openRecipe(), recipePath.toStdString()) << "the window's step stays";
+    popover->close();
+    settle();
 }
