@@ -543,7 +543,8 @@ void TransformViewDialogController::transformButtonSaveEvent()
 
 void TransformViewDialogController::selectTransformerEvent(const Notification& notification)
 {
-    if (const auto id = AppNotification::SelectTransformer::getId(notification))
+    // A rule a later step took away keeps the editor on the rule shown.
+    if (const auto id = AppNotification::SelectTransformer::getId(notification); id && m_transformers && m_transformers->containsId(*id))
         loadState(*id);
 }
 

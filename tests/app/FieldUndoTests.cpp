@@ -509,6 +509,33 @@ TEST_F(OneHistoryTest, SecondUndoGoesBackToTheRecipeNotToTheTyping)
     EXPECT_EQ(undoName(), "Undo");
 }
 
+// The same with the presses in one go, no turn of the event loop between
+// them: the second press comes before the editor shows the rule again.
+TEST_F(OneHistoryTest, PressesInOneGoGoBackAsFarAsTheyAreMany)
+{
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(QStringLiteral("X"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    pause();
+    EXPECT_EQ(openRecipe(), "(none)");
+    EXPECT_EQ(transformers->currentTransformerId().value_or(QString()).toStdString(), "transformer_before");
+    EXPECT_FALSE(dialog->isHidden());
+    EXPECT_EQ(shown(field), "old");
+    EXPECT_EQ(undoName(), "Undo");
+    EXPECT_EQ(redoName(), "Redo Open Recipe");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    pause();
+    EXPECT_EQ(shown(field), "IMGX");
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMGX");
+    EXPECT_EQ(redoName(), "Redo");
+}
+
 // Two edits typed in a field, then Undo three times and Redo three times,
 // with the save running between the presses or with quick presses: in every
 // field kind, on every road to the rule.
