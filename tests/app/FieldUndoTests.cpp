@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -93,7 +94,12 @@ const QList<Field>& fields()
 {
     static const QList<Field> all {
         { "the Replace rule's Find field", TransformerType::simple,
-            [](TransformerProperties& p, const QString& text) { p.simpleFindText = text; },
+            // With a replacement, the rule is complete as a recipe holds it:
+            // the editor shows it as it is and saves nothing when it is shown.
+            [](TransformerProperties& p, const QString& text) {
+                p.simpleFindText = text;
+                p.simpleReplaceText = TokenString::string(QStringLiteral("_"));
+            },
             [](const TransformerProperties& p) { return p.simpleFindText.value_or(QString()); },
             [](TransformerView* view) -> QWidget* { return findText(view) ? findText(view)->findTextField() : nullptr; },
             tokenFieldText, "old", "IMG", "X" },
@@ -689,13 +695,15 @@ TEST_F(OneHistoryTest, OneEditOfALookupCellIsOneStep)
             SCOPED_TRACE(std::string(leaveTheCell ? "cell left" : "Undo pressed in the cell") + (quick ? ", quick presses" : ", saved between presses"));
             openRecipeOver(lookup);
             AppNotification::post(NotificationName::showLookupTable);
-            LookupTablePanelController* panel = nullptr;
+            QPointer<LookupTablePanelController> panel;
             ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
                 panel = window->findChild<LookupTablePanelController*>();
                 return panel && panel->isVisible();
             }));
             settle();
-            const auto cell = [&] { return panel->lookupTable()->tableView()->model()->index(0, 1).data().toString().toStdString(); };
+            const auto cell = [&] {
+                return panel ? panel->lookupTable()->tableView()->model()->index(0, 1).data().toString().toStdString() : "(no table)";
+            };
             const auto storedCell = [&] { return stored(lookup, QStringLiteral("transformer_loaded")); };
             ASSERT_EQ(cell(), "1");
             const int steps = window->undoManager().undoCount();
