@@ -543,8 +543,7 @@ void TransformViewDialogController::transformButtonSaveEvent()
 
 void TransformViewDialogController::selectTransformerEvent(const Notification& notification)
 {
-    // A rule a later step took away keeps the editor on the rule shown.
-    if (const auto id = AppNotification::SelectTransformer::getId(notification); id && m_transformers && m_transformers->containsId(*id))
+    if (const auto id = AppNotification::SelectTransformer::getId(notification))
         loadState(*id);
 }
 
