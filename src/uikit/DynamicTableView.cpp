@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -144,8 +145,14 @@ void DynamicTableViewBase::commitEditing()
     QWidget* editor = QApplication::focusWidget();
     while (editor && editor->parentWidget() != m_tableView->viewport())
         editor = editor->parentWidget();
-    if (editor && rowColumn(editor))
-        emit m_tableView->itemDelegate()->commitData(editor);
+    const auto cell = editor ? rowColumn(editor) : std::nullopt;
+    if (!cell)
+        return;
+    // Nothing typed beyond what the cell holds: no edit to tell of.
+    const QMetaProperty value = editor->metaObject()->userProperty();
+    if (value.isValid() && value.read(editor) == m_model->index(cell->first, cell->second).data(Qt::EditRole))
+        return;
+    emit m_tableView->itemDelegate()->commitData(editor);
 }
 
 int DynamicTableViewBase::selectedRow() const

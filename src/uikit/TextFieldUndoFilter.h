@@ -19,8 +19,6 @@ class TextFieldUndoFilter : public QObject {
 public:
     using UndoOrRedo = std::function<void(bool redo)>;
 
-    // Watches the whole application; a second call does nothing.
-    static void install();
     // The text fields of `window` keep no undo history: `undoOrRedo` runs the
     // window's Undo or Redo for a key its shortcuts did not take. Ends with the window.
     static void keepOneHistory(QWidget* window, UndoOrRedo undoOrRedo);
@@ -35,5 +33,7 @@ protected:
 
 private:
     using QObject::QObject;
+    // Watches the whole application; a second call does nothing.
+    static void install();
     static void disableUndoItems(QMenu& menu);
 };

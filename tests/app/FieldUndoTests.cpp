@@ -136,8 +136,8 @@ QString plain(const QString& text)
 } // namespace
 
 // Undo and Redo pressed in a rule's field, in the window, with the keys: a
-// text the editor put in is no step of the field; the field undoes what was
-// typed in it, and else the key does what the Edit menu names.
+// text the editor put in is no step; what was typed in the field is the
+// newest step, and the key does what the Edit menu names.
 class FieldUndoTest : public AppTest {
 protected:
     void SetUp() override
@@ -357,7 +357,7 @@ TEST_F(FieldUndoTest, UndoWithNothingToUndoKeepsTheLoadedText)
 }
 
 // Typed in the field: Undo takes back the typing only, Redo types it again;
-// the next Undo is the window's.
+// the next Undo goes back further, to Open Recipe.
 TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
 {
     for (const auto& [road, take] : loadRoads()) {
@@ -379,7 +379,7 @@ TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
             EXPECT_EQ(stored(field, "transformer_loaded"), field.loaded.toStdString());
             EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
 
-            // Nothing of the field's own is left: the window's step is next.
+            // The typing undone, the step before it is next.
             clickInto(field);
             undo();
             EXPECT_EQ(shown(field), field.before.toStdString());
