@@ -2,6 +2,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "core/AppNotification.h"
+#include "core/DelayedUpdateWorker.h"
 #include "rules/Transformer.h"
 
 #include <QAction>
@@ -37,17 +38,11 @@ void MainWindow::buildMenuBar()
     QAction* quit = file->addAction(QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
-    QMenu* edit = addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = m_editMenu = addMenu(QStringLiteral("&Edit"));
     m_undoAction = edit->addAction(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_redoAction = edit->addAction(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(m_undoAction, &QAction::triggered, this, [this] {
-        if (m_undoManager.canUndo())
-            m_undoManager.undo();
-    });
-    connect(m_redoAction, &QAction::triggered, this, [this] {
-        if (m_undoManager.canRedo())
-            m_undoManager.redo();
-    });
+    connect(m_undoAction, &QAction::triggered, this, [this] { undoOrRedo(false); });
+    connect(m_redoAction, &QAction::triggered, this, [this] { undoOrRedo(true); });
     edit->addSeparator();
     // The text commands act on the focused field, which also takes their keys itself.
     addTextItem(edit, QStringLiteral("Cu&t"), "cut", QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -132,10 +127,20 @@ void MainWindow::buildMenuBar()
     updateUndoItems();
 }
 
+void MainWindow::undoOrRedo(bool redo)
+{
+    DelayedUpdateWorker::saveNow();
+    if (redo ? m_undoManager.canRedo() : m_undoManager.canUndo())
+        redo ? m_undoManager.redo() : m_undoManager.undo();
+}
+
 QMenu* MainWindow::addMenu(const QString& title)
 {
     QMenu* menu = menuBar()->addMenu(title);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        // Typing not saved yet is the step the Edit menu's Undo names.
+        if (menu == m_editMenu)
+            DelayedUpdateWorker::saveNow();
         updateUndoItems();
         updateTextItems();
         validateMenu(menu);

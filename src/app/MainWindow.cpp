@@ -69,8 +69,9 @@ MainWindow::MainWindow(QWidget* parent)
 {
     liveWindows() << this;
     AccessiblePopups::install();
-    // Undo in a text field with nothing typed undoes what the Edit menu names.
-    TextFieldUndoFilter::install();
+    // Typing is a step of the window's like every other edit: Undo and Redo
+    // in a field are the Edit menu's, and the fields keep no history.
+    TextFieldUndoFilter::keepOneHistory(this, [this](bool redo) { undoOrRedo(redo); });
     setWindowTitle(QString::fromLatin1(TITLE));
     // Each list step costs the files it holds; the history keeps a bounded number.
     m_undoManager.setCostLimit(FileDataSource::UNDO_HISTORY_FILES);

@@ -57,6 +57,10 @@ public:
 
     QAction* undoAction() const { return m_undoAction; }
     QAction* redoAction() const { return m_redoAction; }
+    // The Edit menu's Undo or Redo, from its item, its key or a text field:
+    // what the fields hold and the rules do not yet is saved first, as the
+    // newest step, so the history is one and the step undone is the one named.
+    void undoOrRedo(bool redo);
 
     static bool respondsTo(const QObject* target, const QString& selector);
 
@@ -91,6 +95,7 @@ private:
     QPointer<SplitViewController> m_contentViewController;
     QString m_subtitle;
     bool m_recipeEdited = false;
+    QMenu* m_editMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QList<QAction*> m_textItems;

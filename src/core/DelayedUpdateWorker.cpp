@@ -3,7 +3,9 @@
 
 #include "core/AppNotification.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationQueue.h"
 #include "platform/Task.h"
 
 #include <atomic>
@@ -15,6 +17,10 @@ namespace {
 constexpr auto DELAY = std::chrono::milliseconds(700);
 
 TaskHandle currentTask;
+bool currentPostsApplyChanges = false;
+// Counts the delays started; a delay ended by saveNow() finds a later count
+// when it comes back, and does nothing.
+quint64 generation = 0;
 std::atomic<Clock*> clockOverride { nullptr };
 
 Clock& clock()
@@ -23,8 +29,10 @@ Clock& clock()
     return c ? *c : Clock::system();
 }
 
-void executeDelayedUpdateTask(bool postApplyChanges)
+void executeDelayedUpdateTask(quint64 started, bool postApplyChanges)
 {
+    if (started != generation)
+        return;
     currentTask = TaskHandle();
     const QString function = QStringLiteral("executeDelayedUpdateTask(_:)");
     AppNotification::post(NotificationName::transformButtonSave, {}, std::nullopt, function);
@@ -38,12 +46,28 @@ void scheduleDelayedUpdate(bool postApplyChanges)
     if (currentTask.isValid())
         return;
     Clock* sleepClock = &clock();
-    currentTask = TaskHandle::detached([postApplyChanges, sleepClock](std::stop_token stop) {
+    const quint64 started = ++generation;
+    currentPostsApplyChanges = postApplyChanges;
+    currentTask = TaskHandle::detached([postApplyChanges, sleepClock, started](std::stop_token stop) {
         // A cancelled sleep ends at once and goes on as if the time had passed:
         // the edit is saved all the same.
         sleepClock->sleepFor(DELAY, stop);
-        MainThread::post([postApplyChanges] { executeDelayedUpdateTask(postApplyChanges); });
+        MainThread::post([postApplyChanges, started] { executeDelayedUpdateTask(started, postApplyChanges); });
     });
+}
+
+void saveNow()
+{
+    const bool postApplyChanges = currentTask.isValid() && currentPostsApplyChanges;
+    if (currentTask.isValid()) {
+        ++generation;
+        currentTask.cancel();
+        currentTask = TaskHandle();
+    }
+    Log::debug(Log::Category::general, "✉️ saveNow(): post now: %{public}s", NotificationName::transformButtonSave);
+    NotificationQueue::defaultQueue().postNow(Notification { NotificationName::transformButtonSave, {}, std::nullopt });
+    if (postApplyChanges)
+        AppNotification::post(NotificationName::applyChanges, {}, std::nullopt, QStringLiteral("saveNow()"));
 }
 
 bool isPending()

@@ -11,6 +11,11 @@ namespace DelayedUpdateWorker {
 
 void scheduleDelayedUpdate(bool postApplyChanges);
 bool isPending();
+// Saves the current rule now (transformButtonSave, delivered before this
+// returns, and a save still queued with it): what the fields hold becomes a
+// step before the window's Undo or Redo runs. The pending delay ends without
+// saving again; the preview re-runs when the delay asked for it.
+void saveNow();
 
 // The clock the delay sleeps on; tests drive it by hand.
 void setClock(Clock* clock);

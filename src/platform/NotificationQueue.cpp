@@ -39,6 +39,12 @@ void NotificationQueue::enqueueWhenIdle(Notification notification, Coalescing co
         schedule(0);
 }
 
+void NotificationQueue::postNow(const Notification& notification)
+{
+    std::erase_if(m_pending, [&](const Notification& pending) { return pending.name == notification.name; });
+    NotificationCenter::defaultCenter().post(notification);
+}
+
 void NotificationQueue::beginModal()
 {
     ++m_modalDepth;

@@ -149,6 +149,12 @@ void Transformers::addOrReplaceTransformer(const Transformer& transformer)
         QStringLiteral("addOrReplaceTransformer(_:)"));
 }
 
+void Transformers::clearNeedsInitialSave(const QString& id)
+{
+    if (const auto index = indexOf(id); index && *index < count())
+        m_list[*index].needsInitialSave = false;
+}
+
 void Transformers::insert(const Transformer& transformer, qsizetype index)
 {
     // A position past the end appends; a negative one puts the rule first.

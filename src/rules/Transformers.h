@@ -68,6 +68,9 @@ public:
     void replaceTransformers(const QList<Transformer>& list);
     void updateTransformers(const QList<Transformer>& list);
     void addOrReplaceTransformer(const Transformer& transformer);
+    // The rule editor has shown the rule: its next edit is an undo step of its
+    // own. Nothing else changes, so nothing is told and the preview stands.
+    void clearNeedsInitialSave(const QString& id);
     void insert(const Transformer& transformer, qsizetype index);
     bool deleteTransformer(qsizetype index);
     void deleteTransformer(const QString& id);

@@ -99,8 +99,10 @@ void ButtonViewController::selectTransformerEvent(const Notification& notificati
     if (!m_delegate)
         return;
     if (id) {
-        const auto found = m_dataSource ? m_dataSource->findTransformerIndexFor(*id) : std::nullopt;
-        m_delegate->doSelectButtonAt(found, m_collectionView);
+        // A rule a later step took away (undone in one go after the step that
+        // asked): the selection stays where that step put it.
+        if (const auto found = m_dataSource ? m_dataSource->findTransformerIndexFor(*id) : std::nullopt)
+            m_delegate->doSelectButtonAt(found, m_collectionView);
         return;
     }
     if (index)

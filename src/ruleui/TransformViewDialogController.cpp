@@ -2,6 +2,7 @@
 #include "ruleui/TransformViewDialogController.h"
 
 #include "core/AppNotification+Typed.h"
+#include "core/DelayedUpdateWorker.h"
 #include "core/UserInputBlockObserver.h"
 #include "tokenui/TokenTextViewController.h"
 #include "tokenui/TransformDialogTextField.h"
@@ -286,10 +287,14 @@ void TransformViewDialogController::loadTransformerState(const QString& id)
     m_lastKnownScopeIndex = m_scopeSegmentedControl->selectedSegment();
     m_shownTransformer = rule;
     updateRuleError();
+    // The values the editors fill in are no edit of the user's: saved
+    // without a step. From here on every edit is a step, also the first of a
+    // rule whose values the editors show as they are.
     if (rule->needsInitialSave) {
         const Transformer updated = getUpdatedTransformer(rule->id, rule->description, *rule);
         if (!(updated == *rule))
             saveTransformerState(updated);
+        m_transformers->clearNeedsInitialSave(rule->id);
     }
     show();
     m_descriptionButton->setIcon(getDescriptionButtonIcon(*rule));
@@ -347,6 +352,11 @@ void TransformViewDialogController::saveState(const QString& id, std::optional<s
     if (!stored)
         return;
     const Transformer updated = getUpdatedTransformer(id, newDescription ? *newDescription : stored->description, *stored);
+    // Editors that still show the rule as it was loaded or saved here hold no
+    // edit: the list's value stands, also where an undo changed it before the
+    // editors were loaded again.
+    if (id == m_currentTransformerId && m_shownTransformer && updated == *m_shownTransformer)
+        return;
     if (!(updated == *stored))
         saveTransformerState(updated);
 }
@@ -493,7 +503,8 @@ void TransformViewDialogController::insertToken(const Notification& notification
     if (!field || !tokenId || tokenId->isEmpty() || m_inputBlock->isBlocked())
         return;
     // The clipboard is the user's: a token chosen from the panel never replaces it.
-    // Added at the end as typing adds: one step of the field's own undo.
+    // The token is a step of its own: typing before it is saved first.
+    DelayedUpdateWorker::saveNow();
     TokenTextFieldEditor* editor = field->tokenTextFieldEditor();
     if (!editor->changeWithinBounds([&] {
             QTextCursor end(editor->document());

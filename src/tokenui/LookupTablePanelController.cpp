@@ -127,7 +127,11 @@ LookupTablePanelController::LookupTablePanelController(Transformers* transformer
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, NotificationName::updateLookupTable, [this](const Notification&) { load(); });
     center.addObserver(this, NotificationName::transformButtonUpdated, [this](const Notification&) { load(); });
-    center.addObserver(this, NotificationName::transformButtonSave, [this](const Notification&) { save(); });
+    center.addObserver(this, NotificationName::transformButtonSave, [this](const Notification&) {
+        // Also what is typed in a cell still open: the rule's edits are saved now.
+        m_lookupTable->commitEditing();
+        save();
+    });
 }
 
 LookupTablePanelController::~LookupTablePanelController()

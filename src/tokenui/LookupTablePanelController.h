@@ -20,7 +20,7 @@ class Transformers;
 // The editor of the Conversion rule's lookup table, shown in the side panel.
 // It always works on the document's current rule: it loads that rule's table
 // when shown or told to, keeps the edits in its rows, and writes them back
-// into the rule (without an undo step of its own) when their content changed.
+// into the rule, as one undo step, when their content changed.
 // The table is imported from and exported to "find;replace" CSV files.
 class LookupTablePanelController : public QWidget, public ChangeTrackerHashable {
     Q_OBJECT

@@ -42,6 +42,9 @@ TokenTextFieldEditor::TokenTextFieldEditor(QWidget* parent)
     setTabChangesFocus(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(2);
+    // Typing is a step of the window's history, saved with the rule: the
+    // field keeps none of its own, so nothing can undo it behind the window.
+    document()->setUndoRedoEnabled(false);
     viewport()->setMouseTracking(true);
     TokenTextAttachmentCell::install(this);
     TokenTextFieldAccessible::install();
@@ -57,16 +60,11 @@ TokenTextFieldEditor::TokenTextFieldEditor(QWidget* parent)
 void TokenTextFieldEditor::setTokenString(const TokenString& tokenString)
 {
     m_loading = true;
-    // A loaded text is no step of the field's own undo: Undo in the field
-    // undoes only what was typed there since, and else reaches the window's
-    // steps. The earlier steps go with the text they were made in, and with
-    // them every format that names an earlier chip.
-    document()->setUndoRedoEnabled(false);
+    // The formats that name an earlier chip go with the text they were made in.
     clear();
     TokenTextAttachment::forgetTokenItems(*document());
     QTextCursor cursor(document());
     TokenStringText::append(cursor, tokenString);
-    document()->setUndoRedoEnabled(true);
     m_loading = false;
 }
 
@@ -95,8 +93,7 @@ bool TokenTextFieldEditor::changeWithinBounds(const std::function<void()>& chang
     const std::optional<QString> excess = RuleBounds::excess(tokenString());
     if (!excess || RuleBounds::excess(before))
         return true;
-    // Put back whole; the undo steps of the field go with it, or an undo
-    // would bring the refused text back.
+    // Put back whole.
     setTokenString(before);
     QTextCursor restored(document());
     restored.setPosition(anchor);

@@ -28,7 +28,7 @@ public:
     void setControlView(TransformDialogTextField* controlView) { m_controlView = controlView; }
     const std::optional<TokenTextAttachmentInfo>& editedToken() const { return m_editedToken; }
 
-    // Replaces the text without scheduling a save, and with nothing to undo.
+    // Replaces the text without scheduling a save.
     void setTokenString(const TokenString& tokenString);
     TokenString tokenString() const;
     // The selection (the whole text when there is none) as a token string.

@@ -6,8 +6,10 @@
 #include "uikit/AppTextStyle.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -135,6 +137,22 @@ void DynamicTableViewBase::setTitle(const std::optional<QString>& title)
     // Only an empty title hides the line; a title taken away leaves its line
     // empty, so the table does not jump up.
     m_headerView->setVisible(!title || !title->isEmpty());
+}
+
+void DynamicTableViewBase::commitEditing()
+{
+    // The open editor has the keyboard: it is what the user types in.
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != m_tableView->viewport())
+        editor = editor->parentWidget();
+    const auto cell = editor ? rowColumn(editor) : std::nullopt;
+    if (!cell)
+        return;
+    // Nothing typed beyond what the cell holds: no edit to tell of.
+    const QMetaProperty value = editor->metaObject()->userProperty();
+    if (value.isValid() && value.read(editor) == m_model->index(cell->first, cell->second).data(Qt::EditRole))
+        return;
+    emit m_tableView->itemDelegate()->commitData(editor);
 }
 
 int DynamicTableViewBase::selectedRow() const

@@ -45,6 +45,9 @@ public:
     bool isValid(int row, int column) const { return isValidRow(row) && isValidColumn(column); }
     // The row and column of a cell's editor (or any widget inside a cell).
     std::optional<std::pair<int, int>> rowColumn(const QWidget* control) const;
+    // The text typed in the cell being edited goes to the items now, as when
+    // its editing ends (cellEdited); the cell stays open.
+    void commitEditing();
     // Scrolls to the row, selects it alone and opens the cell for typing;
     // nothing for a place outside the table. A table not on screen yet is
     // tried again a few times before the request is given up and logged.

@@ -2,13 +2,18 @@
 #include "uikit/TextFieldUndoFilter.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+
+#include <utility>
+#include <vector>
 
 namespace {
 // The line a spin box or an editable combo box edits in.
@@ -20,6 +25,33 @@ const QLineEdit* lineOf(const QWidget* widget)
         return widget->findChild<const QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
     return nullptr;
 }
+
+bool isTextField(const QWidget* widget)
+{
+    return lineOf(widget) || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+struct OneHistoryWindow {
+    QPointer<QWidget> window;
+    TextFieldUndoFilter::UndoOrRedo undoOrRedo;
+};
+
+std::vector<OneHistoryWindow>& oneHistoryWindows()
+{
+    static std::vector<OneHistoryWindow> windows;
+    return windows;
+}
+
+const OneHistoryWindow* oneHistoryWindowOf(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    const QWidget* window = widget->window();
+    for (const OneHistoryWindow& entry : oneHistoryWindows())
+        if (entry.window && entry.window == window)
+            return &entry;
+    return nullptr;
+}
 } // namespace
 
 void TextFieldUndoFilter::install()
@@ -29,6 +61,14 @@ void TextFieldUndoFilter::install()
         return;
     installed = new TextFieldUndoFilter(qApp);
     qApp->installEventFilter(installed);
+}
+
+void TextFieldUndoFilter::keepOneHistory(QWidget* window, UndoOrRedo undoOrRedo)
+{
+    install();
+    auto& windows = oneHistoryWindows();
+    std::erase_if(windows, [window](const OneHistoryWindow& entry) { return !entry.window || entry.window == window; });
+    windows.push_back({ window, std::move(undoOrRedo) });
 }
 
 bool TextFieldUndoFilter::hasOwnStep(const QWidget* widget, bool redo)
@@ -44,20 +84,56 @@ bool TextFieldUndoFilter::hasOwnStep(const QWidget* widget, bool redo)
     return false;
 }
 
+bool TextFieldUndoFilter::keepsNoHistory(const QWidget* widget)
+{
+    return widget && isTextField(widget) && oneHistoryWindowOf(widget);
+}
+
+void TextFieldUndoFilter::disableUndoItems(QMenu& menu)
+{
+    // A text edit names its items; a line edit only titles them.
+    const QString undo = QLineEdit::tr("&Undo");
+    const QString redo = QLineEdit::tr("&Redo");
+    for (QAction* item : menu.actions()) {
+        const QString title = item->text().section(QLatin1Char('\t'), 0, 0);
+        if (item->objectName() == QLatin1String("edit-undo") || item->objectName() == QLatin1String("edit-redo")
+            || title == undo || title == redo)
+            item->setEnabled(false);
+    }
+}
+
 bool TextFieldUndoFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<const QWidget*>(watched);
+    // A field's context menu (its parent is the field, or the line inside a
+    // spin box) is filled before it shows.
+    if (event->type() == QEvent::Show) {
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && keepsNoHistory(menu->parentWidget()))
+            disableUndoItems(*menu);
+        return false;
+    }
     // Before a key press, the focused widget is asked whether it takes the
     // key itself; text fields say yes to Undo and Redo whatever they hold.
-    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool undo = key->matches(QKeySequence::Undo);
     const bool redo = !undo && key->matches(QKeySequence::Redo);
-    if (!undo && !redo)
+    if ((!undo && !redo) || !isTextField(widget))
         return false;
-    const auto* widget = static_cast<const QWidget*>(watched);
-    const bool textField = lineOf(widget) || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
-    if (!textField || hasOwnStep(widget, redo))
+    const OneHistoryWindow* oneHistory = oneHistoryWindowOf(widget);
+    if (event->type() == QEvent::KeyPress) {
+        // No shortcut of the window took the key (its item is off, or the
+        // desktop's key for Redo is another): the field must not have it.
+        if (!oneHistory)
+            return false;
+        if (oneHistory->undoOrRedo)
+            oneHistory->undoOrRedo(redo);
+        return true;
+    }
+    if (!oneHistory && hasOwnStep(widget, redo))
         return false;
     event->ignore();
     return true;

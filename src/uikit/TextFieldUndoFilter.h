@@ -3,24 +3,37 @@
 
 #include <QObject>
 
+#include <functional>
+
+class QMenu;
 class QWidget;
 
-// Undo and Redo pressed in a text field: the field takes the key only while it
-// has a step of its own (what the user typed there since its text was put in);
-// else the key reaches the window's Undo and Redo, the steps the Edit menu
-// names. Without this, a field would take the key and do nothing.
+// Undo and Redo pressed in a text field. In a window that keeps one history
+// (the main window: typing is a step of the window's, like every other edit)
+// the fields keep none of their own: the keys, and a key the window's
+// shortcuts miss, are the window's Undo and Redo, and the fields' context
+// menus offer no Undo or Redo. Elsewhere a field takes the key only while it
+// has a step of its own, else the key reaches the window's commands.
 class TextFieldUndoFilter : public QObject {
     Q_OBJECT
 public:
-    // Watches the whole application; a second call does nothing.
-    static void install();
+    using UndoOrRedo = std::function<void(bool redo)>;
+
+    // The text fields of `window` keep no undo history: `undoOrRedo` runs the
+    // window's Undo or Redo for a key its shortcuts did not take. Ends with the window.
+    static void keepOneHistory(QWidget* window, UndoOrRedo undoOrRedo);
     // Whether the widget is a text field (or a spin box or combo box with one)
     // that has its own typing to undo, or to redo.
     static bool hasOwnStep(const QWidget* widget, bool redo);
+    // Whether the widget is such a field in a window that keeps one history.
+    static bool keepsNoHistory(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using QObject::QObject;
+    // Watches the whole application; a second call does nothing.
+    static void install();
+    static void disableUndoItems(QMenu& menu);
 };

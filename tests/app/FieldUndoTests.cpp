@@ -12,17 +12,27 @@
 #include "ruleui/ButtonCollectionViewItem.h"
 #include "ruleui/ButtonViewController.h"
 #include "ruleui/FindTextTransformerViewController.h"
+#include "ruleui/DescriptionEditView.h"
 #include "ruleui/NumberingTransformerViewController.h"
+#include "ruleui/SidePanelViewController.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
+#include <QCheckBox>
+#include "tokenui/LookupTablePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/IntegerField.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -57,6 +67,10 @@ struct Field {
     QString before;
     QString loaded;
     QString typed;
+    // Typed after a pause, as a second edit.
+    QString typedNext = QStringLiteral("q");
+    // A number box saves what was typed when Return ends the edit, not after a pause.
+    bool returnEndsEdit = false;
 };
 
 FindTextTransformerViewController* findText(TransformerView* view)
@@ -79,6 +93,16 @@ QString tokenFieldText(QWidget* control)
 const QList<Field>& fields()
 {
     static const QList<Field> all {
+        { "the Replace rule's Find field", TransformerType::simple,
+            // With a replacement, the rule is complete as a recipe holds it:
+            // the editor shows it as it is and saves nothing when it is shown.
+            [](TransformerProperties& p, const QString& text) {
+                p.simpleFindText = text;
+                p.simpleReplaceText = TokenString::string(QStringLiteral("_"));
+            },
+            [](const TransformerProperties& p) { return p.simpleFindText.value_or(QString()); },
+            [](TransformerView* view) -> QWidget* { return findText(view) ? findText(view)->findTextField() : nullptr; },
+            tokenFieldText, "old", "IMG", "X" },
         { "the Prefix rule's Find field", TransformerType::prefix,
             [](TransformerProperties& p, const QString& text) { p.prefixFindText = text; },
             [](const TransformerProperties& p) { return p.prefixFindText.value_or(QString()); },
@@ -98,7 +122,7 @@ const QList<Field>& fields()
             [](TransformerProperties& p, const QString& text) { p.numberStart = text.toLongLong(); },
             [](const TransformerProperties& p) { return QString::number(p.numberStart.value_or(1)); },
             [](TransformerView* view) -> QWidget* { return numbering(view) ? numbering(view)->numberStart() : nullptr; },
-            [](QWidget* control) { return static_cast<IntegerField*>(control)->text(); }, "7", "42", "5" },
+            [](QWidget* control) { return static_cast<IntegerField*>(control)->text(); }, "7", "42", "5", "3", true },
     };
     return all;
 }
@@ -112,8 +136,8 @@ QString plain(const QString& text)
 } // namespace
 
 // Undo and Redo pressed in a rule's field, in the window, with the keys: a
-// text the editor put in is no step of the field; the field undoes what was
-// typed in it, and else the key does what the Edit menu names.
+// text the editor put in is no step; what was typed in the field is the
+// newest step, and the key does what the Edit menu names.
 class FieldUndoTest : public AppTest {
 protected:
     void SetUp() override
@@ -333,7 +357,7 @@ TEST_F(FieldUndoTest, UndoWithNothingToUndoKeepsTheLoadedText)
 }
 
 // Typed in the field: Undo takes back the typing only, Redo types it again;
-// the next Undo is the window's.
+// the next Undo goes back further, to Open Recipe.
 TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
 {
     for (const auto& [road, take] : loadRoads()) {
@@ -355,7 +379,7 @@ TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
             EXPECT_EQ(stored(field, "transformer_loaded"), field.loaded.toStdString());
             EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
 
-            // Nothing of the field's own is left: the window's step is next.
+            // The typing undone, the step before it is next.
             clickInto(field);
             undo();
             EXPECT_EQ(shown(field), field.before.toStdString());
@@ -368,7 +392,7 @@ TEST_F(FieldUndoTest, UndoAfterTypingUndoesTheTypingOnly)
 // takes back the token, and keeps what was typed before it.
 TEST_F(FieldUndoTest, UndoTakesBackATokenChosenInThePanel)
 {
-    const Field& field = fields().at(1);
+    const Field& field = fields().at(2);
     openRecipeOver(field);
     clickInto(field);
     QTest::keyClicks(QApplication::focusWidget(), field.typed);
@@ -379,4 +403,392 @@ TEST_F(FieldUndoTest, UndoTakesBackATokenChosenInThePanel)
     EXPECT_EQ(shown(field), (field.loaded + field.typed).toStdString());
     undo();
     EXPECT_EQ(shown(field), field.loaded.toStdString());
+}
+
+namespace {
+
+// How the rule with the field came to be shown, and what the step before the
+// typing is.
+struct Road {
+    const char* name;
+    // The Edit menu's name of the step before the typing.
+    const char* stepBefore;
+};
+
+const std::vector<Road>& roads()
+{
+    static const std::vector<Road> all { { "opened from a recipe", "Open Recipe" },
+        { "opened, then chosen again in the bar", "Open Recipe" }, { "added", "Add Rename Action" } };
+    return all;
+}
+
+// The rules as a recipe holds them: every stored value, in order.
+QByteArray rulesOf(const Transformers& transformers)
+{
+    Recipe recipe;
+    recipe.recipeFormatVersion = Recipe::RECIPE_FORMAT_VERSION.description();
+    recipe.transformers = transformers.list();
+    return recipe.getData();
+}
+
+} // namespace
+
+// One history: typing is a step of the window's, saved after a pause or when
+// Undo, Redo or the Edit menu comes first. Each Undo goes further back and
+// never puts back what an earlier one took away; Redo walks forward the same
+// way; the Edit menu names the next step each time.
+class OneHistoryTest : public FieldUndoTest {
+protected:
+    // The rule with the field shown, on one of the roads; its id.
+    QString takeRoad(const Road& road, const Field& field)
+    {
+        openRecipeOver(field);
+        if (road.name == roads().at(1).name)
+            selectAnotherRuleAndBack();
+        if (road.name == roads().at(2).name) {
+            QAction* add = nullptr;
+            for (QAction* item : window->findChildren<QAction*>())
+                if (item->property(MainMenu::RULE_KIND_PROPERTY).toString() == rawValue(field.kind))
+                    add = item;
+            if (!add)
+                return {};
+            add->trigger();
+            settle();
+        }
+        return dialog->currentTransformerId();
+    }
+
+    // The Edit menu opened and closed again, as the user sees it: the names of
+    // its Undo and Redo, "-" for an item that is off.
+    std::pair<std::string, std::string> editMenu()
+    {
+        QMenu* edit = nullptr;
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            if (menu->title() == QLatin1String("&Edit"))
+                edit = menu;
+        if (!edit)
+            return { "(no menu)", "(no menu)" };
+        edit->popup(window->mapToGlobal(QPoint(10, 10)));
+        const auto name = [](const QAction* item) { return item->isEnabled() ? item->text().toStdString() : "-"; };
+        std::pair<std::string, std::string> names { name(window->undoAction()), name(window->redoAction()) };
+        edit->close();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        return names;
+    }
+
+    void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+
+    // An edit ends: a pause passes (a number box takes Return first).
+    void endEdit(const Field& field)
+    {
+        if (field.returnEndsEdit)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        pause();
+    }
+
+    std::string undoName() const { return window->undoAction()->text().toStdString(); }
+    std::string redoName() const { return window->redoAction()->text().toStdString(); }
+};
+
+// The issue's own steps: a recipe whose Replace rule finds IMG; X typed at
+// the end of Find; the save runs between the presses.
+TEST_F(OneHistoryTest, SecondUndoGoesBackToTheRecipeNotToTheTyping)
+{
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(QStringLiteral("X"));
+    pause();
+    ASSERT_EQ(shown(field), "IMGX");
+    undo();
+    pause();
+    EXPECT_EQ(shown(field), "IMG");
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMG");
+    undo();
+    pause();
+    EXPECT_EQ(openRecipe(), "(none)") << "the second press undoes Open Recipe";
+    EXPECT_EQ(shown(field), "old");
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_before")), "old");
+    EXPECT_EQ(undoName(), "Undo");
+}
+
+// The same with the presses in one go, no turn of the event loop between
+// them: the second press comes before the editor shows the rule again.
+TEST_F(OneHistoryTest, PressesInOneGoGoBackAsFarAsTheyAreMany)
+{
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(QStringLiteral("X"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    pause();
+    EXPECT_EQ(openRecipe(), "(none)");
+    EXPECT_EQ(transformers->currentTransformerId().value_or(QString()).toStdString(), "transformer_before");
+    EXPECT_FALSE(dialog->isHidden());
+    EXPECT_EQ(shown(field), "old");
+    EXPECT_EQ(undoName(), "Undo");
+    EXPECT_EQ(redoName(), "Redo Open Recipe");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    pause();
+    EXPECT_EQ(shown(field), "IMGX");
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMGX");
+    EXPECT_EQ(redoName(), "Redo");
+}
+
+// Two edits typed in a field, then Undo three times and Redo three times,
+// with the save running between the presses or with quick presses: in every
+// field kind, on every road to the rule.
+TEST_F(OneHistoryTest, UndoGoesBackStepByStepAndRedoComesForward)
+{
+    for (const bool quick : { false, true }) {
+        for (const Road& road : roads()) {
+            for (const Field& field : fields()) {
+                SCOPED_TRACE(std::string(field.name) + ", " + road.name + (quick ? ", quick presses" : ", saved between presses"));
+                const QString id = takeRoad(road, field);
+                ASSERT_FALSE(id.isEmpty());
+                const std::string start = shown(field);
+                const std::string first = start + field.typed.toStdString();
+                const std::string second = first + field.typedNext.toStdString();
+                const auto between = [&] {
+                    if (!quick)
+                        pause();
+                };
+                const auto expectShownAndStored = [&](const std::string& text) {
+                    EXPECT_EQ(shown(field), text);
+                    EXPECT_EQ(stored(field, id), text);
+                };
+                ASSERT_EQ(undoName(), std::string("Undo ") + road.stepBefore);
+                clickInto(field);
+                type(field.typed);
+                endEdit(field);
+                expectShownAndStored(first);
+                EXPECT_EQ(undoName(), "Undo Update Rename Action") << "the first edit is a step";
+                type(field.typedNext);
+                between();
+
+                undo();
+                expectShownAndStored(first);
+                EXPECT_EQ(undoName(), "Undo Update Rename Action");
+                EXPECT_EQ(redoName(), "Redo Update Rename Action");
+                between();
+                undo();
+                expectShownAndStored(start);
+                EXPECT_EQ(undoName(), std::string("Undo ") + road.stepBefore);
+                between();
+                undo();
+                EXPECT_EQ(redoName(), std::string("Redo ") + road.stepBefore);
+                EXPECT_NE(stored(field, id), first) << "an earlier press's undo is never put back";
+                EXPECT_NE(stored(field, id), second);
+                if (road.stepBefore == std::string("Open Recipe")) {
+                    EXPECT_EQ(openRecipe(), "(none)");
+                    EXPECT_EQ(shown(field), field.before.toStdString());
+                } else {
+                    EXPECT_FALSE(transformers->transformer(id)) << "the added rule is gone";
+                }
+                between();
+
+                redo();
+                expectShownAndStored(start);
+                EXPECT_EQ(redoName(), "Redo Update Rename Action");
+                between();
+                redo();
+                expectShownAndStored(first);
+                between();
+                redo();
+                expectShownAndStored(second);
+                EXPECT_EQ(redoName(), "Redo");
+                EXPECT_EQ(undoName(), "Undo Update Rename Action");
+                between();
+                undo();
+                expectShownAndStored(first);
+                pause();
+                expectShownAndStored(first);
+            }
+        }
+    }
+}
+
+// Typed and not saved yet, the typing is what the Edit menu's Undo names.
+TEST_F(OneHistoryTest, TheEditMenuNamesTypingNotSavedYet)
+{
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(field.typed);
+    ASSERT_TRUE(DelayedUpdateWorker::isPending());
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("Undo Update Rename Action"), std::string("-")));
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMGX");
+    EXPECT_FALSE(DelayedUpdateWorker::isPending());
+}
+
+// Every step the Edit menu offers undone, then every step redone: the rules
+// end exactly as they were, and each redo brings back the rules the matching
+// undo left. Two edits of a field and one of the enabled switch.
+TEST_F(OneHistoryTest, UndoingEveryStepThenRedoingEveryStepEndsWhereItStarted)
+{
+    for (const Road& road : roads()) {
+        for (const Field& field : { fields().at(0), fields().at(3) }) {
+            SCOPED_TRACE(std::string(field.name) + ", " + road.name);
+            ASSERT_FALSE(takeRoad(road, field).isEmpty());
+            clickInto(field);
+            type(field.typed);
+            endEdit(field);
+            QTest::mouseClick(static_cast<QWidget*>(dialog->enabledSwitch()), Qt::LeftButton, {}, QPoint(6, dialog->enabledSwitch()->height() / 2));
+            settle();
+            clickInto(field);
+            type(field.typedNext);
+            // The Edit menu looked at: the typing is the newest step it offers.
+            EXPECT_EQ(editMenu().first, "Undo Update Rename Action");
+            std::vector<QByteArray> walkedBack { rulesOf(*transformers) };
+            while (window->undoAction()->isEnabled()) {
+                if (QApplication::focusWidget()) {
+                    undo();
+                } else {
+                    window->undoAction()->trigger();
+                    settle();
+                }
+                walkedBack.push_back(rulesOf(*transformers));
+                ASSERT_LT(walkedBack.size(), 20u) << "Undo never runs out";
+            }
+            while (window->redoAction()->isEnabled()) {
+                window->redoAction()->trigger();
+                settle();
+                walkedBack.pop_back();
+                ASSERT_FALSE(walkedBack.empty());
+                EXPECT_EQ(rulesOf(*transformers).toStdString(), walkedBack.back().toStdString());
+            }
+            EXPECT_EQ(walkedBack.size(), 1u) << "as many redos as undos";
+            EXPECT_EQ(rulesOf(*transformers).toStdString(), walkedBack.front().toStdString());
+        }
+    }
+}
+
+// A cell of the lookup table, in a Conversion rule a recipe opened: one edit
+// is one step, whether the cell was left before Undo or Undo was pressed in
+// it, and the save may run between the presses or not.
+TEST_F(OneHistoryTest, OneEditOfALookupCellIsOneStep)
+{
+    const int duration = SidePanelViewController::animationDuration;
+    SidePanelViewController::animationDuration = 0;
+    Field lookup { "the lookup table's first Replace cell", TransformerType::conversion,
+        [](TransformerProperties& p, const QString& text) {
+            p.conversionType = ConversionType::lookup;
+            p.conversionLookup = QList<QStringList> { { QStringLiteral("a"), text } };
+        },
+        [](const TransformerProperties& p) { return p.conversionLookup.value_or(QList<QStringList>()).value(0).value(1); },
+        // The table is in the side panel: the setup looks at the rule the editor shows.
+        [](TransformerView* view) -> QWidget* { return view ? view->viewController() : nullptr; },
+        [this](QWidget*) {
+            const auto rule = transformers->transformer(dialog->currentTransformerId());
+            return rule ? rule->properties.conversionLookup.value_or(QList<QStringList>()).value(0).value(1) : QString();
+        },
+        "0", "1", "2" };
+    for (const bool leaveTheCell : { true, false }) {
+        for (const bool quick : { false, true }) {
+            SCOPED_TRACE(std::string(leaveTheCell ? "cell left" : "Undo pressed in the cell") + (quick ? ", quick presses" : ", saved between presses"));
+            openRecipeOver(lookup);
+            AppNotification::post(NotificationName::showLookupTable);
+            QPointer<LookupTablePanelController> panel;
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                panel = window->findChild<LookupTablePanelController*>();
+                return panel && panel->isVisible();
+            }));
+            settle();
+            const auto cell = [&] {
+                return panel ? panel->lookupTable()->tableView()->model()->index(0, 1).data().toString().toStdString() : "(no table)";
+            };
+            const auto storedCell = [&] { return stored(lookup, QStringLiteral("transformer_loaded")); };
+            ASSERT_EQ(cell(), "1");
+            const int steps = window->undoManager().undoCount();
+
+            QTableView* table = panel->lookupTable()->tableView();
+            // The cell opened as a double click opens it; the typing goes in by the keys.
+            table->setCurrentIndex(table->model()->index(0, 1));
+            table->edit(table->currentIndex());
+            settle();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            type(QStringLiteral("2"));
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "typing opened the cell";
+            if (leaveTheCell)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+            if (!quick)
+                pause();
+            undo();
+            EXPECT_EQ(window->undoManager().undoCount(), steps) << "the edit was one step, and it is undone";
+            EXPECT_EQ(redoName(), "Redo Update Lookup Table");
+            EXPECT_EQ(undoName(), "Undo Open Recipe");
+            EXPECT_EQ(storedCell(), "1");
+            EXPECT_EQ(cell(), "1");
+            pause();
+            EXPECT_EQ(window->undoManager().undoCount(), steps) << "nothing saved again behind the undo";
+            EXPECT_EQ(storedCell(), "1");
+            redo();
+            EXPECT_EQ(storedCell(), "12");
+            EXPECT_EQ(cell(), "12");
+            EXPECT_EQ(undoName(), "Undo Update Lookup Table");
+            pause();
+            undo();
+            undo();
+            EXPECT_EQ(openRecipe(), "(none)");
+            AppNotification::post(NotificationName::hideLookupTable);
+            settle();
+        }
+    }
+    SidePanelViewController::animationDuration = duration;
+}
+
+// In the main window a field's context menu offers no Undo or Redo of its
+// own: the Edit menu's are the only ones. A field in a popup keeps its own.
+TEST_F(OneHistoryTest, ContextMenusOfTheWindowsFieldsOfferNoUndoOfTheirOwn)
+{
+    for (const Field& field : fields()) {
+        SCOPED_TRACE(field.name);
+        openRecipeOver(field);
+        clickInto(field);
+        type(field.typed);
+        QWidget* target = QApplication::focusWidget();
+        std::vector<std::string> undoItems;
+        // A spin box's menu runs its own loop: looked at from inside it.
+        QTimer::singleShot(0, window.get(), [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (auto* menu = qobject_cast<QMenu*>(popup)) {
+                for (QAction* item : menu->actions()) {
+                    const QString title = item->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+                    if (title == QLatin1String("Undo") || title == QLatin1String("Redo"))
+                        undoItems.push_back(title.toStdString() + (item->isEnabled() ? " on" : " off"));
+                }
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(target, &event);
+        settle();
+        EXPECT_EQ(undoItems, (std::vector<std::string> { "Undo off", "Redo off" }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        pause();
+    }
+
+    // The description popover's line is in a window of its own.
+    openRecipeOver(fields().at(0));
+    dialog->descriptionEdit();
+    settle();
+    DescriptionEditView* popover = dialog->descriptionEditView();
+    ASSERT_TRUE(popover);
+    auto* line = popover->findChild<QLineEdit*>();
+    ASSERT_TRUE(line && line->hasFocus());
+    QTest::keyClicks(line, QStringLiteral("note"));
+    QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(line->text().toStdString(), "") << "the line undid its own typing";
+    EXPECT_EQ(openRecipe(), recipePath.toStdString()) << "the window's step stays";
+    popover->close();
+    settle();
 }

@@ -76,6 +76,34 @@ TEST_F(DelayedUpdateWorkerTest, ACancelledDelayEndsAtOnceAndStillSaves)
     EXPECT_FALSE(DelayedUpdateWorker::isPending());
 }
 
+// Saving now (before an undo): the save is delivered before the call returns,
+// stands for a save still queued, and the delay it ends saves nothing more;
+// a delay started after it runs its own course.
+TEST_F(DelayedUpdateWorkerTest, SaveNowSavesOnceAndEndsTheDelayWithoutSavingAgain)
+{
+    DelayedUpdateWorker::scheduleDelayedUpdate(true);
+    waitForSleeper();
+    AppNotification::post(NotificationName::transformButtonSave);
+    DelayedUpdateWorker::saveNow();
+    EXPECT_EQ(recorder.names(), (QStringList { "transformButtonSave" })) << "delivered at once";
+    EXPECT_FALSE(DelayedUpdateWorker::isPending());
+    // The ended delay wakes and comes back to the main thread.
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return clock.sleeperCount() == 0; }));
+    ASSERT_TRUE(TestEnvironment::waitForBackgroundPool(std::chrono::seconds(60)));
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(recorder.names(), (QStringList { "transformButtonSave", "applyChanges" }))
+        << "the queued save went with it, and the ended delay saved nothing";
+    DelayedUpdateWorker::scheduleDelayedUpdate(false);
+    waitForSleeper();
+    clock.advance(700ms);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return recorder.count("transformButtonSave") == 2; }));
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(recorder.names(), (QStringList { "transformButtonSave", "applyChanges", "transformButtonSave" }));
+    // Nothing waiting: saving now still saves what the fields hold.
+    DelayedUpdateWorker::saveNow();
+    EXPECT_EQ(recorder.count("transformButtonSave"), 3);
+}
+
 TEST(Stopwatch, HasElapsedRestartsOnlyWhenTheTimeHasPassed)
 {
     ManualClock clock;

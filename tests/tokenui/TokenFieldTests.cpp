@@ -143,8 +143,7 @@ TEST(TokenFieldEditor, chipsAfterAReloadAndAnEditShowTheirItems)
     ASSERT_TRUE(editor.replaceTokenItem(1, date, yearOnly));
     EXPECT_EQ(editor.tokenString(), TokenString(QList<TokenItem> { second.items()[0], yearOnly }));
     EXPECT_FALSE(editor.replaceTokenItem(1, date, yearOnly)) << "the chip holds another item now";
-    editor.document()->undo();
-    EXPECT_EQ(editor.tokenString(), second) << "undo brings back the chip's earlier item";
+    EXPECT_FALSE(editor.document()->isUndoAvailable()) << "the field keeps no history of its own";
 }
 
 TEST(TokenAttributedText, adjacentTextMergesAndEmptyTextDisappears)
