@@ -620,9 +620,10 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
 }
 
 // Where folders fold case, staged on any disk: a new path through another
-// spelling of a folder that leaves, or of where a folder arrives, is
-// refused. In every list order; where folders keep spellings apart, every
-// row moves.
+// spelling of a folder that leaves, or of where a folder arrives (not where
+// it would have arrived before it took a counter), is refused; a folder and its items respelled by
+// one path rule end as spelled, without a counter against themselves. In
+// every list order; where folders keep spellings apart, every row moves.
 TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhereFoldersFoldCase)
 {
     using Message::folderArrivesUnderAnotherSpelling;
@@ -638,6 +639,12 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
             { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } } },
         { "a folder into another spelling of where a folder arrives", { "d/in", "g h/in" }, { { "d", "G/d" }, { "g h", "g" } },
             { { "d", folderArrivesUnderAnotherSpelling("G", "g", "g h") } } },
+        { "a folder and its file respelled by one path rule", { "k/x.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } }, {} },
+        { "a folder, its subfolder and a file in it respelled", { "k/ab/z.txt" },
+            { { "k", "K" }, { "k/ab", "K/Ab" }, { "k/ab/z.txt", "K/Ab/Z.txt" } }, {} },
+        // The folder "K" stays: "a" takes a counter, and what goes into "K" meets no folder of the run.
+        { "a folder counted against a folder that stays under another spelling", { "K/x.txt", "a/in" },
+            { { "K", "K" }, { "a", "k" }, { "K/x.txt", "K/y.txt" } }, { { "a", "k 2" } } },
     };
     mkdir(QStringLiteral("folding"));
     mkdir(QStringLiteral("apart"));
