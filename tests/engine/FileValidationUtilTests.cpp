@@ -621,9 +621,10 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
 
 // Where folders fold case, staged on any disk: a new path through another
 // spelling of a folder that leaves, or of where a folder arrives (not where
-// it would have arrived before it took a counter), is refused; a folder and its items respelled by
-// one path rule end as spelled, without a counter against themselves. In
-// every list order; where folders keep spellings apart, every row moves.
+// it would have arrived before it took a counter), is refused; a folder and
+// its items respelled by one path rule end as spelled, without a counter
+// against themselves. In every list order; where folders keep spellings
+// apart, every row moves.
 TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhereFoldersFoldCase)
 {
     using Message::folderArrivesUnderAnotherSpelling;
