@@ -163,10 +163,11 @@ public:
         if (!findPathsHeldOnDisk())
             return {};
         // Nothing in the way on disk either: the sets of taken paths are not needed.
-        if (!m_anyHeld && !meetings.mayMeet)
+        if (!m_anyHeld && !meetings.mayMeet && !m_mayMeetAnArrivalSpelledOtherwise)
             return counts();
         if (!claimNewPaths())
             return {};
+        refuseWhereAnArrivingFolderIsSpelledOtherwise();
         addCounterWarnings();
         return counts();
     }
@@ -469,7 +470,7 @@ private:
         QList<MovingFolderSpelledOtherwise> found = movingFoldersSpelledOtherwise(parentOf(folder), moving, known, true);
         for (auto [it, end] = moving.equal_range(foldedPathHash(folder)); it != end; ++it) {
             const auto [j, leaves] = *it;
-            const QString& there = leaves ? m_first[j].source.fileInfo->fullPath : m_paths[j];
+            const QString there = leaves ? m_first[j].source.fileInfo->fullPath : arrival(j);
             if (there == folder)
                 continue;
             const QString spelled = folder.toString();
@@ -525,15 +526,6 @@ private:
         }
         if (moving.isEmpty())
             return;
-        // The tail of `a` and of `b` from the first component spelled otherwise.
-        const auto tails = [](const QString& a, const QString& b) {
-            qsizetype start = 0;
-            for (qsizetype k = 0; k < a.size() && k < b.size() && a.at(k) == b.at(k); ++k) {
-                if (a.at(k) == QLatin1Char('/'))
-                    start = k + 1;
-            }
-            return std::pair { a.mid(start), b.mid(start) };
-        };
         // Views of the new paths, which stay as they are meanwhile.
         QHash<QStringView, QList<MovingFolderSpelledOtherwise>> known;
         forEachMoverAskingOnceAFolder(
@@ -543,12 +535,93 @@ private:
                     const QString& place = m_first[found.folder].source.fileInfo->fullPath;
                     if (found.folder == i || !m_moves[found.folder] || (found.leaves && isInside(m_first[i].source.fileInfo->fullPath, place)))
                         continue;
-                    const auto [spelled, there] = tails(found.spelled, found.leaves ? place : m_paths[found.folder]);
-                    refuseBeforeClaims(i, found.leaves ? Message::folderLeavesUnderAnotherSpelling(spelled, there)
-                                                       : Message::folderArrivesUnderAnotherSpelling(spelled, there, String::lastPathComponent(place)));
+                    // Where a folder arrives is told by the claims: it may take a counter, or stay.
+                    if (!found.leaves) {
+                        m_mayMeetAnArrivalSpelledOtherwise = true;
+                        continue;
+                    }
+                    const auto [spelled, there] = tailsFromFirstSpelledOtherwise(found.spelled, place);
+                    refuseBeforeClaims(i, Message::folderLeavesUnderAnotherSpelling(spelled, there));
                     break;
                 }
             });
+    }
+
+    // The tail of `a` and of `b` from the first component spelled otherwise.
+    static std::pair<QString, QString> tailsFromFirstSpelledOtherwise(const QString& a, const QString& b)
+    {
+        qsizetype start = 0;
+        for (qsizetype k = 0; k < a.size() && k < b.size() && a.at(k) == b.at(k); ++k) {
+            if (a.at(k) == QLatin1Char('/'))
+                start = k + 1;
+        }
+        return { a.mid(start), b.mid(start) };
+    }
+
+    // Where the folder mover `j` arrives: its new path, or the counted name it got instead.
+    QString arrival(qsizetype j) const
+    {
+        const QString& suffix = m_first[j].transformed.uniqueSuffix;
+        return suffix.isEmpty() ? m_paths[j] : m_paths[j] + suffix;
+    }
+
+    // Where folders fold case, a new path through another spelling of where
+    // a folder of the run arrives, once the claims have told where that is:
+    // a folder that takes a counter arrives under the counted name, one that
+    // stays arrives nowhere. The mover stays; its stay may change where
+    // other folders arrive, so it is asked again until no mover stays.
+    void refuseWhereAnArrivingFolderIsSpelledOtherwise()
+    {
+        if (!m_mayMeetAnArrivalSpelledOtherwise)
+            return;
+        for (bool anyStayed = true; anyStayed;) {
+            anyStayed = false;
+            MovingFolders arriving;
+            for (qsizetype j = 0; j < m_count; ++j) {
+                // A folder that only changes its case arrives only where a folder above it leaves.
+                if (!m_moves[j] || !m_isFolderMover[j] || (isRespelled(j) && !isLeaving(parentOf(m_first[j].source.fileInfo->fullPath))))
+                    continue;
+                if (const size_t key = foldedPathHash(arrival(j)); mayHaveNewPathsInside(key))
+                    arriving.insert(key, { j, false });
+            }
+            if (arriving.isEmpty())
+                return;
+            struct Refusal {
+                qsizetype mover;
+                qsizetype folder;
+                QString arrival; // where the folder arrived when it was met
+                QString reason;
+            };
+            std::vector<Refusal> refused;
+            QHash<QStringView, QList<MovingFolderSpelledOtherwise>> known;
+            forEachMoverAskingOnceAFolder(
+                [&](QStringView folder) { return movingFoldersSpelledOtherwise(folder, arriving, known); },
+                [&](qsizetype i, const QList<MovingFolderSpelledOtherwise>& met) {
+                    for (const MovingFolderSpelledOtherwise& found : met) {
+                        if (found.folder == i || !m_moves[found.folder])
+                            continue;
+                        const auto [spelled, there] = tailsFromFirstSpelledOtherwise(found.spelled, arrival(found.folder));
+                        refused.push_back({ i, found.folder, arrival(found.folder), Message::folderArrivesUnderAnotherSpelling(spelled, there,
+                            String::lastPathComponent(m_first[found.folder].source.fileInfo->fullPath)) });
+                        break;
+                    }
+                });
+            for (const auto& [i, folder, arrivedAt, reason] : refused) {
+                if (!m_moves[i])
+                    continue;
+                // The folder stayed or was counted anew meanwhile: asked again in the next round.
+                if (!m_moves[folder] || arrival(folder) != arrivedAt) {
+                    anyStayed = true;
+                    continue;
+                }
+                noteUnclaimed(i);
+                m_first[i].transformed.uniqueSuffix.clear();
+                m_first[i].validation.insertError(reason);
+                stay(i);
+                settle();
+                anyStayed = true;
+            }
+        }
     }
 
     void refuseWhereNoFolderCanBe()
@@ -809,9 +882,10 @@ private:
     }
 
     // Whether a folder of the run that arrives above `path` brings an item
-    // there: one that is inside it now and does not leave it on its own.
+    // there: one that is inside it now and does not leave it on its own, nor
+    // is the file itself under another spelling where the folder folds case.
     // Safe on many threads once leaving() is made.
-    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache) const
+    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache)
     {
         if (!m_anyArrivesAboveANewPath)
             return false;
@@ -825,7 +899,8 @@ private:
             return false;
         const QString& arrivingFrom = m_first[cache.arriving->first].source.fileInfo->fullPath;
         const QString from = cache.arriving->second + path.sliced(folder.size());
-        return from != file.source.fileInfo->fullPath && DiskMove::exists(from) && !leavesOnItsOwn(from, arrivingFrom);
+        return from != file.source.fileInfo->fullPath && DiskMove::exists(from) && !leavesOnItsOwn(from, arrivingFrom)
+            && !m_folding.areOneEntry(from, file.source.fileInfo->fullPath);
     }
 
     // The places the files that move leave: free for the others. Needed only
@@ -1016,6 +1091,7 @@ private:
         const QString counted = m_paths[i] + m_first[i].transformed.uniqueSuffix;
         if (!mayHaveNewPathsInside(foldedPathHash(counted)))
             return;
+        m_mayMeetAnArrivalSpelledOtherwise = true;
         // No folder arrived where new paths go inside so far: none was indexed.
         m_anyArrivesAboveANewPath = true;
         m_arrivingFolders.insert(qHash(QStringView(counted)), i);
@@ -1139,6 +1215,10 @@ private:
     QMultiHash<size_t, qsizetype> m_departingFolders;
     // Whether a folder may arrive where new paths go inside.
     bool m_anyArrivesAboveANewPath = false;
+    // Whether a new path may go through another spelling of where a folder
+    // arrives, which the claims tell: one met the new path of a folder, or a
+    // folder took a counter.
+    bool m_mayMeetAnArrivalSpelledOtherwise = false;
     bool m_foldersIndexed = false;
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;

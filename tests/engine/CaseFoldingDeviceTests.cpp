@@ -892,3 +892,89 @@ TEST_F(CaseFoldingDeviceTest, ANewPathThroughAFolderCarriedAwayThatComesBackResp
     }
     waitForExecutors();
 }
+
+// On the card a path rule that respells a folder and its items at once
+// (k → K, k/x.txt → K/X.txt) moves each item onto its own entry: every row
+// ends as spelled, without a counter against itself. A folder that takes a
+// counter against a folder on the card under another spelling ("a" → "k",
+// while "K" stays) arrives at the counted name, so a row that goes into "K"
+// is no row through where it arrives. In every list order.
+TEST_F(CaseFoldingDeviceTest, AFolderRespelledWithItsItemsAndAFolderCountedAgainstAnotherSpellingEndAsShownOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    struct Case {
+        const char* what;
+        bool autoResolve;
+        QStringList files; // made in the case's folder
+        QList<std::pair<QString, QString>> rows; // source → new path
+        QHash<QString, QString> shown; // by source, where it differs from its new path: where it is shown, or its error
+        std::string after; // the case's folder after the run
+    };
+    const Case cases[] = {
+        { "a folder and its file", true, { "k/x.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } }, {}, "K" },
+        { "a folder and its subfolder", true, { "k/ab/in" }, { { "k", "K" }, { "k/ab", "K/Ab" } }, {}, "K" },
+        { "a folder, its subfolder and a file in it", true, { "k/ab/z.txt" },
+            { { "k", "K" }, { "k/ab", "K/Ab" }, { "k/ab/z.txt", "K/Ab/Z.txt" } }, {}, "K" },
+        { "a folder counted against a folder on the card", true, { "K/x.txt", "a/in" }, { { "a", "k" }, { "K/x.txt", "K/y.txt" } },
+            { { "a", "k 2" } }, "K k 2" },
+        { "a folder refused against a folder on the card", false, { "K/x.txt", "a/in" }, { { "a", "k" }, { "K/x.txt", "K/y.txt" } },
+            { { "a", FileValidationUtil::Message::alreadyExists } }, "K a" },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        setPreference(PreferenceKey::autoResolveDuplicates, c.autoResolve);
+        QList<qsizetype> order;
+        for (qsizetype k = 0; k < c.rows.size(); ++k)
+            order << k;
+        do {
+            QStringList listed;
+            for (const qsizetype k : std::as_const(order))
+                listed << c.rows[k].first;
+            SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            for (const QString& file : c.files)
+                touch(base + file, file.toUtf8());
+            QList<File> files;
+            for (const qsizetype k : std::as_const(order))
+                files << fileTo(base + c.rows[k].first, base + c.rows[k].second);
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            QList<File> toRename;
+            QStringList shown;
+            QHash<QString, QByteArray> contents; // by where a file is shown
+            for (qsizetype n = 0; n < files.size(); ++n) {
+                const auto& [source, target] = c.rows[order[n]];
+                const QString expected = c.shown.value(source, target);
+                const bool refused = expected.startsWith(QStringLiteral("Not renamed")) || expected == FileValidationUtil::Message::alreadyExists;
+                EXPECT_EQ(texts(files[n].validation.errors), refused ? expected.toStdString() : "") << source.toStdString();
+                if (refused)
+                    continue;
+                EXPECT_EQ(files[n].transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
+                EXPECT_EQ(files[n].validation.warnings.isEmpty(), expected == target) << source.toStdString() << ": " << texts(files[n].validation.warnings);
+                toRename << files[n];
+                shown << expected;
+                if (c.files.contains(source))
+                    contents.insert(expected, source.toUtf8());
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.status, RenameContext::Status::done);
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            EXPECT_EQ(entriesOf(base), c.after);
+            // Each item under the name shown, spelled so, its folders as the rows spell them.
+            for (const QString& at : std::as_const(shown)) {
+                EXPECT_TRUE(exists(base + at)) << at.toStdString();
+                EXPECT_TRUE(QDir(path(base + String::stringByDeletingLastPathComponent(at))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                .contains(String::lastPathComponent(at)))
+                    << at.toStdString() << " is spelled otherwise";
+            }
+            for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+                EXPECT_EQ(content(base + it.key()), *it) << it.key().toStdString();
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    waitForExecutors();
+}

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
+#include "StagedFolding.h"
 #include "engine/CaseFolding.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <optional>
 
 using namespace FileValidationUtil;
@@ -613,5 +616,122 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
         // The rows say the same: each counted error is on a row of the list.
         EXPECT_EQ(std::count_if(files.cbegin(), files.cend(), [](const File& f) { return !f.validation.errors.isEmpty(); }), c.errors);
         QDir(path(QStringLiteral("dir"))).removeRecursively();
+    }
+}
+
+// Where folders fold case, staged on any disk: a new path through another
+// spelling of a folder that leaves, or of where a folder arrives (not where
+// it would have arrived before it took a counter), is refused; a folder and
+// its items respelled by one path rule end as spelled, without a counter
+// against themselves. In every list order; where folders keep spellings
+// apart, every row moves.
+TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhereFoldersFoldCase)
+{
+    using Message::folderArrivesUnderAnotherSpelling;
+    using Message::folderLeavesUnderAnotherSpelling;
+    struct Case {
+        const char* what;
+        QStringList files; // made in the case's folder ("d/" a folder)
+        QList<std::pair<QString, QString>> rows; // source → new path
+        QHash<QString, QString> folding; // by source, where it differs from its new path: where it is shown, or its error
+    };
+    const Case cases[] = {
+        { "a file into another spelling of the folder that leaves", { "x.txt", "g/in" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
+            { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } } },
+        { "a folder into another spelling of where a folder arrives", { "d/in", "g h/in" }, { { "d", "G/d" }, { "g h", "g" } },
+            { { "d", folderArrivesUnderAnotherSpelling("G", "g", "g h") } } },
+        { "a folder and its file respelled by one path rule", { "k/x.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } }, {} },
+        { "a folder, its subfolder and a file in it respelled", { "k/ab/z.txt" },
+            { { "k", "K" }, { "k/ab", "K/Ab" }, { "k/ab/z.txt", "K/Ab/Z.txt" } }, {} },
+        // The folder "K" stays: "a" takes a counter, and what goes into "K" meets no folder of the run.
+        { "a folder counted against a folder that stays under another spelling", { "K/x.txt", "a/in" },
+            { { "K", "K" }, { "a", "k" }, { "K/x.txt", "K/y.txt" } }, { { "a", "k 2" } } },
+    };
+    mkdir(QStringLiteral("folding"));
+    mkdir(QStringLiteral("apart"));
+    int round = 0;
+    for (const bool folds : { true, false }) {
+        for (const Case& c : cases) {
+            QList<qsizetype> order(c.rows.size());
+            std::iota(order.begin(), order.end(), 0);
+            do {
+                SCOPED_TRACE(QStringLiteral("%1, %2, rows in the order %3")
+                                 .arg(QLatin1String(c.what), QLatin1String(folds ? "folding" : "apart"))
+                                 .arg([&] {
+                                     QStringList texts;
+                                     for (const qsizetype k : std::as_const(order))
+                                         texts << c.rows[k].first;
+                                     return texts.join(QStringLiteral(", "));
+                                 }())
+                                 .toStdString());
+                const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
+                for (const QString& file : c.files)
+                    touch(base + file);
+                QList<File> files;
+                for (const qsizetype k : std::as_const(order))
+                    files << fileTo(base + c.rows[k].first, base + c.rows[k].second);
+                std::optional<StagedFolding> staged;
+                if (folds)
+                    staged.emplace(path(QStringLiteral("folding")));
+                validateFiles(files);
+                validateUniquenessInterruptable(files);
+                for (qsizetype n = 0; n < files.size(); ++n) {
+                    const auto& [source, target] = c.rows[order[n]];
+                    const QString expected = folds ? c.folding.value(source, target) : target;
+                    const bool refused = expected.startsWith(QStringLiteral("Not renamed"));
+                    const File& file = files[n];
+                    EXPECT_EQ(QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString(),
+                        refused ? expected.toStdString() : "")
+                        << source.toStdString();
+                    if (refused)
+                        continue;
+                    EXPECT_EQ(file.transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
+                    EXPECT_EQ(file.validation.warnings.isEmpty(), expected == target) << source.toStdString();
+                }
+            } while (std::next_permutation(order.begin(), order.end()));
+        }
+    }
+}
+
+// Where folders fold case, staged on any disk, "n/x.txt" and "N/X.TXT" are
+// one path, also where the run makes both folders: the later row in list
+// order gets a counter, or without counters stays with the error.
+TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpellingsAreOnePathWhereFoldersFoldCase)
+{
+    mkdir(QStringLiteral("folding"));
+    mkdir(QStringLiteral("apart"));
+    int round = 0;
+    for (const bool folds : { true, false }) {
+        for (const bool autoResolve : { true, false }) {
+            setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+            for (const bool reversed : { false, true }) {
+                SCOPED_TRACE(std::string(folds ? "folding" : "apart") + (autoResolve ? ", counters on" : ", counters off")
+                    + (reversed ? ", rows reversed" : ", rows as listed"));
+                const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
+                touch(base + QStringLiteral("p/x.txt"));
+                touch(base + QStringLiteral("q/x.txt"));
+                QList<File> files { fileTo(base + QStringLiteral("p/x.txt"), base + QStringLiteral("n/x.txt")),
+                    fileTo(base + QStringLiteral("q/x.txt"), base + QStringLiteral("N/X.TXT")) };
+                if (reversed)
+                    std::reverse(files.begin(), files.end());
+                const QString laterTarget = files[1].transformed.transformedFullPath();
+                std::optional<StagedFolding> staged;
+                if (folds)
+                    staged.emplace(path(QStringLiteral("folding")));
+                validateFiles(files);
+                validateUniquenessInterruptable(files);
+                EXPECT_TRUE(files[0].validation.errors.isEmpty() && files[0].validation.warnings.isEmpty());
+                if (!folds) {
+                    EXPECT_TRUE(files[1].validation.errors.isEmpty() && files[1].validation.warnings.isEmpty());
+                } else if (autoResolve) {
+                    EXPECT_EQ(files[1].validation.warnings, QSet<QString> { Message::suffixAdded(QStringLiteral(" 2")) });
+                    EXPECT_TRUE(files[1].validation.errors.isEmpty());
+                } else {
+                    EXPECT_EQ(files[1].validation.errors, QSet<QString> { Message::notUnique });
+                }
+                EXPECT_EQ(files[1].transformed.transformedFullPath(),
+                    folds && autoResolve ? QString(laterTarget).insert(laterTarget.lastIndexOf(QLatin1Char('.')), QStringLiteral(" 2")) : laterTarget);
+            }
+        }
     }
 }

@@ -142,6 +142,7 @@ class CaseMaker {
 public:
     explicit CaseMaker(quint32 seed)
         : m_random(seed)
+        , m_respelling(seed ^ 0x9e3779b9u)
     {
     }
 
@@ -155,6 +156,7 @@ public:
             addRule(made.rules);
         made.renameFolders = below(100) < 85;
         made.autoResolve = below(100) < 60;
+        addCaseOnlyRespelling(made.rules);
         return made;
     }
 
@@ -317,7 +319,70 @@ private:
         }
     }
 
+    // Where case folds, a folder respelled with its items, or a folder sent
+    // to another spelling of a folder beside it. Drawn from a stream of its
+    // own: a seed whose draw adds none makes the case it made before.
+    void addCaseOnlyRespelling(QList<RuleSpec>& rules)
+    {
+        const auto draw = [&](int bound) { return int(m_respelling() % quint32(bound)); };
+        if (m_folders.isEmpty() || draw(100) >= 20)
+            return;
+        const QString folder = m_folders[draw(int(m_folders.size()))];
+        const QString name = lastOf(folder);
+        // "g h" → "G H", "G h" or "g H"; a name in capitals goes back to small letters.
+        const auto respelled = [&](const QString& text) {
+            if (text != text.toLower())
+                return text.toLower();
+            switch (draw(3)) {
+            case 0:
+                return text.toUpper();
+            case 1:
+                return text.left(1).toUpper() + text.mid(1);
+            default:
+                return text.left(text.size() - 1) + text.right(1).toUpper();
+            }
+        };
+        if (draw(4) == 0) {
+            // Another folder or file beside it, spelled otherwise: on a disk
+            // that folds case the folder takes a counter there.
+            QStringList beside;
+            for (const QString& item : std::as_const(m_items)) {
+                if (item != folder && parentOf(item) == parentOf(folder))
+                    beside << item;
+            }
+            if (!beside.isEmpty())
+                rules << RuleSpec { RuleSpec::setPath, folder, joined(parentOf(folder), respelled(lastOf(beside[draw(int(beside.size()))]))) };
+            return;
+        }
+        // The folder and the folder part of every item in it, by one path rule.
+        const QString now = joined(parentOf(folder), respelled(name));
+        rules << RuleSpec { RuleSpec::replacePath, folder, now };
+        switch (draw(3)) {
+        case 0: // and every name
+            rules << RuleSpec { draw(2) == 0 ? RuleSpec::upperLast : RuleSpec::lowerLast, {}, {} };
+            break;
+        case 1: { // and one item in it, to its own name spelled otherwise
+            QStringList inside;
+            for (const QString& item : std::as_const(m_items)) {
+                if (isInside(item, folder))
+                    inside << item;
+            }
+            if (!inside.isEmpty()) {
+                // A set path finds the item by the path it has on disk.
+                const QString item = inside[draw(int(inside.size()))];
+                const QString moved = now + item.mid(folder.size());
+                rules << RuleSpec { RuleSpec::setPath, item, joined(parentOf(moved), respelled(lastOf(moved))) };
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
     std::mt19937 m_random;
+    // Draws the case-only respellings alone.
+    std::mt19937 m_respelling;
     QStringList m_ruleItems;
     QStringList m_ruleTargets;
     QStringList m_items;
@@ -448,6 +513,7 @@ struct ShownRow {
     bool isFolder = false;
     bool renamed = false;
     QString target; // relative, where renamed
+    QString uncounted; // relative, where a counted row would have gone without its counter
 };
 
 // One difference between the preview and the disk.
@@ -672,6 +738,11 @@ protected:
                     return outcome;
                 }
                 plan.moves.insert(row.source, row.target);
+                if (!file.transformed.uniqueSuffix.isEmpty()) {
+                    File uncounted = file;
+                    uncounted.transformed.uniqueSuffix.clear();
+                    row.uncounted = relative(uncounted.transformed.transformedFullPath());
+                }
                 ++toRename;
             }
             shown.insert(file.source.id, row);
@@ -762,6 +833,19 @@ protected:
                 continue;
             if (QDir(at(it.key())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 note("extra", QStringLiteral("the run left the empty folder %1").arg(it.key()));
+        }
+
+        // A counter is against another item: a row whose name without it is
+        // where its folder takes it, and free after the run, was counted
+        // against its own entry.
+        for (const ShownRow& row : std::as_const(shown)) {
+            if (row.uncounted.isEmpty())
+                continue;
+            const QString ownPlace = parentOf(row.source).isEmpty() ? row.source : joined(plan.finalPath(parentOf(row.source)), lastOf(row.source));
+            const auto same = [&](const QString& a, const QString& b) { return m_foldersByPath ? a.toCaseFolded() == b.toCaseFolded() : a == b; };
+            if (same(row.uncounted, ownPlace)
+                && std::none_of(after.keyBegin(), after.keyEnd(), [&](const QString& path) { return same(path, row.uncounted); }))
+                note("counted", QStringLiteral("row %1 shown at %2, counted against itself at %3").arg(row.source, row.target, row.uncounted));
         }
 
         // Each row names where its item is, and a row the preview showed
@@ -1026,6 +1110,14 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
+        // A folder respelled with its items by one path rule: no counter
+        // against the item's own entry (where case folds).
+        { { "k/", "k/x.txt" }, { "k", "k/x.txt" }, { { RuleSpec::replacePath, "k", "K" }, { RuleSpec::setPath, "k/x.txt", "K/X.txt" } }, true, true },
+        { { "k/", "k/ab/", "k/ab/in" }, { "k", "k/ab" }, { { RuleSpec::replacePath, "k", "K" }, { RuleSpec::setPath, "k/ab", "K/Ab" } }, true, true },
+        // A folder sent to another spelling of a folder that stays (where case
+        // folds, counted or refused), and a row into that folder.
+        { { "K/", "K/x.txt", "a/", "a/in" }, { "a", "K/x.txt" }, { { RuleSpec::setPath, "a", "k" }, { RuleSpec::replaceName, "x", "y" } }, true, true },
+        { { "K/", "K/x.txt", "a/", "a/in" }, { "a", "K/x.txt" }, { { RuleSpec::setPath, "a", "k" }, { RuleSpec::replaceName, "x", "y" } }, true, false },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;
