@@ -900,8 +900,9 @@ private:
         std::optional<QString> suffix;
         if (m_autoResolveDuplicates) {
             const WantedPath wanted { m_paths[i], file.isDirectory() ? -1 : file.transformed.transformedExt.value().size(), m_pathKeys[i] };
-            suffix = m_searches[wanted].findSuffix(file, m_taken, m_stop,
-                [&](const QString& candidate) { return isCandidateHeldOnDisk(file, candidate); });
+            suffix = m_searches[wanted].findSuffix(file, m_taken, m_stop, [&](const QString& candidate) {
+                return isCandidateHeldOnDisk(file, candidate) || (!file.isDirectory() && isNewFolderOfTheRun(candidate));
+            });
         }
         if (!suffix) {
             file.validation.insertError(listed ? Message::notUnique : Message::alreadyExists);
@@ -918,6 +919,13 @@ private:
             file.validation.insertError(Message::tooLong);
             stay(i);
         }
+    }
+
+    // Whether movers of the run go inside `path`: the run makes a folder
+    // there, which a file cannot take as its counted name.
+    bool isNewFolderOfTheRun(const QString& path)
+    {
+        return mayHaveNewPathsInside(foldedPathHash(path)) && !moversInside(path).isEmpty();
     }
 
     // A counted name is looked up in the folder's listing first, where it was read.

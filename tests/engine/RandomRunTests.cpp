@@ -1026,6 +1026,9 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
+        // A counter that is a folder another row goes into.
+        { { "ab/", "ab/x.x", "ab/y.txt" }, { "ab/x.x", "ab/y.txt" },
+            { { RuleSpec::setPath, "ab/x.x", "ab" }, { RuleSpec::setPath, "ab/y.txt", "ab 2/y.txt" } }, true, true },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

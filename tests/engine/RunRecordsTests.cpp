@@ -654,6 +654,66 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
     }
 }
 
+// A file whose new path is taken gets the first counter that is no folder
+// the run makes for other rows: the counted name `ab 2` holds `ab 2/y.txt`.
+// A folder may take such a counter: the rows go inside it. The run ends as
+// shown, in every list order.
+TEST_F(RunRecordsTest, AFileTakesNoCounterThatIsAFolderOfTheRun)
+{
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    struct Move {
+        QString from;
+        QString to;
+        QString endsAt; // the new path the preview shows
+    };
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+    };
+    const Case cases[] = {
+        { "x.x wants ab, held by its folder, and y.txt goes into ab 2", { "ab/x.x", "ab/y.txt" },
+            { { "ab/x.x", "ab", "ab 3" }, { "ab/y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
+        { "the same a folder deeper", { "ab/x.x", "ab/y.txt" },
+            { { "ab/x.x", "ab", "ab 3" }, { "ab/y.txt", "ab 2/c/y.txt", "ab 2/c/y.txt" } } },
+        { "q wants ab and takes ab 2, where y.txt goes", { "ab/x.x", "q/z", "y.txt" },
+            { { "q", "ab", "ab 2" }, { "y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
+    };
+    for (const Case& c : cases) {
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, const Move*> movesById;
+            for (const int k : order) {
+                files << fileTo(base + c.moves[k].from, base + c.moves[k].to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + c.moves[k].from)));
+                movesById.insert(files.last().source.id, &c.moves[k]);
+            }
+
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_TRUE(file.validation.errors.isEmpty()) << move.from.toStdString();
+                EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, files.size());
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                const QString endsAt = path(base + move.endsAt);
+                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
+            }
+        });
+    }
+}
+
 // Folder a goes to n/a and takes a/f.txt along, which the rule also names
 // n/a/f.txt, while b/ab.txt wants n/a/f.txt too: whichever claims the path
 // first in the list, a/f.txt ends there, by its own move or by its folder's,
