@@ -1029,6 +1029,16 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // A counter that is a folder another row goes into.
         { { "ab/", "ab/x.x", "ab/y.txt" }, { "ab/x.x", "ab/y.txt" },
             { { RuleSpec::setPath, "ab/x.x", "ab" }, { RuleSpec::setPath, "ab/y.txt", "ab 2/y.txt" } }, true, true },
+        // Rows below their own new names, once their folder that would have
+        // taken them elsewhere stays: inside itself, or for a taken name.
+        { { "g/", "g/k/", "g/k/b.txt", "g/k/d/" }, { "g", "g/k", "g/k/b.txt", "g/k/d" },
+            { { RuleSpec::replacePath, "g/k/b.txt", "g/k/b.txt/x" }, { RuleSpec::replacePath, "g/k/d", "g/k/d/x" },
+                { RuleSpec::setPath, "g/k", "g/k/h" }, { RuleSpec::replacePath, "g", "n" } },
+            true, true },
+        { { "g/", "g/h", "g/k/", "g/k/b.txt", "g/k/d/" }, { "g", "g/k", "g/k/b.txt", "g/k/d" },
+            { { RuleSpec::replacePath, "g/k/b.txt", "g/k/b.txt/x" }, { RuleSpec::replacePath, "g/k/d", "g/k/d/x" },
+                { RuleSpec::setPath, "g/k", "g/h" }, { RuleSpec::replacePath, "g", "n" } },
+            true, false },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

@@ -456,6 +456,13 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
         { "a folder goes where a moved folder brings a file, and a file goes inside it", { "g h/g h/g h/b.txt", "g h/g h/b.txt", "a/c/f" },
             { { "g h", "h/g h", {} }, { "a/c", "h/g h/g h/b.txt", alreadyExists },
                 { "g h/g h/g h/b.txt", "h/g h/g h/b.txt/g h", underAFile.arg("b.txt"), "h/g h/g h/g h/b.txt" } } },
+        { "a folder that would go inside itself stays and goes along with its folder, where a file and a folder of it go below themselves",
+            { "g/k/b.txt", "g/k/d/y", "a.txt" },
+            { { "g", "n", {} }, { "g/k", "n/k/h", insideItself, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
+                { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
+        { "the same where the folder stays for a taken name", { "g/h", "g/k/b.txt", "g/k/d/y", "a.txt" },
+            { { "g", "n", {} }, { "g/k", "n/h", alreadyExists, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
+                { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
     };
     for (const Case& c : cases) {
         QStringList sources;
