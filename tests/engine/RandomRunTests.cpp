@@ -544,6 +544,7 @@ struct Outcome {
     std::set<Shape> shapes;
     std::vector<Finding> findings;
     QStringList disk; // what the case's folder held after the run
+    qint64 renamed = 0; // rows the preview showed renamed
 };
 
 // The moves the preview showed and the tree before them, all relative.
@@ -759,6 +760,7 @@ protected:
             shown.insert(file.source.id, row);
         }
         outcome.shapes = plan.shapes(m_foldersByPath);
+        outcome.renamed = toRename;
         for (const Shape shape : outcome.shapes) {
             if (!allowed.contains(shape)) {
                 outcome.skipped = true;
@@ -973,6 +975,8 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
     qint64 ran = 0;
     qint64 passedOver = 0;
     qint64 failing = 0;
+    // A folder where every row is refused (one outside the allowed folders) would pass every case.
+    qint64 rowsRenamed = 0;
     std::set<QString> shrunkKinds; // each kind of difference is shrunk once a search
     for (qint64 seed = first; seed < first + seeds; ++seed) {
         const RunCase made = CaseMaker(quint32(seed)).make();
@@ -982,6 +986,7 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
             continue;
         }
         ++ran;
+        rowsRenamed += outcome.renamed;
         if (outcome.findings.empty())
             continue;
         ++failing;
@@ -1005,7 +1010,7 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
     }
     std::cout << "random runs: " << ran << " cases run, " << passedOver << " passed over for their shape, " << failing
               << " differ, seeds " << first << " to " << first + seeds - 1 << ", shapes " << shapeText(allowed).toStdString()
-              << std::endl;
+              << ", " << rowsRenamed << " rows shown renamed" << std::endl;
 }
 
 // Cases the search found, as it printed them, each in every order of its rows.
