@@ -935,7 +935,7 @@ private:
         if (m_autoResolveDuplicates) {
             const WantedPath wanted { m_paths[i], file.isDirectory() ? -1 : file.transformed.transformedExt.value().size(), m_pathKeys[i] };
             suffix = m_searches[wanted].findSuffix(file, m_taken, m_stop, [&](const QString& candidate) {
-                return isCandidateHeldOnDisk(file, candidate) || (!file.isDirectory() && isNewFolderOfTheRun(candidate));
+                return isCandidateHeldOnDisk(file, candidate) || isNewFolderOfTheRun(candidate, file.isDirectory());
             });
         }
         if (!suffix) {
@@ -956,10 +956,16 @@ private:
     }
 
     // Whether movers of the run go inside `path`: the run makes a folder
-    // there, which a file cannot take as its counted name.
-    bool isNewFolderOfTheRun(const QString& path)
+    // there, which no file takes as its counted name. A folder may arrive
+    // there and take them in, unless they spell it otherwise where the
+    // folder folds case: the order of moves tells the two apart by their
+    // text, while the disk holds them as one.
+    bool isNewFolderOfTheRun(const QString& path, bool forAFolder)
     {
-        return mayHaveNewPathsInside(foldedPathHash(path)) && !moversInside(path).isEmpty();
+        if (!mayHaveNewPathsInside(foldedPathHash(path)))
+            return false;
+        const QList<qsizetype> inside = moversInside(path);
+        return std::any_of(inside.cbegin(), inside.cend(), [&](qsizetype j) { return !forAFolder || !isInside(m_paths[j], path); });
     }
 
     // A counted name is looked up in the folder's listing first, where it was read.

@@ -1116,6 +1116,10 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // A counter that is a folder another row goes into.
         { { "ab/", "ab/x.x", "ab/y.txt" }, { "ab/x.x", "ab/y.txt" },
             { { RuleSpec::setPath, "ab/x.x", "ab" }, { RuleSpec::setPath, "ab/y.txt", "ab 2/y.txt" } }, true, true },
+        // The same for a folder, where a folding disk holds the counted name
+        // and the folder another row goes into as one.
+        { { "g h/", "g/" }, { "g", "g h" },
+            { { RuleSpec::setPath, "g h", "g" }, { RuleSpec::setPath, "g", "g 2/c/g" }, { RuleSpec::upperLast, "", "" } }, true, true },
         // Rows below their own new names, once their folder that would have
         // taken them elsewhere stays: inside itself, or for a taken name.
         { { "g/", "g/k/", "g/k/b.txt", "g/k/d/" }, { "g", "g/k", "g/k/b.txt", "g/k/d" },

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
+#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
@@ -662,11 +663,14 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
 }
 
 // A file whose new path is taken gets the first counter that is no folder
-// the run makes for other rows: the counted name `ab 2` holds `ab 2/y.txt`.
-// A folder may take such a counter: the rows go inside it. The run ends as
-// shown, in every list order.
-TEST_F(RunRecordsTest, AFileTakesNoCounterThatIsAFolderOfTheRun)
+// the run makes for other rows: the counted name `ab 2` holds `ab 2/y.txt`,
+// also spelled `AB 2` where the folder folds case (the lookups fold here on
+// any disk). A folder may arrive there and take the rows in, but not under
+// another spelling. The run ends as shown, in every list order.
+TEST_F(RunRecordsTest, NoCounterIsAFolderTheRunMakes)
 {
+    const CaseFolding::Lookups folding { [](const QString&, const QString&) { return true; },
+        [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); } };
     setPreference(PreferenceKey::autoResolveDuplicates, true);
     struct Move {
         QString from;
@@ -677,6 +681,7 @@ TEST_F(RunRecordsTest, AFileTakesNoCounterThatIsAFolderOfTheRun)
         const char* label;
         QStringList existing;
         QList<Move> moves;
+        bool folds = false;
     };
     const Case cases[] = {
         { "x.x wants ab, held by its folder, and y.txt goes into ab 2", { "ab/x.x", "ab/y.txt" },
@@ -685,6 +690,10 @@ TEST_F(RunRecordsTest, AFileTakesNoCounterThatIsAFolderOfTheRun)
             { { "ab/x.x", "ab", "ab 3" }, { "ab/y.txt", "ab 2/c/y.txt", "ab 2/c/y.txt" } } },
         { "q wants ab and takes ab 2, where y.txt goes", { "ab/x.x", "q/z", "y.txt" },
             { { "q", "ab", "ab 2" }, { "y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
+        { "x.x wants ab, and y.txt goes into AB 2, where case folds", { "ab/x.x", "y.txt" },
+            { { "ab/x.x", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, true },
+        { "q wants ab, and y.txt goes into AB 2, where case folds", { "ab/x.x", "q/z", "y.txt" },
+            { { "q", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, true },
     };
     for (const Case& c : cases) {
         QStringList sources;
@@ -700,8 +709,13 @@ TEST_F(RunRecordsTest, AFileTakesNoCounterThatIsAFolderOfTheRun)
                 movesById.insert(files.last().source.id, &c.moves[k]);
             }
 
-            FileValidationUtil::validateFiles(files);
-            FileValidationUtil::validateUniquenessInterruptable(files);
+            {
+                std::optional<CaseFolding::ScopedLookups> staged;
+                if (c.folds)
+                    staged.emplace(folding);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+            }
 
             for (const File& file : std::as_const(files)) {
                 const Move& move = *movesById.value(file.source.id);
