@@ -441,7 +441,41 @@ private:
                         refuseBeforeClaims(j, Message::underAFile(String::lastPathComponent(inTheWay)));
                 }
             }
+            if (m_anyArrivesAboveANewPath) {
+                for (const auto& [j, reason] : belowAStayerTakenAlong(s))
+                    refuseBeforeClaims(j, reason);
+            }
         }
+    }
+
+    // Why the mover `j` cannot go where it wants, where a folder of the run
+    // takes what is above it: below its own place after the run, or below a
+    // file brought there. Empty where it can.
+    QString whyNotBelowWhatIsTaken(qsizetype j)
+    {
+        if (isInside(m_paths[j], placeAfterTheRun(m_first[j].source.fileInfo->fullPath)))
+            return Message::insideItself;
+        const QString inTheWay = broughtFileInTheWay(FreePaths::folderOf(m_paths[j]));
+        return inTheWay.isEmpty() ? QString() : Message::underAFile(String::lastPathComponent(inTheWay));
+    }
+
+    // The mover `s` stays, inside a folder that moves: it goes along, with
+    // what it holds, to where that folder takes it. The movers that go inside
+    // there, below themselves or below a file so brought, and why.
+    QList<std::pair<qsizetype, QString>> belowAStayerTakenAlong(qsizetype s)
+    {
+        const QString& place = m_first[s].source.fileInfo->fullPath;
+        const QString after = placeAfterTheRun(place);
+        QList<std::pair<qsizetype, QString>> found;
+        if (after == place || !mayHaveNewPathsInside(foldedPathHash(after)))
+            return found;
+        for (const qsizetype j : moversInside(after)) {
+            if (!m_moves[j])
+                continue;
+            if (QString reason = whyNotBelowWhatIsTaken(j); !reason.isEmpty())
+                found << std::pair { j, std::move(reason) };
+        }
+        return found;
     }
 
     // A folder that moves, met on the way to a new path under another
@@ -975,8 +1009,9 @@ private:
         std::optional<QString> suffix;
         if (m_autoResolveDuplicates) {
             const WantedPath wanted { m_paths[i], file.isDirectory() ? -1 : file.transformed.transformedExt.value().size(), m_pathKeys[i] };
-            suffix = m_searches[wanted].findSuffix(file, m_taken, m_stop,
-                [&](const QString& candidate) { return isCandidateHeldOnDisk(file, candidate); });
+            suffix = m_searches[wanted].findSuffix(file, m_taken, m_stop, [&](const QString& candidate) {
+                return isCandidateHeldOnDisk(file, candidate) || isNewFolderOfTheRun(candidate, file.isDirectory());
+            });
         }
         if (!suffix) {
             file.validation.insertError(listed ? Message::notUnique : Message::alreadyExists);
@@ -993,6 +1028,19 @@ private:
             file.validation.insertError(Message::tooLong);
             stay(i);
         }
+    }
+
+    // Whether movers of the run go inside `path`: the run makes a folder
+    // there, which no file takes as its counted name. A folder may arrive
+    // there and take them in, unless they spell it otherwise where the
+    // folder folds case: the order of moves tells the two apart by their
+    // text, while the disk holds them as one.
+    bool isNewFolderOfTheRun(const QString& path, bool forAFolder)
+    {
+        if (!mayHaveNewPathsInside(foldedPathHash(path)))
+            return false;
+        const QList<qsizetype> inside = moversInside(path);
+        return std::any_of(inside.cbegin(), inside.cend(), [&](qsizetype j) { return !forAFolder || !isInside(m_paths[j], path); });
     }
 
     // A counted name is looked up in the folder's listing first, where it was read.
@@ -1027,6 +1075,9 @@ private:
         m_stayed.push_back(i);
         if (m_isFolderMover[i])
             m_arrivalsChanged.push_back(m_paths[i]);
+        // It arrives, with what it holds, where a folder above that moves takes it.
+        if (after != place)
+            m_arrivalsChanged.push_back(after);
     }
 
     // A mover gives up the claim noted for it, to look again.
@@ -1120,6 +1171,15 @@ private:
             if (last.isNull() || itsFolder != last) {
                 last = itsFolder;
                 inTheWay = broughtFileInTheWay(itsFolder);
+            }
+            // Below its own place, where a folder above that moves takes it now.
+            if (isInside(m_paths[j], placeAfterTheRun(file.source.fileInfo->fullPath))) {
+                if (j <= m_claiming)
+                    noteUnclaimed(j);
+                file.validation.insertError(Message::insideItself);
+                file.transformed.uniqueSuffix.clear();
+                stay(j);
+                continue;
             }
             if (!inTheWay.isEmpty()) {
                 if (j <= m_claiming)

@@ -233,6 +233,8 @@ private:
     {
         static const QStringList names { "c", "n", "h", "x.txt", "f.txt", "G", "ab", "f" };
         static const QStringList newFolders { "n", "new", "h" };
+        if (below(10) == 0)
+            return counterPlaceFor(path);
         if (!m_ruleTargets.isEmpty() && below(9) == 0) // into where an earlier rule sends an item
             return joined(pick(m_ruleTargets), below(2) == 0 ? lastOf(path) : lastOf(pick(m_items)));
         switch (below(8)) {
@@ -255,9 +257,89 @@ private:
         }
     }
 
+    // The name `name` takes with the counter `counter`, as a file (before
+    // its extension) or as a folder (at its end).
+    QString counted(const QString& name, int counter, bool asFolder)
+    {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = QStringLiteral(" %1").arg(counter);
+        return asFolder || dot <= 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
+    }
+
+    // A place where a counter of another item would go: that counted name
+    // itself, or a new folder under it, so that the run makes a folder where
+    // a clash would look for a counter.
+    QString counterPlaceFor(const QString& path)
+    {
+        const QString other = pick(m_items);
+        const QString name = counted(lastOf(other), 2 + below(2), below(2) == 0);
+        const QString place = joined(parentOf(other), name);
+        switch (below(3)) {
+        case 0:
+            return place;
+        case 1:
+            return joined(place, lastOf(path));
+        default:
+            return joined(joined(place, pick(QStringList { "c", "n" })), lastOf(path));
+        }
+    }
+
+    // An item sent where another item is, which gives it a counter where
+    // duplicates are resolved, and another item sent into a folder of that
+    // counted name, which the run makes.
+    void addCounterNextToNewFolder(QList<RuleSpec>& rules)
+    {
+        const QString item = itemForRule();
+        const QString other = pick(m_items);
+        rules << RuleSpec { RuleSpec::setPath, item, other };
+        const QString counter = joined(parentOf(other), counted(lastOf(other), below(4) == 0 ? 3 : 2, m_folders.contains(item)));
+        const QString into = itemForRule();
+        rules << RuleSpec { RuleSpec::setPath, into, below(2) == 0 ? joined(counter, lastOf(into)) : joined(joined(counter, QStringLiteral("c")), lastOf(into)) };
+    }
+
+    // An item below its own new name, where the folder above it moves and
+    // the folder between may stay (it would go inside itself, or its name is
+    // taken), and maybe another item sent below that item too: the rules on
+    // the old paths first, the folder above last.
+    void addBelowItsOwnNewName(QList<RuleSpec>& rules)
+    {
+        const QString item = itemForRule();
+        const QString underItself = joined(item, pick(QStringList { "x", "n", "f.txt" }));
+        rules << RuleSpec { below(2) == 0 ? RuleSpec::replacePath : RuleSpec::setPath, item, underItself };
+        if (below(3) == 0) {
+            const QString other = pick(m_items);
+            if (other != item)
+                rules << RuleSpec { RuleSpec::setPath, other, joined(item, lastOf(other)) };
+        }
+        QString folder = parentOf(item);
+        if (folder.isEmpty())
+            return;
+        switch (below(3)) {
+        case 0:
+            rules << RuleSpec { RuleSpec::setPath, folder, joined(folder, QStringLiteral("h")) };
+            break;
+        case 1:
+            rules << RuleSpec { RuleSpec::setPath, folder, pick(m_items) };
+            break;
+        default:
+            break;
+        }
+        // The folder that moves: the one between, or one further up.
+        while (!parentOf(folder).isEmpty() && below(2) == 0)
+            folder = parentOf(folder);
+        rules << RuleSpec { RuleSpec::replacePath, folder, targetFor(folder) };
+    }
+
     void addRule(QList<RuleSpec>& rules)
     {
         static const QStringList texts { "", "x", "b", "a", "_1", "n", " " };
+        if (below(8) == 0) {
+            if (below(2) == 0)
+                addBelowItsOwnNewName(rules);
+            else
+                addCounterNextToNewFolder(rules);
+            return;
+        }
         const QString item = itemForRule();
         switch (below(16)) {
         case 0:
@@ -528,6 +610,7 @@ struct Outcome {
     std::set<Shape> shapes;
     std::vector<Finding> findings;
     QStringList disk; // what the case's folder held after the run
+    qint64 renamed = 0; // rows the preview showed renamed
 };
 
 // The moves the preview showed and the tree before them, all relative.
@@ -748,6 +831,7 @@ protected:
             shown.insert(file.source.id, row);
         }
         outcome.shapes = plan.shapes(m_foldersByPath);
+        outcome.renamed = toRename;
         for (const Shape shape : outcome.shapes) {
             if (!allowed.contains(shape)) {
                 outcome.skipped = true;
@@ -975,6 +1059,8 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
     qint64 ran = 0;
     qint64 passedOver = 0;
     qint64 failing = 0;
+    // A folder where every row is refused (one outside the allowed folders) would pass every case.
+    qint64 rowsRenamed = 0;
     std::set<QString> shrunkKinds; // each kind of difference is shrunk once a search
     for (qint64 seed = first; seed < first + seeds; ++seed) {
         const RunCase made = CaseMaker(quint32(seed)).make();
@@ -984,6 +1070,7 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
             continue;
         }
         ++ran;
+        rowsRenamed += outcome.renamed;
         if (outcome.findings.empty())
             continue;
         ++failing;
@@ -1007,7 +1094,7 @@ TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
     }
     std::cout << "random runs: " << ran << " cases run, " << passedOver << " passed over for their shape, " << failing
               << " differ, seeds " << first << " to " << first + seeds - 1 << ", shapes " << shapeText(allowed).toStdString()
-              << std::endl;
+              << ", " << rowsRenamed << " rows shown renamed" << std::endl;
 }
 
 // Cases the search found, as it printed them, each in every order of its rows.
@@ -1118,6 +1205,23 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // folds, counted or refused), and a row into that folder.
         { { "K/", "K/x.txt", "a/", "a/in" }, { "a", "K/x.txt" }, { { RuleSpec::setPath, "a", "k" }, { RuleSpec::replaceName, "x", "y" } }, true, true },
         { { "K/", "K/x.txt", "a/", "a/in" }, { "a", "K/x.txt" }, { { RuleSpec::setPath, "a", "k" }, { RuleSpec::replaceName, "x", "y" } }, true, false },
+        // A counter that is a folder another row goes into.
+        { { "ab/", "ab/x.x", "ab/y.txt" }, { "ab/x.x", "ab/y.txt" },
+            { { RuleSpec::setPath, "ab/x.x", "ab" }, { RuleSpec::setPath, "ab/y.txt", "ab 2/y.txt" } }, true, true },
+        // The same for a folder, where a folding disk holds the counted name
+        // and the folder another row goes into as one.
+        { { "g h/", "g/" }, { "g", "g h" },
+            { { RuleSpec::setPath, "g h", "g" }, { RuleSpec::setPath, "g", "g 2/c/g" }, { RuleSpec::upperLast, "", "" } }, true, true },
+        // Rows below their own new names, once their folder that would have
+        // taken them elsewhere stays: inside itself, or for a taken name.
+        { { "g/", "g/k/", "g/k/b.txt", "g/k/d/" }, { "g", "g/k", "g/k/b.txt", "g/k/d" },
+            { { RuleSpec::replacePath, "g/k/b.txt", "g/k/b.txt/x" }, { RuleSpec::replacePath, "g/k/d", "g/k/d/x" },
+                { RuleSpec::setPath, "g/k", "g/k/h" }, { RuleSpec::replacePath, "g", "n" } },
+            true, true },
+        { { "g/", "g/h", "g/k/", "g/k/b.txt", "g/k/d/" }, { "g", "g/k", "g/k/b.txt", "g/k/d" },
+            { { RuleSpec::replacePath, "g/k/b.txt", "g/k/b.txt/x" }, { RuleSpec::replacePath, "g/k/d", "g/k/d/x" },
+                { RuleSpec::setPath, "g/k", "g/h" }, { RuleSpec::replacePath, "g", "n" } },
+            true, false },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
+#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
@@ -456,6 +457,13 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
         { "a folder goes where a moved folder brings a file, and a file goes inside it", { "g h/g h/g h/b.txt", "g h/g h/b.txt", "a/c/f" },
             { { "g h", "h/g h", {} }, { "a/c", "h/g h/g h/b.txt", alreadyExists },
                 { "g h/g h/g h/b.txt", "h/g h/g h/b.txt/g h", underAFile.arg("b.txt"), "h/g h/g h/g h/b.txt" } } },
+        { "a folder that would go inside itself stays and goes along with its folder, where a file and a folder of it go below themselves",
+            { "g/k/b.txt", "g/k/d/y", "a.txt" },
+            { { "g", "n", {} }, { "g/k", "n/k/h", insideItself, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
+                { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
+        { "the same where the folder stays for a taken name", { "g/h", "g/k/b.txt", "g/k/d/y", "a.txt" },
+            { { "g", "n", {} }, { "g/k", "n/h", alreadyExists, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
+                { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
     };
     for (const Case& c : cases) {
         QStringList sources;
@@ -645,6 +653,79 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
 
             EXPECT_EQ(result.totalErrors, 0);
             EXPECT_EQ(result.totalSuccess, toRename.size());
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                const QString endsAt = path(base + move.endsAt);
+                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
+            }
+        });
+    }
+}
+
+// A file whose new path is taken gets the first counter that is no folder
+// the run makes for other rows: the counted name `ab 2` holds `ab 2/y.txt`,
+// also spelled `AB 2` where the folder folds case (the lookups fold here on
+// any disk). A folder may arrive there and take the rows in, but not under
+// another spelling. The run ends as shown, in every list order.
+TEST_F(RunRecordsTest, NoCounterIsAFolderTheRunMakes)
+{
+    const CaseFolding::Lookups folding { [](const QString&, const QString&) { return true; },
+        [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); } };
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    struct Move {
+        QString from;
+        QString to;
+        QString endsAt; // the new path the preview shows
+    };
+    struct Case {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+        bool folds = false;
+    };
+    const Case cases[] = {
+        { "x.x wants ab, held by its folder, and y.txt goes into ab 2", { "ab/x.x", "ab/y.txt" },
+            { { "ab/x.x", "ab", "ab 3" }, { "ab/y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
+        { "the same a folder deeper", { "ab/x.x", "ab/y.txt" },
+            { { "ab/x.x", "ab", "ab 3" }, { "ab/y.txt", "ab 2/c/y.txt", "ab 2/c/y.txt" } } },
+        { "q wants ab and takes ab 2, where y.txt goes", { "ab/x.x", "q/z", "y.txt" },
+            { { "q", "ab", "ab 2" }, { "y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
+        { "x.x wants ab, and y.txt goes into AB 2, where case folds", { "ab/x.x", "y.txt" },
+            { { "ab/x.x", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, true },
+        { "q wants ab, and y.txt goes into AB 2, where case folds", { "ab/x.x", "q/z", "y.txt" },
+            { { "q", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, true },
+    };
+    for (const Case& c : cases) {
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, const Move*> movesById;
+            for (const int k : order) {
+                files << fileTo(base + c.moves[k].from, base + c.moves[k].to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + c.moves[k].from)));
+                movesById.insert(files.last().source.id, &c.moves[k]);
+            }
+
+            {
+                std::optional<CaseFolding::ScopedLookups> staged;
+                if (c.folds)
+                    staged.emplace(folding);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+            }
+
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_TRUE(file.validation.errors.isEmpty()) << move.from.toStdString();
+                EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, files.size());
             for (const File& file : std::as_const(files)) {
                 const Move& move = *movesById.value(file.source.id);
                 const QString endsAt = path(base + move.endsAt);
