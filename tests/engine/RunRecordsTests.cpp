@@ -84,6 +84,66 @@ protected:
         fileDataSource->replaceFilesNoUndo(files, FileAction::replace, false);
         TestEnvironment::drainEvents();
     }
+
+    struct Move {
+        QString from;
+        QString to;
+        QString endsAt; // the new path the preview shows, or where a row refused with `error` is taken
+        QString error = {};
+    };
+    struct MoveCase {
+        const char* label;
+        QStringList existing;
+        QList<Move> moves;
+        // Lookups that make the folders fold case, on any disk.
+        const CaseFolding::Lookups* folding = nullptr;
+    };
+    // In every list order: the preview shows each move's new path or error,
+    // and the run puts every item where its row shows it.
+    void expectThePreviewAndTheDiskAgree(const MoveCase& c)
+    {
+        QStringList sources;
+        for (const Move& move : c.moves)
+            sources << move.from;
+        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
+            QList<File> files;
+            QHash<QUuid, quint64> inodes;
+            QHash<QUuid, const Move*> movesById;
+            for (const int k : order) {
+                files << fileTo(base + c.moves[k].from, base + c.moves[k].to);
+                inodes.insert(files.last().source.id, inodeAt(path(base + c.moves[k].from)));
+                movesById.insert(files.last().source.id, &c.moves[k]);
+            }
+
+            {
+                std::optional<CaseFolding::ScopedLookups> staged;
+                if (c.folding)
+                    staged.emplace(*c.folding);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+            }
+
+            QList<File> toRename;
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                EXPECT_EQ(QStringList(file.validation.errors.values()).join(QLatin1Char('|')).toStdString(), move.error.toStdString())
+                    << move.from.toStdString();
+                if (!file.validation.errors.isEmpty())
+                    continue;
+                EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
+                toRename << file;
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.totalErrors, 0);
+            EXPECT_EQ(result.totalSuccess, toRename.size());
+            for (const File& file : std::as_const(files)) {
+                const Move& move = *movesById.value(file.source.id);
+                const QString endsAt = path(base + move.endsAt);
+                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
+            }
+        });
+    }
 };
 
 // The run moves a folder; rows inside it that the run does not rename (one
@@ -598,18 +658,7 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
     const QString underAFile = QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.");
     // A name that fits, and with a counter no longer does.
     const QString longName(254, QLatin1Char('L'));
-    struct Move {
-        QString from;
-        QString to;
-        QString endsAt; // the new path the preview shows, or where a row refused with `error` is taken
-        QString error = {};
-    };
-    struct Case {
-        const char* label;
-        QStringList existing;
-        QList<Move> moves;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         { "k brings k/a and k/a/x where p and p/r go", { "k/a/x", "p/r" },
             { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "p/r", "n/a/x", "n/a/x 2" } } },
         { "g h brings the file b.txt where a/c goes, and a file goes inside it", { "g h/g h/g h/b.txt", "g h/g h/b.txt", "a/c/f" },
@@ -622,44 +671,8 @@ TEST_F(RunRecordsTest, UnderAFolderThatGetsACounterTheItemsAnotherMovingFolderBr
             { { "k", "n", "n" }, { "p", "n/a", "n/a 2" }, { "p/s", "n/" + longName, "n/a 2/s", FileValidationUtil::Message::tooLong },
                 { "y.txt", "n/a 2/s", "n/a 2/s 2" } } },
     };
-    for (const Case& c : cases) {
-        QStringList sources;
-        for (const Move& move : c.moves)
-            sources << move.from;
-        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
-            QList<File> files;
-            QHash<QUuid, quint64> inodes;
-            QHash<QUuid, const Move*> movesById;
-            for (const int k : order) {
-                files << fileTo(base + c.moves[k].from, base + c.moves[k].to);
-                inodes.insert(files.last().source.id, inodeAt(path(base + c.moves[k].from)));
-                movesById.insert(files.last().source.id, &c.moves[k]);
-            }
-
-            FileValidationUtil::validateFiles(files);
-            FileValidationUtil::validateUniquenessInterruptable(files);
-
-            QList<File> toRename;
-            for (const File& file : std::as_const(files)) {
-                const Move& move = *movesById.value(file.source.id);
-                EXPECT_EQ(QStringList(file.validation.errors.values()).join(QLatin1Char('|')).toStdString(), move.error.toStdString())
-                    << move.from.toStdString();
-                if (!file.validation.errors.isEmpty())
-                    continue;
-                EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
-                toRename << file;
-            }
-            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
-
-            EXPECT_EQ(result.totalErrors, 0);
-            EXPECT_EQ(result.totalSuccess, toRename.size());
-            for (const File& file : std::as_const(files)) {
-                const Move& move = *movesById.value(file.source.id);
-                const QString endsAt = path(base + move.endsAt);
-                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
-            }
-        });
-    }
+    for (const MoveCase& c : cases)
+        expectThePreviewAndTheDiskAgree(c);
 }
 
 // A file whose new path is taken gets the first counter that is no folder
@@ -672,18 +685,7 @@ TEST_F(RunRecordsTest, NoCounterIsAFolderTheRunMakes)
     const CaseFolding::Lookups folding { [](const QString&, const QString&) { return true; },
         [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); } };
     setPreference(PreferenceKey::autoResolveDuplicates, true);
-    struct Move {
-        QString from;
-        QString to;
-        QString endsAt; // the new path the preview shows
-    };
-    struct Case {
-        const char* label;
-        QStringList existing;
-        QList<Move> moves;
-        bool folds = false;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         { "x.x wants ab, held by its folder, and y.txt goes into ab 2", { "ab/x.x", "ab/y.txt" },
             { { "ab/x.x", "ab", "ab 3" }, { "ab/y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
         { "the same a folder deeper", { "ab/x.x", "ab/y.txt" },
@@ -691,48 +693,12 @@ TEST_F(RunRecordsTest, NoCounterIsAFolderTheRunMakes)
         { "q wants ab and takes ab 2, where y.txt goes", { "ab/x.x", "q/z", "y.txt" },
             { { "q", "ab", "ab 2" }, { "y.txt", "ab 2/y.txt", "ab 2/y.txt" } } },
         { "x.x wants ab, and y.txt goes into AB 2, where case folds", { "ab/x.x", "y.txt" },
-            { { "ab/x.x", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, true },
+            { { "ab/x.x", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, &folding },
         { "q wants ab, and y.txt goes into AB 2, where case folds", { "ab/x.x", "q/z", "y.txt" },
-            { { "q", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, true },
+            { { "q", "ab", "ab 3" }, { "y.txt", "AB 2/y.txt", "AB 2/y.txt" } }, &folding },
     };
-    for (const Case& c : cases) {
-        QStringList sources;
-        for (const Move& move : c.moves)
-            sources << move.from;
-        forEveryListOrder(c.label, c.existing, sources, [&](const QString& base, const QList<int>& order) {
-            QList<File> files;
-            QHash<QUuid, quint64> inodes;
-            QHash<QUuid, const Move*> movesById;
-            for (const int k : order) {
-                files << fileTo(base + c.moves[k].from, base + c.moves[k].to);
-                inodes.insert(files.last().source.id, inodeAt(path(base + c.moves[k].from)));
-                movesById.insert(files.last().source.id, &c.moves[k]);
-            }
-
-            {
-                std::optional<CaseFolding::ScopedLookups> staged;
-                if (c.folds)
-                    staged.emplace(folding);
-                FileValidationUtil::validateFiles(files);
-                FileValidationUtil::validateUniquenessInterruptable(files);
-            }
-
-            for (const File& file : std::as_const(files)) {
-                const Move& move = *movesById.value(file.source.id);
-                EXPECT_TRUE(file.validation.errors.isEmpty()) << move.from.toStdString();
-                EXPECT_EQ(file.transformed.transformedFullPath().mid(path(base).size()).toStdString(), move.endsAt.toStdString());
-            }
-            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
-
-            EXPECT_EQ(result.totalErrors, 0);
-            EXPECT_EQ(result.totalSuccess, files.size());
-            for (const File& file : std::as_const(files)) {
-                const Move& move = *movesById.value(file.source.id);
-                const QString endsAt = path(base + move.endsAt);
-                EXPECT_EQ(inodeAt(endsAt), inodes.value(file.source.id)) << move.from.toStdString() << " ends at " << endsAt.toStdString();
-            }
-        });
-    }
+    for (const MoveCase& c : cases)
+        expectThePreviewAndTheDiskAgree(c);
 }
 
 // Folder a goes to n/a and takes a/f.txt along, which the rule also names
