@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tokenui/TokenAttributePanelController.h"
 
+#include "uikit/TextFieldUndoFilter.h"
+
 #include "core/AppNotification+Typed.h"
 #include "tokens/TokenDetailsList.h"
 #include "tokens/TokenItem.h"
 #include "tokens/TokenString.h"
 #include "tokenui/TokenString+Pasteboard.h"
 #include "tokenui/TokenTextAttachmentImageFactory.h"
+#include "uikit/TextFieldUndoFilter.h"
 #include "uikit/ViewUtil.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -327,6 +330,7 @@ TokenAttributePanelController::TokenAttributePanelController(QWidget* parent)
     for (QToolButton* clear : m_searchBox->findChildren<QToolButton*>())
         ViewUtil::describe(clear, QStringLiteral("Clear search"));
     m_searchBox->setAccessibleName(QStringLiteral("Search tokens"));
+    TextFieldUndoFilter::keepOwnHistory(m_searchBox);
     m_searchBox->setToolTip(QStringLiteral("Words of a token's name, description or category"));
     connect(m_searchBox, &QLineEdit::textChanged, this, &TokenAttributePanelController::search);
     m_searchBox->installEventFilter(this);

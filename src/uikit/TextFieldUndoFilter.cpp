@@ -42,9 +42,12 @@ std::vector<OneHistoryWindow>& oneHistoryWindows()
     return windows;
 }
 
+constexpr const char* OWN_HISTORY = "brackenfoldOwnUndoHistory";
+
+// The window of one history a field belongs to; none for a field that keeps its own.
 const OneHistoryWindow* oneHistoryWindowOf(const QWidget* widget)
 {
-    if (!widget)
+    if (!widget || widget->property(OWN_HISTORY).toBool())
         return nullptr;
     const QWidget* window = widget->window();
     for (const OneHistoryWindow& entry : oneHistoryWindows())
@@ -69,6 +72,11 @@ void TextFieldUndoFilter::keepOneHistory(QWidget* window, UndoOrRedo undoOrRedo)
     auto& windows = oneHistoryWindows();
     std::erase_if(windows, [window](const OneHistoryWindow& entry) { return !entry.window || entry.window == window; });
     windows.push_back({ window, std::move(undoOrRedo) });
+}
+
+void TextFieldUndoFilter::keepOwnHistory(QWidget* field)
+{
+    field->setProperty(OWN_HISTORY, true);
 }
 
 bool TextFieldUndoFilter::hasOwnStep(const QWidget* widget, bool redo)

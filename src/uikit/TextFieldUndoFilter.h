@@ -22,6 +22,10 @@ public:
     // The text fields of `window` keep no undo history: `undoOrRedo` runs the
     // window's Undo or Redo for a key its shortcuts did not take. Ends with the window.
     static void keepOneHistory(QWidget* window, UndoOrRedo undoOrRedo);
+    // A field of such a window whose text is no part of the document (a
+    // search box): its typing is no step of the window's, so it keeps its own
+    // undo, and the keys reach the window's once it has nothing to undo.
+    static void keepOwnHistory(QWidget* field);
     // Whether the widget is a text field (or a spin box or combo box with one)
     // that has its own typing to undo, or to redo.
     static bool hasOwnStep(const QWidget* widget, bool redo);

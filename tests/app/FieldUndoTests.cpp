@@ -19,6 +19,7 @@
 #include "ruleui/TransformViewDialogController.h"
 #include <QCheckBox>
 #include "tokenui/LookupTablePanelController.h"
+#include "tokenui/TokenAttributePanelController.h"
 #include "tokenui/TokenTextFieldEditor.h"
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/IntegerField.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -791,4 +793,46 @@ TEST_F(OneHistoryTest, ContextMenusOfTheWindowsFieldsOfferNoUndoOfTheirOwn)
     EXPECT_EQ(openRecipe(), recipePath.toStdString()) << "the window's step stays";
     popover->close();
     settle();
+}
+
+// The token panel's search box is no part of the rules: its typing is no step
+// of the window's, so Undo in it first takes back that typing, and only then
+// the rules' steps, as the Edit menu names them.
+TEST_F(OneHistoryTest, TheTokenSearchBoxUndoesItsOwnTypingBeforeTheRules)
+{
+    const int duration = SidePanelViewController::animationDuration;
+    SidePanelViewController::animationDuration = 0;
+    const Field& field = fields().at(0);
+    openRecipeOver(field);
+    clickInto(field);
+    type(QStringLiteral("X"));
+    pause();
+    ASSERT_EQ(undoName(), "Undo Update Rename Action");
+
+    auto* find = qobject_cast<FindTextTransformerViewController*>(dialog->currentTransformerView()->viewController());
+    ASSERT_NE(find, nullptr);
+    QTest::mouseClick(find->addAttributeButton(), Qt::LeftButton);
+    QPointer<TokenAttributePanelController> panel;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        panel = window->findChild<TokenAttributePanelController*>();
+        return panel && panel->isVisible();
+    }));
+    QLineEdit* search = panel->searchBox();
+    search->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, QStringLiteral("gps"));
+    settle();
+
+    undo();
+    EXPECT_EQ(search->text().toStdString(), "") << "the box took back its own typing";
+    EXPECT_EQ(shown(field), "IMGX");
+    EXPECT_EQ(undoName(), "Undo Update Rename Action") << "the rules' step stays";
+    EXPECT_EQ(window->undoManager().redoCount(), 0) << "the box's typing is no step of the window's";
+
+    undo();
+    pause();
+    EXPECT_EQ(shown(field), "IMG") << "with nothing of its own to undo, the key is the window's";
+    EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMG");
+    EXPECT_EQ(redoName(), "Redo Update Rename Action");
+    SidePanelViewController::animationDuration = duration;
 }
