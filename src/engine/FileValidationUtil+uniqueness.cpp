@@ -208,6 +208,16 @@ private:
         return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
     }
 
+    // Whether `path` lies inside the item at `place`, also under another
+    // spelling of it where the folder folds case.
+    bool isInsideItself(const QString& path, const QString& place)
+    {
+        if (isInside(path, place))
+            return true;
+        return path.size() > place.size() && path.at(place.size()) == QLatin1Char('/')
+            && path.startsWith(place, Qt::CaseInsensitive) && m_folding.areOneEntry(place, path.left(place.size()));
+    }
+
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
     template <typename Work>
     bool forEachFile(const Work& work)
@@ -259,12 +269,8 @@ private:
             m_moves[i] = false;
             return;
         }
-        // A file cannot go under its own name, nor a folder into itself, also
-        // under another spelling of it where the folder folds case.
-        const bool underOtherSpelling = m_paths[i].size() > place.size() && m_paths[i].at(place.size()) == QLatin1Char('/')
-            && m_paths[i].startsWith(place, Qt::CaseInsensitive) && !m_paths[i].startsWith(place)
-            && m_folding.areOneEntry(place, m_paths[i].left(place.size()));
-        if (isInside(m_paths[i], place) || underOtherSpelling) {
+        // A file cannot go under its own name, nor a folder into itself.
+        if (isInsideItself(m_paths[i], place)) {
             file.validation.insertError(Message::insideItself);
             ++m_errorsOfTheirOwn;
             m_moves[i] = false;
@@ -453,7 +459,7 @@ private:
     // file brought there. Empty where it can.
     QString whyNotBelowWhatIsTaken(qsizetype j)
     {
-        if (isInside(m_paths[j], placeAfterTheRun(m_first[j].source.fileInfo->fullPath)))
+        if (isInsideItself(m_paths[j], placeAfterTheRun(m_first[j].source.fileInfo->fullPath)))
             return Message::insideItself;
         const QString inTheWay = broughtFileInTheWay(FreePaths::folderOf(m_paths[j]));
         return inTheWay.isEmpty() ? QString() : Message::underAFile(String::lastPathComponent(inTheWay));
@@ -673,7 +679,7 @@ private:
         indexArrivingFolders();
         if (m_anyArrivesAboveANewPath) {
             for (qsizetype i = 0; i < m_count; ++i) {
-                if (m_moves[i] && isInside(m_paths[i], placeAfterTheRun(m_first[i].source.fileInfo->fullPath)))
+                if (m_moves[i] && isInsideItself(m_paths[i], placeAfterTheRun(m_first[i].source.fileInfo->fullPath)))
                     refuse(i, Message::insideItself);
             }
             leaving();
@@ -1173,7 +1179,7 @@ private:
                 inTheWay = broughtFileInTheWay(itsFolder);
             }
             // Below its own place, where a folder above that moves takes it now.
-            if (isInside(m_paths[j], placeAfterTheRun(file.source.fileInfo->fullPath))) {
+            if (isInsideItself(m_paths[j], placeAfterTheRun(file.source.fileInfo->fullPath))) {
                 if (j <= m_claiming)
                     noteUnclaimed(j);
                 file.validation.insertError(Message::insideItself);

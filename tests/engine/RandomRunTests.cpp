@@ -1222,6 +1222,12 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::replacePath, "g/k/b.txt", "g/k/b.txt/x" }, { RuleSpec::replacePath, "g/k/d", "g/k/d/x" },
                 { RuleSpec::setPath, "g/k", "g/h" }, { RuleSpec::replacePath, "g", "n" } },
             true, false },
+        // A folder its folder takes along, sent below its own place there
+        // under another spelling (inside itself where case folds).
+        { { "c/", "c/n/", "c/n/d/" }, { "c/n", "c/n/d" },
+            { { RuleSpec::upperLast, "", "" }, { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "c/n", "c" },
+                { RuleSpec::replacePath, "c", "n" } },
+            true, false },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

@@ -701,6 +701,23 @@ TEST_F(RunRecordsTest, NoCounterIsAFolderTheRunMakes)
         expectThePreviewAndTheDiskAgree(c);
 }
 
+// A folder that its folder takes along, sent below its own place there
+// under another spelling (c/n/d goes with c/n to n/d, and wants n/D/n): inside
+// itself where the folder folds case, so it stays and goes along. Where case
+// stays apart it goes into the new folder n/D.
+TEST_F(RunRecordsTest, AFolderTakenAlongIsNotSentInsideItselfUnderAnotherSpelling)
+{
+    const CaseFolding::Lookups folding { [](const QString&, const QString&) { return true; },
+        [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); } };
+    const MoveCase cases[] = {
+        { "where case folds", { "c/n/d/in" }, { { "c/n", "n", "n" }, { "c/n/d", "n/D/n", "n/d", FileValidationUtil::Message::insideItself } },
+            &folding },
+        { "where case stays apart", { "c/n/d/in" }, { { "c/n", "n", "n" }, { "c/n/d", "n/D/n", "n/D/n" } } },
+    };
+    for (const MoveCase& c : cases)
+        expectThePreviewAndTheDiskAgree(c);
+}
+
 // Folder a goes to n/a and takes a/f.txt along, which the rule also names
 // n/a/f.txt, while b/ab.txt wants n/a/f.txt too: whichever claims the path
 // first in the list, a/f.txt ends there, by its own move or by its folder's,
