@@ -26,11 +26,6 @@ public:
     // search box): its typing is no step of the window's, so it keeps its own
     // undo, and the keys reach the window's once it has nothing to undo.
     static void keepOwnHistory(QWidget* field);
-    // Whether the widget is a text field (or a spin box or combo box with one)
-    // that has its own typing to undo, or to redo.
-    static bool hasOwnStep(const QWidget* widget, bool redo);
-    // Whether the widget is such a field in a window that keeps one history.
-    static bool keepsNoHistory(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,5 +34,10 @@ private:
     using QObject::QObject;
     // Watches the whole application; a second call does nothing.
     static void install();
+    // Whether the widget is a text field (or a spin box or combo box with one)
+    // that has its own typing to undo, or to redo.
+    static bool hasOwnStep(const QWidget* widget, bool redo);
+    // Whether the widget is such a field in a window that keeps one history.
+    static bool keepsNoHistory(const QWidget* widget);
     static void disableUndoItems(QMenu& menu);
 };
