@@ -420,13 +420,19 @@ void TransformViewDialogController::descriptionEdit()
 void TransformViewDialogController::descriptionEditCompleted(const Transformer& rule, const QString& description)
 {
     if (m_transformers) {
+        const auto stored = m_transformers->transformer(rule.id);
+        // The text the popover showed, handed back as it was, changes nothing:
+        // also an empty one where the rule has no description.
+        const std::optional<QString> kept = stored && stored->description.value_or(QString()) == description
+            ? stored->description
+            : std::optional<QString>(description);
         if (rule.id == m_currentTransformerId) {
-            saveState(rule.id, std::make_optional(std::optional<QString>(description)));
-        } else if (auto stored = m_transformers->transformer(rule.id)) {
+            saveState(rule.id, std::make_optional(kept));
+        } else if (stored) {
             // The click that closed the popover may have shown another rule:
             // the editors now hold that rule's values, so only the text changes.
             Transformer updated = *stored;
-            updated.description = description;
+            updated.description = kept;
             updated.needsInitialSave = false;
             if (!(updated == *stored))
                 saveTransformerState(updated);

@@ -12,6 +12,7 @@
 #include "ruleui/TransformViewDialogController.h"
 #include "uikit/AppStyle.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,15 +214,56 @@ TEST_F(DescriptionButton, anEditedDescriptionIsOneUndoableStep)
     }
 }
 
+struct UnchangedCase {
+    const char* name;
+    std::optional<QString> before;
+    // Typed, then taken back with Backspace, before closing.
+    QString typedAndErased;
+    Closing closing;
+};
+
+// A popover closed with the text it showed makes no step, also where the rule
+// has no description and the text is empty; what there is to redo stays.
 TEST_F(DescriptionButton, anUnchangedDescriptionSavesNothing)
 {
-    select(addRule(TransformerType::prefix, QStringLiteral("same")));
-    dialog->transformButtonSaveEvent(); // the editors' defaults of the fresh rule
-    const int undoSteps = undoManager.undoCount();
-    NotificationRecorder recorder({ NotificationName::transformButtonUpdated });
-    closePopover(openPopover(), Closing::clickOutside);
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return recorder.count(NotificationName::transformButtonUpdated) > 0; }));
-    EXPECT_EQ(undoManager.undoCount(), undoSteps);
+    const QList<UnchangedCase> cases {
+        { "same text, click outside", QStringLiteral("same"), QString(), Closing::clickOutside },
+        { "same text, Return", QStringLiteral("same"), QString(), Closing::returnKey },
+        { "none, Return", std::nullopt, QString(), Closing::returnKey },
+        { "none, typed and erased, Return", std::nullopt, QStringLiteral("ab"), Closing::returnKey },
+        { "none, bin", std::nullopt, QString(), Closing::binButton },
+        { "empty, Return", QString(), QString(), Closing::returnKey },
+        { "empty, bin", QString(), QString(), Closing::binButton },
+    };
+    for (const UnchangedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = addRule(TransformerType::prefix, c.before);
+        select(id);
+        dialog->transformButtonSaveEvent(); // the editors' defaults of the fresh rule
+        // A step undone: there is something to redo.
+        dialog->enabledSwitch()->click();
+        ASSERT_TRUE(transformers.transformer(id)->disabled);
+        undoManager.undo();
+        TestEnvironment::drainEvents();
+        ASSERT_EQ(undoManager.redoCount(), 1);
+        const int undoSteps = undoManager.undoCount();
+
+        NotificationRecorder recorder({ NotificationName::transformButtonUpdated });
+        DescriptionEditView* view = openPopover();
+        ASSERT_NE(view, nullptr);
+        QTest::keyClicks(view->tooltipTextField(), c.typedAndErased);
+        for (qsizetype i = 0; i < c.typedAndErased.size(); ++i)
+            QTest::keyClick(view->tooltipTextField(), Qt::Key_Backspace);
+        closePopover(view, c.closing);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return recorder.count(NotificationName::transformButtonUpdated) > 0; }));
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(transformers.transformer(id)->description, c.before);
+        EXPECT_EQ(undoManager.undoCount(), undoSteps);
+        EXPECT_EQ(undoManager.redoCount(), 1);
+        undoManager.redo();
+        TestEnvironment::drainEvents();
+        EXPECT_TRUE(transformers.transformer(id)->disabled) << "the step undone before is redone";
+    }
 }
 
 TEST_F(DescriptionButton, withoutACurrentRuleNoPopoverOpens)
