@@ -271,13 +271,15 @@ Qt::DropAction ButtonViewDelegate::validateDrop(ButtonCollectionView* collection
 
 bool ButtonViewDelegate::acceptDrop(ButtonCollectionView* collectionView, int index)
 {
-    const int count = m_transformers ? int(m_transformers->count()) : 0;
-    if (index >= count || index < 0 || !m_initialDragIndexPath)
+    if (!m_transformers || index < 0 || !m_initialDragIndexPath)
+        return false;
+    // The undo step names where the rule really is after the live moves; a
+    // drop on "Add" or past it keeps that place too, as the bar shows it.
+    const auto position = m_transformers->indexOf(m_dragTransformerId);
+    if (!position)
         return false;
     Log::debug(Log::Category::ui, "⭐️ acceptDrop: fromIndex: %ld toIndex: %ld", *m_initialDragIndexPath, index);
-    // The undo step names where the rule really is after the live moves.
-    const auto position = m_transformers->indexOf(m_dragTransformerId);
-    const int to = position ? int(*position) : index;
+    const int to = int(*position);
     m_dropAccepted = true;
     moveButtonAfterDragWithUndo(collectionView, *m_initialDragIndexPath, to);
     return true;

@@ -174,3 +174,57 @@ TEST_F(RuleStepTest, ADescriptionClosedUnchangedKeepsRedo)
         EXPECT_EQ(undoName(), "Undo Update Rename Action");
     }
 }
+
+// The first rule dragged along the bar to the last place and let go over
+// "Add": it stays where the bar shows it, as one step that Undo takes back
+// and Redo makes again. The drag's events reach the bar as the desktop sends
+// them while the pointer moves (the offscreen platform runs no drag of its own).
+TEST_F(RuleStepTest, ARuleDroppedOnAddStaysAsOneMoveStep)
+{
+    load({ { TransformerType::prefix, std::nullopt }, { TransformerType::suffix, std::nullopt },
+        { TransformerType::insert, std::nullopt } });
+    const std::string before = original.join(' ').toStdString();
+    const std::string moved = QStringList { original[1], original[2], original[0] }.join(' ').toStdString();
+    QTest::mouseClick(bar(), Qt::LeftButton, {}, bar()->item(0)->geometry().center());
+    settle();
+    ASSERT_EQ(transformers->currentTransformerId(), original[0]);
+
+    ButtonViewDelegate* delegate = ruleBar->buttonViewController()->delegate();
+    ASSERT_TRUE(delegate->canDragItemsAt(bar(), { 0 }));
+    delegate->willBeginAt(bar(), { 0 });
+    QMimeData data;
+    data.setData(Transformer::pasteboardType, QByteArray());
+    const auto dragTo = [&](const QPoint& position) {
+        QDragMoveEvent move(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar(), &move);
+        settle();
+    };
+    QDragEnterEvent enter(bar()->item(0)->geometry().center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    dragTo(bar()->item(1)->geometry().center());
+    dragTo(bar()->item(2)->geometry().center());
+    ASSERT_EQ(order(), moved);
+    ASSERT_EQ(shownOrder(), moved) << "the bar shows it last";
+    const QPoint add = bar()->item(3)->geometry().center();
+    dragTo(add);
+    QDropEvent drop(QPointF(add), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar(), &drop);
+    delegate->endedAt(bar(), bar()->mapToGlobal(add));
+    settle();
+    pause();
+
+    EXPECT_EQ(order(), moved);
+    EXPECT_EQ(shownOrder(), moved);
+    EXPECT_EQ(undoName(), "Undo Move Rename Action");
+    EXPECT_EQ(redoName(), "Redo");
+    undo();
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(shownOrder(), before);
+    EXPECT_EQ(undoName(), "Undo");
+    EXPECT_EQ(redoName(), "Redo Move Rename Action");
+    redo();
+    EXPECT_EQ(order(), moved);
+    EXPECT_EQ(shownOrder(), moved);
+    EXPECT_EQ(undoName(), "Undo Move Rename Action");
+}

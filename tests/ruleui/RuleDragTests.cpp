@@ -20,6 +20,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // The drag logic, driven through the delegate as a real drag would call it.
@@ -30,6 +32,7 @@ protected:
         RuleBarFixture::SetUp();
         addRules({ TransformerType::simple, TransformerType::insert, TransformerType::prefix, TransformerType::suffix });
         original = ids();
+        dragData.setData(Transformer::pasteboardType, QByteArray());
         bar->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
     }
@@ -39,11 +42,43 @@ protected:
         ASSERT_TRUE(delegate->canDragItemsAt(view(), { index }));
         delegate->willBeginAt(view(), { index });
     }
+    // The events a drag sends the bar as the pointer enters it, moves over
+    // it and lets go.
+    bool enter(const QPoint& position)
+    {
+        QDragEnterEvent entered(position, Qt::MoveAction, &dragData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &entered);
+        TestEnvironment::drainEvents();
+        return entered.isAccepted();
+    }
+    bool dragTo(const QPoint& position)
+    {
+        QDragMoveEvent move(position, Qt::MoveAction, &dragData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &move);
+        TestEnvironment::drainEvents();
+        return move.isAccepted();
+    }
+    bool drop(const QPoint& position)
+    {
+        QDropEvent dropped(QPointF(position), Qt::MoveAction, &dragData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view(), &dropped);
+        TestEnvironment::drainEvents();
+        return dropped.isAccepted();
+    }
+    // The rules the bar's buttons show, in order.
+    QStringList shownIds() const
+    {
+        QStringList shown;
+        for (int k = 0; k + 1 < view()->numberOfItems(); ++k)
+            shown << (view()->item(k)->transformer() ? view()->item(k)->transformer()->id : QStringLiteral("(none)"));
+        return shown;
+    }
     QPoint insideBar() const { return view()->mapToGlobal(view()->rect().center()); }
     QPoint farOutside() const { return view()->mapToGlobal(view()->rect().bottomRight() + QPoint(300, 300)); }
     QPoint withinMargin() const { return view()->mapToGlobal(view()->rect().bottomRight() + QPoint(50, 50)); }
 
     QStringList original;
+    QMimeData dragData;
 };
 
 TEST_F(RuleDrag, onlyTheCurrentRuleCanBeDragged)
@@ -84,33 +119,69 @@ TEST_F(RuleDrag, liveReorderThenDropIsOneUndoableMove)
         || delegate->lastValidatedDragPath());
 }
 
-struct EndCase {
-    const char* name;
-    int dropOn; // -1: no drop on the bar
-    bool farAway;
-};
-
-TEST_F(RuleDrag, aDragThatIsNotDroppedOnARulePutsTheOrderBack)
+TEST_F(RuleDrag, aDragThatIsNotDroppedOnTheBarPutsTheOrderBack)
 {
-    const QList<EndCase> cases = {
-        { "dropped on Add", 4, false },
-        { "cancelled inside the margin", -1, false },
+    NotificationRecorder recorder({ NotificationName::applyChanges });
+    beginDrag(1);
+    delegate->validateDrop(view(), 3);
+    ASSERT_NE(ids(), original);
+    delegate->endedAt(view(), withinMargin());
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(ids(), original);
+    EXPECT_EQ(undoManager.undoCount(), 0);
+    EXPECT_EQ(transformers.currentTransformerId(), original[1]);
+    // Bar and preview agree with the list again.
+    EXPECT_EQ(view()->item(1)->transformer()->id, original[1]);
+    EXPECT_EQ(recorder.count(NotificationName::applyChanges), 1);
+}
+
+// Dragged along the bar to the last place and let go over "Add" or past it:
+// the rule stays where the bar shows it, as one step that Undo takes back.
+TEST_F(RuleDrag, aRuleDroppedOnAddStaysWhereTheBarShowsIt)
+{
+    const QStringList moved { original[1], original[2], original[3], original[0] };
+    view()->reloadData();
+    ASSERT_EQ(view()->numberOfItems(), 5) << "the four rules and Add";
+    const auto addButton = [this] { return view()->item(view()->numberOfItems() - 1)->geometry(); };
+    const struct {
+        const char* name;
+        std::function<QPoint()> dropAt;
+    } cases[] = {
+        { "on Add", [&] { return addButton().center(); } },
+        { "past Add", [&] { return QPoint(addButton().right() + 20, addButton().center().y()); } },
     };
-    for (const EndCase& c : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         NotificationRecorder recorder({ NotificationName::applyChanges });
-        beginDrag(1);
-        delegate->validateDrop(view(), 3);
-        ASSERT_NE(ids(), original);
-        if (c.dropOn >= 0)
-            EXPECT_FALSE(delegate->acceptDrop(view(), c.dropOn)) << c.name;
-        delegate->endedAt(view(), c.farAway ? farOutside() : withinMargin());
+        beginDrag(0);
+        ASSERT_TRUE(enter(view()->item(0)->geometry().center()));
+        for (int place : { 1, 2, 3 })
+            ASSERT_TRUE(dragTo(view()->item(place)->geometry().center()));
+        ASSERT_EQ(ids(), moved) << "the bar shows it last";
+        const QPoint dropAt = c.dropAt();
+        ASSERT_TRUE(view()->rect().contains(dropAt));
+        ASSERT_TRUE(dragTo(dropAt));
+        EXPECT_TRUE(drop(dropAt));
+        delegate->endedAt(view(), view()->mapToGlobal(dropAt));
         TestEnvironment::drainEvents();
-        EXPECT_EQ(ids(), original) << c.name;
-        EXPECT_EQ(undoManager.undoCount(), 0) << c.name;
-        EXPECT_EQ(transformers.currentTransformerId(), original[1]) << c.name;
-        // Bar and preview agree with the list again.
-        EXPECT_EQ(view()->item(1)->transformer()->id, original[1]) << c.name;
-        EXPECT_EQ(recorder.count(NotificationName::applyChanges), 1) << c.name;
+        EXPECT_EQ(ids(), moved);
+        EXPECT_EQ(shownIds(), moved);
+        EXPECT_EQ(transformers.currentTransformerId(), original[0]);
+        EXPECT_EQ(undoManager.undoCount(), 1);
+        EXPECT_EQ(undoManager.undoActionName(), QStringLiteral("Move Rename Action"));
+        EXPECT_EQ(recorder.count(NotificationName::applyChanges), 1) << "the preview runs for the new order";
+
+        undoManager.undo();
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(ids(), original);
+        EXPECT_EQ(shownIds(), original);
+        undoManager.redo();
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(ids(), moved);
+        EXPECT_EQ(shownIds(), moved);
+        undoManager.undo();
+        TestEnvironment::drainEvents();
+        undoManager.removeAllActions();
     }
 }
 
