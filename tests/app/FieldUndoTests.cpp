@@ -11,6 +11,7 @@
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
 #include "ruleui/ButtonViewController.h"
+#include "ruleui/ButtonViewDelegate.h"
 #include "ruleui/FindTextTransformerViewController.h"
 #include "ruleui/DescriptionEditView.h"
 #include "ruleui/NumberingTransformerViewController.h"
@@ -27,14 +28,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <chrono>
 #include <functional>
@@ -745,6 +749,143 @@ TEST_F(OneHistoryTest, OneEditOfALookupCellIsOneStep)
         }
     }
     SidePanelViewController::animationDuration = duration;
+}
+
+namespace {
+
+struct UnchangedDescription {
+    const char* name;
+    std::optional<QString> description;
+    // Typed, then taken back with Backspace.
+    QString typedAndErased;
+    bool bin;
+};
+
+// The rules' ids in order, as the list holds them and as the bar's buttons show them.
+std::string order(const Transformers& rules)
+{
+    QStringList ids;
+    for (const Transformer& rule : rules.list())
+        ids << rule.id;
+    return ids.join(' ').toStdString();
+}
+
+std::string shownOrder(const ButtonCollectionView* bar)
+{
+    QStringList ids;
+    for (int k = 0; k + 1 < bar->numberOfItems(); ++k)
+        ids << (bar->item(k)->transformer() ? bar->item(k)->transformer()->id : QStringLiteral("(none)"));
+    return ids.join(' ').toStdString();
+}
+
+} // namespace
+
+// A step undone, then the rule's description opened and closed with the text
+// it showed: that makes no step, and Redo still redoes the step.
+TEST_F(OneHistoryTest, ADescriptionClosedUnchangedKeepsRedo)
+{
+    const QList<UnchangedDescription> cases {
+        { "none, Return", std::nullopt, QString(), false },
+        { "none, typed and erased, Return", std::nullopt, QStringLiteral("ab"), false },
+        { "none, bin", std::nullopt, QString(), true },
+        { "a description, Return", QStringLiteral("trip"), QString(), false },
+    };
+    for (const UnchangedDescription& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transformer made = Transformer::newTransformer();
+        made.type = TransformerType::prefix;
+        made.description = c.description;
+        transformers->load({ made });
+        settle();
+        pause();
+        window->undoManager().removeAllActions();
+        QTest::mouseClick(dialog->enabledSwitch(), Qt::LeftButton);
+        settle();
+        undo();
+        ASSERT_EQ(editMenu(), std::make_pair(std::string("-"), std::string("Redo Update Rename Action")));
+        ASSERT_FALSE(transformers->list().at(0).disabled);
+
+        QTest::mouseClick(dialog->descriptionButton(), Qt::LeftButton);
+        DescriptionEditView* popover = dialog->descriptionEditView();
+        ASSERT_NE(popover, nullptr);
+        QLineEdit* line = popover->tooltipTextField();
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return line->hasFocus(); }));
+        QTest::keyClicks(line, c.typedAndErased);
+        for (qsizetype i = 0; i < c.typedAndErased.size(); ++i)
+            QTest::keyClick(line, Qt::Key_Backspace);
+        if (c.bin)
+            QTest::mouseClick(popover->binButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(line, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(dialog->descriptionEditView(), nullptr) << "closed";
+        EXPECT_EQ(transformers->list().at(0).description, c.description);
+        EXPECT_EQ(editMenu(), std::make_pair(std::string("-"), std::string("Redo Update Rename Action")));
+
+        redo();
+        EXPECT_TRUE(transformers->list().at(0).disabled) << "redone";
+        EXPECT_EQ(undoName(), "Undo Update Rename Action");
+    }
+}
+
+// The first rule dragged along the bar to the last place and let go over
+// "Add": it stays where the bar shows it, as one step that Undo takes back
+// and Redo makes again. The drag's events reach the bar as the desktop sends
+// them while the pointer moves (the offscreen platform runs no drag itself).
+TEST_F(OneHistoryTest, ARuleDroppedOnAddStaysAsOneMoveStep)
+{
+    QList<Transformer> made;
+    for (TransformerType kind : { TransformerType::prefix, TransformerType::suffix, TransformerType::insert }) {
+        made << Transformer::newTransformer();
+        made.last().type = kind;
+    }
+    transformers->load(made);
+    settle();
+    pause();
+    window->undoManager().removeAllActions();
+    const std::string before = order(*transformers);
+    const std::string moved = QStringList { made[1].id, made[2].id, made[0].id }.join(' ').toStdString();
+    ButtonCollectionView* bar = ruleBar->buttonViewController()->collectionView();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->item(0)->geometry().center());
+    settle();
+    ASSERT_EQ(transformers->currentTransformerId(), made[0].id);
+
+    ButtonViewDelegate* delegate = ruleBar->buttonViewController()->delegate();
+    ASSERT_TRUE(delegate->canDragItemsAt(bar, { 0 }));
+    delegate->willBeginAt(bar, { 0 });
+    QMimeData data;
+    data.setData(Transformer::pasteboardType, QByteArray());
+    QDragEnterEvent enter(bar->item(0)->geometry().center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    const auto dragTo = [&](const QPoint& position) {
+        QDragMoveEvent move(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        settle();
+    };
+    dragTo(bar->item(1)->geometry().center());
+    dragTo(bar->item(2)->geometry().center());
+    ASSERT_EQ(order(*transformers), moved);
+    ASSERT_EQ(shownOrder(bar), moved) << "the bar shows it last";
+    const QPoint add = bar->item(3)->geometry().center();
+    dragTo(add);
+    QDropEvent drop(QPointF(add), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drop);
+    delegate->endedAt(bar, bar->mapToGlobal(add));
+    settle();
+    pause();
+
+    EXPECT_EQ(order(*transformers), moved);
+    EXPECT_EQ(shownOrder(bar), moved);
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("Undo Move Rename Action"), std::string("-")));
+    undo();
+    EXPECT_EQ(order(*transformers), before);
+    EXPECT_EQ(shownOrder(bar), before);
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("-"), std::string("Redo Move Rename Action")));
+    redo();
+    EXPECT_EQ(order(*transformers), moved);
+    EXPECT_EQ(shownOrder(bar), moved);
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("Undo Move Rename Action"), std::string("-")));
 }
 
 // In the main window a field's context menu offers no Undo or Redo of its
