@@ -185,6 +185,31 @@ TEST_F(RuleDrag, aRuleDroppedOnAddStaysWhereTheBarShowsIt)
     }
 }
 
+// Rules replaced while a drag runs (a recipe opened meanwhile): its drop,
+// on a rule or on "Add", moves none of the new rules.
+TEST_F(RuleDrag, aDropAfterTheRulesWereReplacedMovesNothing)
+{
+    for (int dropOn : { 2, 4 }) {
+        SCOPED_TRACE(dropOn);
+        const int steps = undoManager.undoCount();
+        beginDrag(1);
+        delegate->validateDrop(view(), 3);
+        QList<Transformer> replacement;
+        for (TransformerType type : { TransformerType::numbering, TransformerType::trim, TransformerType::conversion,
+                 TransformerType::regex }) {
+            replacement << Transformer::newTransformer();
+            replacement.last().type = type;
+        }
+        transformers.load(replacement);
+        const QStringList loaded = ids();
+        EXPECT_FALSE(delegate->acceptDrop(view(), dropOn));
+        delegate->endedAt(view(), insideBar());
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(ids(), loaded);
+        EXPECT_EQ(undoManager.undoCount(), steps);
+    }
+}
+
 TEST_F(RuleDrag, droppedFarOutsideDeletesTheRuleFromItsOwnPlace)
 {
     ManualClock clock;
