@@ -262,8 +262,12 @@ private:
             return;
         m_paths[i] = file.transformed.transformedFullPath();
         // A file the run would be refused to write where it goes stays: the
-        // preview says so in the run's words.
-        if (const auto refusal = asker.writeCheck.refusal(m_paths[i])) {
+        // preview says so in the run's words, or names the characters its
+        // disk does not take.
+        std::optional<QString> refusal = asker.writeCheck.refusal(m_paths[i]);
+        if (!refusal)
+            refusal = asker.writeCheck.refusedName(m_paths[i]);
+        if (refusal) {
             file.validation.insertError(*refusal);
             ++m_errorsOfTheirOwn;
             m_moves[i] = false;
@@ -1030,8 +1034,8 @@ private:
         if (m_isFolderMover[i])
             arriveUnderCounter(i);
         // The counter is part of the name on disk and counts towards its length.
-        if (isNameTooLong(file)) {
-            file.validation.insertError(Message::tooLong);
+        if (isNameTooLong(file) || isPathTooLong(file)) {
+            file.validation.insertError(isNameTooLong(file) ? Message::tooLong : Message::pathTooLong);
             stay(i);
         }
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/RefusedCharacters.h"
+
 #include <QHash>
 #include <QString>
 
@@ -14,12 +16,17 @@ public:
     // The item that is no folder where the target's folder or one above it
     // would have to be: the nearest one on disk; empty when there is none.
     const QString& fileInTheWay(const QString& target);
+    // Why the disk would not take the target's name, or a folder to be made
+    // on the way to it, naming the characters; none where it would.
+    std::optional<QString> refusedName(const QString& target);
 
 private:
     struct Refusal {
         int code = 0;
         QString missingFolder; // the outermost folder to be made; empty when the folder is there
         QString fileInTheWay;
+        RefusedCharacters characters; // of the disk the target goes to
+        std::optional<QString> refusedFolderName;
     };
 
     const Refusal& lookUp(const QString& target);
