@@ -36,10 +36,29 @@ bool isFatCharacter(char16_t c)
     }
 }
 
-// The volume's boot sector says which file system it holds: FUSE on a block
-// device tells nothing more. Readable only where the user may read the device.
+// What the device holds, as udev found it when the device came: readable by
+// every user, where udev runs.
+QString fileSystemUdevFound(const QByteArray& device)
+{
+    struct stat status {};
+    if (::stat(device.constData(), &status) != 0 || !S_ISBLK(status.st_mode))
+        return {};
+    QFile facts(QStringLiteral("/run/udev/data/b%1:%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev)));
+    if (!facts.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : facts.readAll().split('\n')) {
+        if (line.startsWith("E:ID_FS_TYPE="))
+            return QString::fromUtf8(line.mid(13));
+    }
+    return {};
+}
+
+// The file system on a device: FUSE on a block device tells nothing more.
+// Else its boot sector says, where the user may read the device.
 QString fileSystemOnDevice(const QByteArray& device)
 {
+    if (const QString found = fileSystemUdevFound(device); !found.isEmpty())
+        return found;
     const int fd = ::open(device.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};

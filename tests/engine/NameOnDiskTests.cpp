@@ -4,6 +4,7 @@
 #include "core/String+path.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/RefusedCharacters.h"
+#include "engine/TransformationUtil.h"
 
 using namespace FileValidationUtil;
 
@@ -29,7 +30,7 @@ QString texts(const QSet<QString>& set)
 
 } // namespace
 
-class RefusedNameTest : public EngineRunTest {
+class NameOnDiskTest : public EngineRunTest {
 protected:
     // Lists a-b.txt, x.txt and keep.txt in `folder` and previews two rules:
     // "-" becomes ":" (a-b.txt → a:b.txt), and x.txt wants a-b.txt, the
@@ -63,7 +64,7 @@ protected:
 
 // A name is refused only where its disk refuses it, with the characters named;
 // a folder the run would make on the way is a name too.
-TEST_F(RefusedNameTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
+TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
 {
     RefusedCharacters::ScopedLookups staged(stagedKinds(root.path()));
     const QString refused = "Name \"%1\" contains characters this disk does not allow: %2";
@@ -105,7 +106,7 @@ TEST_F(RefusedNameTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
 
 // The preview shows the refusal, and the run never meets the name: the file
 // that wanted the refused file's place has the counter it was shown.
-TEST_F(RefusedNameTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnAStagedDisk)
+TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnAStagedDisk)
 {
     RefusedCharacters::ScopedLookups staged(stagedKinds(root.path()));
     setPreference(PreferenceKey::autoResolveDuplicates, true);
@@ -114,7 +115,7 @@ TEST_F(RefusedNameTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnAStagedDisk)
     expectRunAsPreviewed("exfat");
 }
 
-TEST_F(RefusedNameTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealExfatImage)
+TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
@@ -128,5 +129,38 @@ TEST_F(RefusedNameTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealExfatIma
     expectRunAsPreviewed("card");
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// Where the disk cannot exchange two items or respell one in place, a swap
+// and a change of case go through a waiting name: names of 255 bytes still
+// end as shown, with no counter and nothing left waiting.
+TEST_F(NameOnDiskTest, SwapsAndCaseChangesOfNamesAsLongAsTheDiskTakesEndAsShownOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QString a = "card/a" + QString(250, 'n') + ".txt";
+    const QString b = "card/b" + QString(250, 'n') + ".txt";
+    const QString c = "card/c" + QString(250, 'n') + ".txt";
+    const QString upper = "card/C" + QString(250, 'N') + ".txt";
+    touch(a, "a");
+    touch(b, "b");
+    touch(c, "c");
+    QList<File> files { fileTo(a, b), fileTo(b, a), fileTo(c, upper) };
+    validateFiles(files);
+    validateUniquenessInterruptable(files);
+    for (const File& file : std::as_const(files))
+        EXPECT_EQ(texts(file.validation.errors) + texts(file.validation.warnings), QString()) << file.source.fileInfo->fullPath.toStdString();
+    const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+    EXPECT_EQ(result.status, RenameContext::Status::done);
+    EXPECT_EQ(result.totalSuccess, 3);
+    EXPECT_EQ(entries("card"), QStringList({ String::lastPathComponent(upper), String::lastPathComponent(a), String::lastPathComponent(b) }))
+        << "no counted name, nothing left waiting";
+    EXPECT_EQ(content(a), QByteArray("b"));
+    EXPECT_EQ(content(b), QByteArray("a"));
+    EXPECT_EQ(content(upper), QByteArray("c"));
     waitForExecutors();
 }
