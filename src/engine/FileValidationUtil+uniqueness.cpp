@@ -264,10 +264,7 @@ private:
         // A file the run would be refused to write where it goes stays: the
         // preview says so in the run's words, or names the characters its
         // disk does not take.
-        std::optional<QString> refusal = asker.writeCheck.refusal(m_paths[i]);
-        if (!refusal)
-            refusal = asker.writeCheck.refusedName(m_paths[i]);
-        if (refusal) {
+        if (const auto refusal = asker.writeCheck.refusal(m_paths[i])) {
             file.validation.insertError(*refusal);
             ++m_errorsOfTheirOwn;
             m_moves[i] = false;

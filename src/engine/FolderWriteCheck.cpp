@@ -17,8 +17,9 @@
 std::optional<QString> FolderWriteCheck::refusal(const QString& target)
 {
     const Refusal& refusal = lookUp(target);
+    // Most disks take every name: asked for every file.
     if (!refusal.code)
-        return std::nullopt;
+        return refusal.characters.isEmpty() ? std::nullopt : refusedName(target, refusal);
     // A folder still to be made fails where the run makes the first missing one.
     return refusal.missingFolder.isEmpty() ? FileManagerError(refusal.code, target, QStringLiteral("move")).message()
                                            : FileManagerError(refusal.code, refusal.missingFolder, QStringLiteral("create folder")).message();
@@ -29,12 +30,8 @@ const QString& FolderWriteCheck::fileInTheWay(const QString& target)
     return lookUp(target).fileInTheWay;
 }
 
-std::optional<QString> FolderWriteCheck::refusedName(const QString& target)
+std::optional<QString> FolderWriteCheck::refusedName(const QString& target, const Refusal& refusal)
 {
-    const Refusal& refusal = lookUp(target);
-    // Most disks take every name: asked for every file.
-    if (refusal.characters.isEmpty())
-        return std::nullopt;
     if (refusal.refusedFolderName)
         return refusal.refusedFolderName;
     const QString name = String::lastPathComponent(target);

@@ -12,13 +12,12 @@
 // would use; none where it can. Asked once per folder.
 class FolderWriteCheck {
 public:
+    // A name the target's disk does not take is refused too, naming the
+    // characters; so is a folder to be made on the way to it.
     std::optional<QString> refusal(const QString& target);
     // The item that is no folder where the target's folder or one above it
     // would have to be: the nearest one on disk; empty when there is none.
     const QString& fileInTheWay(const QString& target);
-    // Why the disk would not take the target's name, or a folder to be made
-    // on the way to it, naming the characters; none where it would.
-    std::optional<QString> refusedName(const QString& target);
 
 private:
     struct Refusal {
@@ -30,6 +29,7 @@ private:
     };
 
     const Refusal& lookUp(const QString& target);
+    static std::optional<QString> refusedName(const QString& target, const Refusal& refusal);
     static Refusal refusalOf(const QString& folder);
 
     QHash<QString, Refusal> m_refusals;
