@@ -3,6 +3,7 @@
 
 #include "core/String+path.h"
 #include "core/String+utilities.h"
+#include "core/TextOffsets.h"
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
@@ -663,10 +665,51 @@ QString countedPath(const QString& path, bool isDirectory, int counter)
     return withInsert(path, isDirectory, QLatin1Char(' ') + QString::number(counter));
 }
 
+namespace {
+qsizetype utf8Size(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of `text` that takes at most `bytes` bytes, cut between
+// characters: a letter keeps its accents, an emoji its parts.
+QString leadingBytes(const QString& text, qsizetype bytes)
+{
+    const TextOffsets offsets(text);
+    qsizetype end = 0;
+    for (qsizetype k = 0; k < offsets.characterCount(); ++k) {
+        const qsizetype next = offsets.utf16Position(k + 1);
+        bytes -= utf8Size(QStringView(text).sliced(end, next - end));
+        if (bytes < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+} // namespace
+
 QString parkingPath(const QString& path, bool isDirectory, int attempt)
 {
     const QString insert = attempt <= 1 ? QStringLiteral(" (renaming)") : QStringLiteral(" (renaming %1)").arg(attempt);
-    return withInsert(path, isDirectory, insert);
+    const QString parked = withInsert(path, isDirectory, insert);
+    const QString folder = String::stringByDeletingLastPathComponent(path);
+    // The system takes names of NAME_MAX bytes in paths of PATH_MAX with the
+    // NUL: a long name gives up the end of its stem to the insert.
+    const qsizetype folderBytes = folder == QLatin1String("/") ? 0 : utf8Size(folder);
+    const qsizetype nameLimit = std::min<qsizetype>(NAME_MAX, PATH_MAX - 1 - folderBytes - 1);
+    if (utf8Size(String::lastPathComponent(parked)) <= nameLimit)
+        return parked;
+    const QString name = String::lastPathComponent(path);
+    const QString ext = isDirectory ? QString() : String::pathExtension(name);
+    QString stem = ext.isEmpty() ? name : String::stringByDeletingPathExtension(name);
+    QString tail = insert + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    // An extension too long to keep goes with the stem.
+    if (utf8Size(tail) >= nameLimit) {
+        stem = name;
+        tail = insert;
+    }
+    const QString kept = leadingBytes(stem, std::max<qsizetype>(nameLimit - utf8Size(tail), 0));
+    return String::stringByAppendingPathComponent(folder, kept + tail);
 }
 
 std::optional<QString> park(const QString& path, bool isDirectory)

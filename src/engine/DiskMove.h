@@ -147,7 +147,8 @@ constexpr int PARKING_ATTEMPTS = 100;
 
 // The name `path` gets while it waits for its place in a cycle of renames: in
 // its folder, visible, and keeping its name ("a (renaming).txt", then
-// "a (renaming 2).txt", ...); `attempt` counts from 1.
+// "a (renaming 2).txt", ...); `attempt` counts from 1. A name too long for
+// the insert keeps as much of its start as fits.
 QString parkingPath(const QString& path, bool isDirectory, int attempt);
 
 // Moves the item at `path` to a free parking name and answers that name; none

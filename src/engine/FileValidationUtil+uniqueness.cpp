@@ -262,7 +262,8 @@ private:
             return;
         m_paths[i] = file.transformed.transformedFullPath();
         // A file the run would be refused to write where it goes stays: the
-        // preview says so in the run's words.
+        // preview says so in the run's words, or names the characters its
+        // disk does not take.
         if (const auto refusal = asker.writeCheck.refusal(m_paths[i])) {
             file.validation.insertError(*refusal);
             ++m_errorsOfTheirOwn;
@@ -1030,8 +1031,8 @@ private:
         if (m_isFolderMover[i])
             arriveUnderCounter(i);
         // The counter is part of the name on disk and counts towards its length.
-        if (isNameTooLong(file)) {
-            file.validation.insertError(Message::tooLong);
+        if (isNameTooLong(file) || isPathTooLong(file)) {
+            file.validation.insertError(isNameTooLong(file) ? Message::tooLong : Message::pathTooLong);
             stay(i);
         }
     }

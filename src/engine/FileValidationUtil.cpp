@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace FileValidationUtil {
 
@@ -54,6 +55,33 @@ QString invalidCharactersNamed(const QStringList& characters)
 {
     return invalidCharacters + QStringLiteral(": ") + characters.join(QStringLiteral(", "));
 }
+
+QString characterName(QChar character)
+{
+    switch (character.unicode()) {
+    case u'\t':
+        return QStringLiteral("tab");
+    case u'\r':
+        return QStringLiteral("carriage return");
+    case u'\n':
+        return QStringLiteral("line feed");
+    case 0:
+        return QStringLiteral("NUL");
+    default:
+        break;
+    }
+    if (character.unicode() < 0x20 || character.unicode() == 0x7f)
+        return QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("\u201c%1\u201d").arg(character);
+}
+
+QString refusedByDisk(const QString& name, const QList<QChar>& characters)
+{
+    QStringList names;
+    for (const QChar c : characters)
+        names << characterName(c);
+    return QStringLiteral("Name \"%1\" contains characters this disk does not allow: %2").arg(name, names.join(QStringLiteral(", ")));
+}
 } // namespace Message
 
 namespace {
@@ -88,19 +116,13 @@ std::optional<bool> matches(const std::optional<RegularExpression>& pattern, con
 // Named in words: most of them show as nothing.
 void nameInvalidCharacters(const QString& text, bool lineBreaks, QStringList& found)
 {
-    static const std::pair<QChar, const char*> names[] = {
-        { QLatin1Char('\t'), "tab" },
-        { QLatin1Char('\r'), "carriage return" },
-        { QLatin1Char('\n'), "line feed" },
-        { QLatin1Char('/'), "\u201c/\u201d" },
-        { QChar(0), "NUL" },
-    };
-    for (const auto& [character, name] : names) {
+    static const QChar characters[] = { QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('/'), QChar(0) };
+    for (const QChar character : characters) {
         const bool isLineBreak = character != QLatin1Char('/') && character != QChar(0);
         if ((isLineBreak && !lineBreaks) || !text.contains(character))
             continue;
         // Made only for a character found: the check runs for every file.
-        const QString word = QString::fromUtf8(name);
+        const QString word = Message::characterName(character);
         if (!found.contains(word))
             found << word;
     }
@@ -149,6 +171,14 @@ bool mayBeTooLong(const File& file)
     const FileTransform& transformed = file.transformed;
     return mayBeTooLong(file.isDirectory() ? transformed.transformedPath.value().size() + transformed.uniqueSuffix.size()
                                            : nameUnits(transformed));
+}
+
+// How many UTF-16 units the file's new full path takes, its counter included.
+qsizetype fullPathUnits(const File& file)
+{
+    const FileTransform& transformed = file.transformed;
+    const qsizetype folderUnits = transformed.transformedPath.value().size();
+    return file.isDirectory() ? folderUnits + transformed.uniqueSuffix.size() : folderUnits + 1 + nameUnits(transformed);
 }
 
 bool hasErrors(const File& file)
@@ -209,6 +239,8 @@ bool validateFile(File& file, DirectoryValidator& directoryValidator)
         = file.isDirectory() || !mayBeTooLongOrDots(file.transformed) ? QString() : file.transformed.targetFileName();
     if (isTooLong(fileName))
         validation.insertError(Message::tooLong);
+    else if (isPathTooLong(file))
+        validation.insertError(Message::pathTooLong);
 
     QStringList invalid;
     if (!name.isEmpty()) {
@@ -239,6 +271,12 @@ void validateFiles(QList<File>& files)
 bool isNameTooLong(const File& file)
 {
     return mayBeTooLong(file) && isTooLong(file.transformed.targetFileName());
+}
+
+bool isPathTooLong(const File& file)
+{
+    // As with names: only a path of many units can be too long.
+    return fullPathUnits(file) * 3 >= PATH_MAX && file.transformed.transformedFullPath().toUtf8().size() >= PATH_MAX;
 }
 
 QString description(const FileValidationResult& result)

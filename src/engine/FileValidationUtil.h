@@ -27,9 +27,16 @@ inline constexpr qsizetype CHUNK_SIZE = 4096;
 namespace Message {
 inline const QString empty = QStringLiteral("Filename is empty");
 inline const QString tooLong = QStringLiteral("Filename is longer than 255 bytes");
+inline const QString pathTooLong = QStringLiteral("Path is longer than 4095 bytes");
 inline const QString invalidCharacters = QStringLiteral("Filename contains invalid characters");
 // The sentence above followed by the characters found, by name: "…: tab, “/”".
 QString invalidCharactersNamed(const QStringList& characters);
+// The name of a character in these texts: a word for one that shows as
+// nothing ("tab", "U+001B"), else the character in quotes.
+QString characterName(QChar character);
+// `name` (of the file, or of a folder to be made on the way) holds characters
+// the disk of its folder does not take.
+QString refusedByDisk(const QString& name, const QList<QChar>& characters);
 inline const QString validationFailed = QStringLiteral("Validation Failed");
 inline const QString notUnique = QStringLiteral("Filename is not unique.");
 inline const QString alreadyExists = QStringLiteral("An item with this name already exists");
@@ -64,6 +71,9 @@ bool isInPlace(const File& file);
 // Whether the file's name on disk, its counter included, is longer than a
 // file system takes.
 bool isNameTooLong(const File& file);
+// Whether the file's new full path, its counter included, is longer than the
+// system takes (PATH_MAX with its NUL).
+bool isPathTooLong(const File& file);
 
 // The duplicate check over the whole list, after the per-file rules: the first
 // file in list order keeps a path, later ones get a counter suffix. A path held

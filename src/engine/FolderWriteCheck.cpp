@@ -3,6 +3,7 @@
 
 #include "core/String+path.h"
 #include "engine/DiskMove.h"
+#include "engine/FileValidationUtil.h"
 #include "files/FileManagerError.h"
 
 #include <QFile>
@@ -16,8 +17,9 @@
 std::optional<QString> FolderWriteCheck::refusal(const QString& target)
 {
     const Refusal& refusal = lookUp(target);
+    // Most disks take every name: asked for every file.
     if (!refusal.code)
-        return std::nullopt;
+        return refusal.characters.isEmpty() ? std::nullopt : refusedName(target, refusal);
     // A folder still to be made fails where the run makes the first missing one.
     return refusal.missingFolder.isEmpty() ? FileManagerError(refusal.code, target, QStringLiteral("move")).message()
                                            : FileManagerError(refusal.code, refusal.missingFolder, QStringLiteral("create folder")).message();
@@ -26,6 +28,15 @@ std::optional<QString> FolderWriteCheck::refusal(const QString& target)
 const QString& FolderWriteCheck::fileInTheWay(const QString& target)
 {
     return lookUp(target).fileInTheWay;
+}
+
+std::optional<QString> FolderWriteCheck::refusedName(const QString& target, const Refusal& refusal)
+{
+    if (refusal.refusedFolderName)
+        return refusal.refusedFolderName;
+    const QString name = String::lastPathComponent(target);
+    const QList<QChar> found = refusal.characters.foundIn(name);
+    return found.isEmpty() ? std::nullopt : std::optional(FileValidationUtil::Message::refusedByDisk(name, found));
 }
 
 const FolderWriteCheck::Refusal& FolderWriteCheck::lookUp(const QString& target)
@@ -64,7 +75,17 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
     struct stat status {};
     if (!S_ISDIR(found.stx_mode) && (!S_ISLNK(found.stx_mode) || ::stat(QFile::encodeName(at).constData(), &status) != 0 || !S_ISDIR(status.st_mode)))
         return { 0, missing, at };
-    if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) == 0)
-        return {};
-    return { errno, missing };
+    if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) != 0)
+        return { errno, missing };
+    // The folders to be made go on the disk of the one that is there.
+    Refusal writable { 0, missing, {}, RefusedCharacters::of(at), std::nullopt };
+    if (!writable.characters.isEmpty() && !missing.isEmpty()) {
+        for (const QString& name : QStringView(folder).sliced(at.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (const QList<QChar> found = writable.characters.foundIn(name); !found.isEmpty()) {
+                writable.refusedFolderName = FileValidationUtil::Message::refusedByDisk(name, found);
+                break;
+            }
+        }
+    }
+    return writable;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/RefusedCharacters.h"
+
 #include <QHash>
 #include <QString>
 
@@ -10,6 +12,8 @@
 // would use; none where it can. Asked once per folder.
 class FolderWriteCheck {
 public:
+    // A name the target's disk does not take is refused too, naming the
+    // characters; so is a folder to be made on the way to it.
     std::optional<QString> refusal(const QString& target);
     // The item that is no folder where the target's folder or one above it
     // would have to be: the nearest one on disk; empty when there is none.
@@ -20,9 +24,12 @@ private:
         int code = 0;
         QString missingFolder; // the outermost folder to be made; empty when the folder is there
         QString fileInTheWay;
+        RefusedCharacters characters; // of the disk the target goes to
+        std::optional<QString> refusedFolderName;
     };
 
     const Refusal& lookUp(const QString& target);
+    static std::optional<QString> refusedName(const QString& target, const Refusal& refusal);
     static Refusal refusalOf(const QString& folder);
 
     QHash<QString, Refusal> m_refusals;

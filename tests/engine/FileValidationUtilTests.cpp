@@ -735,3 +735,47 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
         }
     }
 }
+
+// The system takes paths of 4,095 bytes: a path of characters of many bytes
+// is that long well within 1,024 characters, and a counter can make it so.
+TEST_F(FileValidationUtilTest, APathLongerThanTheSystemTakesIsAnError)
+{
+    // One character of four four-byte code points, 18 bytes.
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    // The new full path of a file in dir, in folders of such characters,
+    // made `bytes` long with a plain name.
+    const auto targetOf = [&](qsizetype bytes) {
+        QString target = path(QStringLiteral("dir"));
+        while (bytes - target.toUtf8().size() - 1 > 250)
+            target += "/" + family.repeated(13);
+        return target + "/" + QString(bytes - target.toUtf8().size() - 1 - 4, 'n') + ".txt";
+    };
+    const struct {
+        const char* label;
+        qsizetype bytes;
+        bool counted;
+        QString error;
+    } cases[] = {
+        { "4,095 bytes", 4095, false, {} },
+        { "4,096 bytes", 4096, false, Message::pathTooLong },
+        { "4,093 bytes, 4,095 with the counter", 4093, true, {} },
+        { "4,094 bytes, 4,096 with the counter", 4094, true, Message::pathTooLong },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString target = targetOf(c.bytes);
+        ASSERT_EQ(target.toUtf8().size(), c.bytes);
+        QList<File> files;
+        for (const QString& name : { QStringLiteral("1.txt"), QStringLiteral("2.txt") }) {
+            files << File(QUrl::fromLocalFile(touch(QStringLiteral("dir/") + name)), false);
+            files.back().transformed.setTransformedFullPath(target);
+        }
+        if (!c.counted)
+            files.removeLast();
+        validateFiles(files);
+        validateUniquenessInterruptable(files);
+        EXPECT_EQ(files.back().transformed.uniqueSuffix, c.counted ? QStringLiteral(" 2") : QString());
+        EXPECT_EQ(files.back().validation.errors, c.error.isEmpty() ? QSet<QString>() : QSet<QString> { c.error });
+        EXPECT_TRUE(files.front().validation.errors.isEmpty() || !c.counted);
+    }
+}

@@ -1228,6 +1228,15 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::upperLast, "", "" }, { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "c/n", "c" },
                 { RuleSpec::replacePath, "c", "n" } },
             true, false },
+        // Two folders of 255 bytes swap through a waiting name, as files do
+        // where the disk cannot exchange them.
+        { { "ab" + QString(253, 'n') + "/", "ba" + QString(253, 'n') + "/", "ab" + QString(249, 'n') + ".txt", "ba" + QString(249, 'n') + ".txt" },
+            { "ab" + QString(253, 'n'), "ba" + QString(253, 'n'), "ab" + QString(249, 'n') + ".txt", "ba" + QString(249, 'n') + ".txt" },
+            { { RuleSpec::swapFirstTwo, "", "" } }, true, true },
+        // A name a disk of FAT's kind refuses, and a row that wants its place
+        // (on such a disk).
+        { { "a.txt", "b.txt" }, { "a.txt", "b.txt" },
+            { { RuleSpec::replaceName, "a", "a:" }, { RuleSpec::setPath, "b.txt", "a.txt" } }, true, true },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
+#include "core/String+path.h"
+#include "core/TextOffsets.h"
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileRenameError.h"
@@ -8,6 +10,9 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRandomGenerator>
+
+#include <climits>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -454,5 +459,99 @@ TEST_F(RenamableTest, AHeldFolderFollowsThePathWhenMovedOrMadeAgain)
             EXPECT_EQ(content(movedFile), QByteArray("x")) << "the moved folder keeps its file";
         QDir(path(QStringLiteral("up"))).removeRecursively();
         QDir(path(QStringLiteral("elsewhere"))).removeRecursively();
+    }
+}
+
+namespace {
+
+// What a waiting name must be, for the name and folder it came from; empty
+// when it is so.
+QString parkingNameFault(const QString& folder, const QString& name, bool isDirectory, int attempt)
+{
+    const QString original = folder + QLatin1Char('/') + name;
+    const QString parked = DiskMove::parkingPath(original, isDirectory, attempt);
+    const QString parkedName = String::lastPathComponent(parked);
+    const QString insert = attempt <= 1 ? QStringLiteral(" (renaming)") : QStringLiteral(" (renaming %1)").arg(attempt);
+    if (String::stringByDeletingLastPathComponent(parked) != (folder.isEmpty() ? QStringLiteral("/") : folder))
+        return QStringLiteral("left its folder: ") + parked;
+    if (parkedName.toUtf8().size() > NAME_MAX)
+        return QStringLiteral("%1 bytes: %2").arg(parkedName.toUtf8().size()).arg(parkedName);
+    if (parked.toUtf8().size() >= PATH_MAX)
+        return QStringLiteral("a path of %1 bytes").arg(parked.toUtf8().size());
+    const qsizetype at = parkedName.indexOf(insert);
+    if (at < 0)
+        return QStringLiteral("no insert: ") + parkedName;
+    // What stands before the insert is the start of the name, cut between characters.
+    const QString kept = parkedName.left(at);
+    const TextOffsets offsets(name);
+    if (!name.startsWith(kept) || !offsets.characterOffset(kept.size()))
+        return QStringLiteral("not a start of the name cut between characters: ") + kept;
+    // A name with room for the insert keeps all of it.
+    const QString ext = isDirectory ? QString() : String::pathExtension(name);
+    const QString whole = (ext.isEmpty() ? name : String::stringByDeletingPathExtension(name)) + insert + (ext.isEmpty() ? QString() : "." + ext);
+    if ((whole.toUtf8().size() <= NAME_MAX && (folder + "/" + whole).toUtf8().size() < PATH_MAX) != (parkedName == whole))
+        return QStringLiteral("%1 where %2 fits").arg(parkedName, whole);
+    return {};
+}
+
+} // namespace
+
+// Whatever the name, the name it waits under while its cycle closes fits the
+// disk, stays in its folder, says it is renaming and starts with as much of
+// the name as fits, cut between characters.
+TEST_F(RenamableTest, AWaitingNameFitsTheDiskAndKeepsTheStartOfTheName)
+{
+    const QString camera = QString::fromUtf8("\xF0\x9F\x93\xB7");
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // one character of 18 bytes
+    const QString deep = "/" + QStringList(15, QString(255, 'd')).join('/') + "/" + QString(200, 'd'); // 4,056 bytes
+    const struct {
+        const char* label;
+        QString folder;
+        QString name;
+        bool isDirectory;
+    } cases[] = {
+        { "short", "/a", "report.pdf", false },
+        { "255 bytes", "/a", QString(251, 'r') + ".pdf", false },
+        { "244 bytes keep all", "/a", QString(240, 'r') + ".pdf", false },
+        { "four-byte characters", "/a", "r" + camera.repeated(63) + ".p", false },
+        { "characters of many bytes", "/a", family.repeated(14), false },
+        { "a long extension", "/a", "r." + QString(252, 'x'), false },
+        { "a folder", "/a", QString(250, 'f') + ".d", true },
+        { "in the root", "", QString(255, 'r'), false },
+        { "a folder near the path limit", deep, QString(30, 'r') + ".pdf", false },
+    };
+    for (const auto& c : cases) {
+        for (const int attempt : { 1, 2, DiskMove::PARKING_ATTEMPTS })
+            EXPECT_EQ(parkingNameFault(c.folder, c.name, c.isDirectory, attempt).toStdString(), "") << c.label << ", attempt " << attempt;
+    }
+
+    const QStringList pieces { "a", "B", ".", " ", "é", "e\u0301", "日", camera, family, "x.txt" };
+    const quint32 firstSeed = 7310;
+    for (quint32 seed = firstSeed; seed < firstSeed + 3000; ++seed) {
+        QRandomGenerator random(seed);
+        const int depth = random.bounded(17);
+        QString folder;
+        for (int k = 0; k < depth; ++k)
+            folder += "/" + QString(1 + random.bounded(255), QChar('a' + k));
+        if (folder.toUtf8().size() > PATH_MAX - 40)
+            continue;
+        QString name;
+        while (name.toUtf8().size() < 200 + random.bounded(56))
+            name += pieces[random.bounded(pieces.size())];
+        while (name.toUtf8().size() > NAME_MAX)
+            name.chop(1);
+        if (name.isEmpty() || name.back().isHighSurrogate() || name == "." || name == "..")
+            continue;
+        const bool isDirectory = random.bounded(2) == 1;
+        const int attempt = 1 + random.bounded(DiskMove::PARKING_ATTEMPTS);
+        if (parkingNameFault(folder, name, isDirectory, attempt).isEmpty())
+            continue;
+        // Shrunk: characters taken off the end while the fault stays.
+        while (name.size() > 1 && !parkingNameFault(folder, name.chopped(1), isDirectory, attempt).isEmpty())
+            name.chop(1);
+        ADD_FAILURE() << "seed " << seed << ": " << parkingNameFault(folder, name, isDirectory, attempt).toStdString()
+                      << "\n  folder of " << folder.toUtf8().size() << " bytes, name \"" << name.toStdString() << "\" ("
+                      << name.toUtf8().size() << " bytes), " << (isDirectory ? "folder" : "file") << ", attempt " << attempt;
+        break;
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
+#include "engine/FileValidationUtil.h"
 #include "engine/MovedRecordWriter.h"
 #include "engine/RenameError.h"
 #include "engine/TransformationUtil.h"
@@ -481,5 +482,56 @@ TEST_F(RenameLoopTest, ManyMovedFilesHaveTheirRecordsWhereverTheLoopEnds)
         ASSERT_TRUE(inside) << c.label;
         EXPECT_EQ(inside->source.fileInfo->fullPath, path(base + QStringLiteral("c/moved"))) << c.label;
         EXPECT_TRUE(exists(base + QStringLiteral("c/moved"))) << c.label;
+    }
+}
+
+// A cycle of names as long as the disk takes still closes: the item that
+// waits keeps as much of its name as fits beside the temporary insert, and
+// the preview counts on that name too. Two folders swap through a wait as well.
+TEST_F(RenameLoopTest, CyclesOfNamesTooLongForTheInsertEndAsPreviewed)
+{
+    const QString camera = QString::fromUtf8("\xF0\x9F\x93\xB7");
+    const QString accented = QStringLiteral("e\u0301");
+    const struct Case {
+        const char* label;
+        QStringList names; // each goes to the next; the last to the first
+        bool folders;
+    } cases[] = {
+        { "three files of 255 bytes", { QString(251, 'a') + ".txt", QString(251, 'b') + ".txt", QString(251, 'c') + ".txt" }, false },
+        { "three files of 245 bytes", { QString(241, 'a') + ".txt", QString(241, 'b') + ".txt", QString(241, 'c') + ".txt" }, false },
+        { "four-byte characters", { "a" + camera.repeated(63), "b" + camera.repeated(63), "c" + camera.repeated(63) }, false },
+        { "accents of their own", { accented.repeated(84) + ".a", accented.repeated(84) + ".b", accented.repeated(84) + ".c" }, false },
+        { "an extension too long to keep", { "a." + QString(250, 'x'), "b." + QString(250, 'x'), "c." + QString(250, 'x') }, false },
+        { "two folders of 255 bytes", { QString(255, 'a'), QString(255, 'b') }, true },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString base = QStringLiteral("%1/").arg(++round);
+        QList<std::pair<QString, QString>> moves;
+        for (qsizetype i = 0; i < c.names.size(); ++i) {
+            const QString from = base + c.names[i];
+            if (c.folders)
+                touch(from + "/inside", from.toUtf8());
+            moves << std::pair { from, base + c.names[(i + 1) % c.names.size()] };
+        }
+        QList<File> files = listed(moves);
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files))
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join('|').toStdString();
+
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        EXPECT_EQ(result.status, Status::done);
+        EXPECT_EQ(result.totalSuccess, files.size());
+        EXPECT_TRUE(result.parkedFiles.isEmpty());
+        for (const auto& [from, to] : moves)
+            EXPECT_EQ(content(c.folders ? to + "/inside" : to), from.toUtf8());
+        QStringList left = entries(base);
+        QStringList expected = c.names;
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected) << "no counted name, nothing left waiting";
     }
 }

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExfatImage.h"
+#include "RunTestSupport.h"
+#include "core/String+path.h"
+#include "engine/FileValidationUtil.h"
+#include "engine/RefusedCharacters.h"
+#include "engine/TransformationUtil.h"
+
+using namespace FileValidationUtil;
+
+namespace {
+
+// The folders under `root` answer as on a disk of their first name's kind:
+// "exfat/…" as exFAT, "ext4/…" as ext4.
+RefusedCharacters::Lookups stagedKinds(const QString& root)
+{
+    return { [root](const QString& folder) {
+        if (!folder.startsWith(root + QLatin1Char('/')))
+            return QString();
+        return folder.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0);
+    } };
+}
+
+QString texts(const QSet<QString>& set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return list.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class NameOnDiskTest : public EngineRunTest {
+protected:
+    // Lists a-b.txt, x.txt and keep.txt in `folder` and previews two rules:
+    // "-" becomes ":" (a-b.txt → a:b.txt), and x.txt wants a-b.txt, the
+    // place of the file that stays. Answers the rows' errors.
+    QStringList previewColonAndChain(const QString& folder)
+    {
+        listFiles({ folder + "/a-b.txt", folder + "/x.txt", folder + "/keep.txt" });
+        setRules({ replaceRule("-", ":"), replaceRule("x", "a-b") });
+        TestEnvironment::drainEvents();
+        runPreview();
+        QStringList errors;
+        for (const File& file : fileDataSource->getAllFiles())
+            errors << texts(file.validation.errors);
+        return errors;
+    }
+
+    // The run leaves the refused file, gives the one that wanted its place a
+    // counter as shown, and asks nothing.
+    void expectRunAsPreviewed(const QString& folder)
+    {
+        QStringList shown;
+        for (const File& file : fileDataSource->getAllFiles())
+            shown << String::lastPathComponent(file.transformed.transformedFullPath());
+        EXPECT_EQ(shown.join('|').toStdString(), "a:b.txt|a-b 2.txt|keep.txt");
+        runRename();
+        EXPECT_TRUE(delegate->questions.empty()) << delegate->questions.front().messageText.toStdString();
+        EXPECT_EQ(entries(folder), QStringList({ "a-b 2.txt", "a-b.txt", "keep.txt" }));
+        EXPECT_EQ(content(folder + "/a-b 2.txt"), QByteArray("x"));
+    }
+};
+
+// A name is refused only where its disk refuses it, with the characters named;
+// a folder the run would make on the way is a name too.
+TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
+{
+    RefusedCharacters::ScopedLookups staged(stagedKinds(root.path()));
+    const QString refused = "Name \"%1\" contains characters this disk does not allow: %2";
+    const struct {
+        const char* label;
+        QString kind;
+        QString target; // below the kind's folder
+        QString error;
+    } cases[] = {
+        { "a colon on exFAT", "exfat", "a:b.txt", refused.arg("a:b.txt", "\u201c:\u201d") },
+        { "each character once, as found", "exfat", "w?h*a?t.txt", refused.arg("w?h*a?t.txt", "\u201c?\u201d, \u201c*\u201d") },
+        { "the rest of them", "vfat", "q\"<>|\\.txt", refused.arg("q\"<>|\\.txt", "\u201c\"\u201d, \u201c<\u201d, \u201c>\u201d, \u201c|\u201d, \u201c\\\u201d") },
+        { "a control character", "exfat", "esc\x1b\x7f.txt", refused.arg("esc\x1b\x7f.txt", "U+001B") },
+        { "in the extension", "msdos", "a.t:t", refused.arg("a.t:t", "\u201c:\u201d") },
+        { "a folder to be made", "exfat", "new:folder/a.txt", refused.arg("new:folder", "\u201c:\u201d") },
+        { "a folder deeper down", "exfat", "new/sub?/a.txt", refused.arg("sub?", "\u201c?\u201d") },
+        { "what exFAT takes", "exfat", "2024\uA78905 (1) [x] #%&'+,;=@^`{}~.txt", {} },
+        { "a colon on ext4", "ext4", "a:b.txt", {} },
+        { "a colon where the kind is not known", "", "a:b.txt", {} },
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString folder = (c.kind.isEmpty() ? QStringLiteral("unknown") : c.kind) + QStringLiteral("/%1/").arg(++round);
+        touch(folder + "source.txt");
+        QList<File> files { fileTo(folder + "source.txt", folder + c.target) };
+        validateFiles(files);
+        validateUniquenessInterruptable(files);
+        EXPECT_EQ(texts(files[0].validation.errors).toStdString(), c.error.toStdString());
+    }
+
+    // A folder's own new name is asked as a file's is.
+    mkdir("exfat/folder/d");
+    QList<File> folders { fileTo("exfat/folder/d", "exfat/folder/d:e") };
+    validateFiles(folders);
+    validateUniquenessInterruptable(folders);
+    EXPECT_EQ(texts(folders[0].validation.errors), refused.arg("d:e", "\u201c:\u201d"));
+}
+
+// The preview shows the refusal, and the run never meets the name: the file
+// that wanted the refused file's place has the counter it was shown.
+TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnAStagedDisk)
+{
+    RefusedCharacters::ScopedLookups staged(stagedKinds(root.path()));
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QStringList errors = previewColonAndChain("exfat");
+    EXPECT_EQ(errors, QStringList({ "Name \"a:b.txt\" contains characters this disk does not allow: \u201c:\u201d", "", "" }));
+    expectRunAsPreviewed("exfat");
+}
+
+TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(path("card")), QStringLiteral("exfat"));
+    EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(root.path()), QString()) << "the test's own folder takes every name";
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QStringList errors = previewColonAndChain("card");
+    EXPECT_EQ(errors, QStringList({ "Name \"a:b.txt\" contains characters this disk does not allow: \u201c:\u201d", "", "" }));
+    expectRunAsPreviewed("card");
+    // The list lets go of the files before the image is unmounted.
+    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// Where the disk cannot exchange two items or respell one in place, a swap
+// and a change of case go through a waiting name: names of 255 bytes still
+// end as shown, with no counter and nothing left waiting.
+TEST_F(NameOnDiskTest, SwapsAndCaseChangesOfNamesAsLongAsTheDiskTakesEndAsShownOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QString a = "card/a" + QString(250, 'n') + ".txt";
+    const QString b = "card/b" + QString(250, 'n') + ".txt";
+    const QString c = "card/c" + QString(250, 'n') + ".txt";
+    const QString upper = "card/C" + QString(250, 'N') + ".txt";
+    touch(a, "a");
+    touch(b, "b");
+    touch(c, "c");
+    QList<File> files { fileTo(a, b), fileTo(b, a), fileTo(c, upper) };
+    validateFiles(files);
+    validateUniquenessInterruptable(files);
+    for (const File& file : std::as_const(files))
+        EXPECT_EQ(texts(file.validation.errors) + texts(file.validation.warnings), QString()) << file.source.fileInfo->fullPath.toStdString();
+    const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+    EXPECT_EQ(result.status, RenameContext::Status::done);
+    EXPECT_EQ(result.totalSuccess, 3);
+    EXPECT_EQ(entries("card"), QStringList({ String::lastPathComponent(upper), String::lastPathComponent(a), String::lastPathComponent(b) }))
+        << "no counted name, nothing left waiting";
+    EXPECT_EQ(content(a), QByteArray("b"));
+    EXPECT_EQ(content(b), QByteArray("a"));
+    EXPECT_EQ(content(upper), QByteArray("c"));
+    waitForExecutors();
+}
