@@ -460,24 +460,40 @@ protected:
         return dialog->currentTransformerId();
     }
 
-    // The Edit menu opened and closed again, as the user sees it: the names of
-    // its Undo and Redo, "-" for an item that is off.
-    std::pair<std::string, std::string> editMenu()
+    // The Edit menu opened as the user opens it; `whileOpen` sees it open,
+    // then it is closed (if still open) and the window is active again.
+    void withEditMenuOpen(const std::function<void(QMenu&)>& whileOpen)
     {
         QMenu* edit = nullptr;
         for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
             if (menu->title() == QLatin1String("&Edit"))
                 edit = menu;
-        if (!edit)
-            return { "(no menu)", "(no menu)" };
+        ASSERT_NE(edit, nullptr);
         edit->popup(window->mapToGlobal(QPoint(10, 10)));
-        const auto name = [](const QAction* item) { return item->isEnabled() ? item->text().toStdString() : "-"; };
-        std::pair<std::string, std::string> names { name(window->undoAction()), name(window->redoAction()) };
+        whileOpen(*edit);
         edit->close();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         settle();
+    }
+
+    // The names of the Edit menu's Undo and Redo as the user sees them, "-"
+    // for an item that is off.
+    std::pair<std::string, std::string> editMenu()
+    {
+        const auto name = [](const QAction* item) { return item->isEnabled() ? item->text().toStdString() : "-"; };
+        std::pair<std::string, std::string> names { "(no menu)", "(no menu)" };
+        withEditMenuOpen([&](QMenu&) { names = { name(window->undoAction()), name(window->redoAction()) }; });
         return names;
+    }
+
+    // The Edit menu's Undo (or Redo) clicked, as the user clicks it.
+    void chooseInEditMenu(bool redo)
+    {
+        withEditMenuOpen([&](QMenu& edit) {
+            QAction* item = redo ? window->redoAction() : window->undoAction();
+            QTest::mouseClick(&edit, Qt::LeftButton, {}, edit.actionGeometry(item).center());
+        });
     }
 
     void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
@@ -489,6 +505,29 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         settle();
         pause();
+    }
+
+    // The token panel beside a Find field shown, its search box empty with
+    // nothing to undo, and focused; null if it could not be.
+    QLineEdit* focusTheTokenSearchBox()
+    {
+        auto* find = qobject_cast<FindTextTransformerViewController*>(dialog->currentTransformerView()->viewController());
+        if (!find)
+            return nullptr;
+        QPointer<TokenAttributePanelController> panel = window->findChild<TokenAttributePanelController*>();
+        if (!panel || !panel->isVisible()) {
+            QTest::mouseClick(find->addAttributeButton(), Qt::LeftButton);
+            const bool shown = TestEnvironment::processEventsUntil([&] {
+                panel = window->findChild<TokenAttributePanelController*>();
+                return panel && panel->isVisible();
+            });
+            if (!shown)
+                return nullptr;
+        }
+        QLineEdit* search = panel->searchBox();
+        search->setText(QString()); // and no history
+        search->setFocus(Qt::TabFocusReason);
+        return QApplication::focusWidget() == search ? search : nullptr;
     }
 
     std::string undoName() const { return window->undoAction()->text().toStdString(); }
@@ -809,17 +848,8 @@ TEST_F(OneHistoryTest, TheTokenSearchBoxUndoesItsOwnTypingBeforeTheRules)
     pause();
     ASSERT_EQ(undoName(), "Undo Update Rename Action");
 
-    auto* find = qobject_cast<FindTextTransformerViewController*>(dialog->currentTransformerView()->viewController());
-    ASSERT_NE(find, nullptr);
-    QTest::mouseClick(find->addAttributeButton(), Qt::LeftButton);
-    QPointer<TokenAttributePanelController> panel;
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-        panel = window->findChild<TokenAttributePanelController*>();
-        return panel && panel->isVisible();
-    }));
-    QLineEdit* search = panel->searchBox();
-    search->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), search);
+    QLineEdit* search = focusTheTokenSearchBox();
+    ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("gps"));
     settle();
 
@@ -828,11 +858,73 @@ TEST_F(OneHistoryTest, TheTokenSearchBoxUndoesItsOwnTypingBeforeTheRules)
     EXPECT_EQ(shown(field), "IMGX");
     EXPECT_EQ(undoName(), "Undo Update Rename Action") << "the rules' step stays";
     EXPECT_EQ(window->undoManager().redoCount(), 0) << "the box's typing is no step of the window's";
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("Undo Update Rename Action"), std::string("Redo Typing")))
+        << "the box's own redo comes first, as with its key";
 
     undo();
     pause();
     EXPECT_EQ(shown(field), "IMG") << "with nothing of its own to undo, the key is the window's";
     EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMG");
-    EXPECT_EQ(redoName(), "Redo Update Rename Action");
+    EXPECT_EQ(window->undoManager().redoActionName().toStdString(), "Update Rename Action");
+    SidePanelViewController::animationDuration = duration;
+}
+
+// In the search box the Edit menu's Undo and Redo do what their keys do, and
+// name it: the box's own typing first, the rules' steps once the box has none
+// in that direction. Walked with the keys and with the menu's items alike,
+// also when the window has no step of its own.
+TEST_F(OneHistoryTest, TheEditMenuDoesWhatTheKeysDoInTheTokenSearchBox)
+{
+    const int duration = SidePanelViewController::animationDuration;
+    SidePanelViewController::animationDuration = 0;
+    const Field& field = fields().at(0);
+    using Names = std::pair<std::string, std::string>;
+    for (const bool byMenu : { false, true }) {
+        SCOPED_TRACE(byMenu ? "the Edit menu's items" : "the keys");
+        const auto act = [&](bool redo) {
+            if (byMenu)
+                chooseInEditMenu(redo);
+            else
+                press(redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        };
+        openRecipeOver(field);
+        clickInto(field);
+        type(QStringLiteral("X"));
+        pause();
+        QLineEdit* search = focusTheTokenSearchBox();
+        ASSERT_NE(search, nullptr);
+        type(QStringLiteral("gps"));
+        settle();
+        const auto expectNow = [&](const char* box, const char* rule, const Names& menu, int line) {
+            SCOPED_TRACE(line);
+            EXPECT_EQ(QApplication::focusWidget(), search);
+            EXPECT_EQ(search->text().toStdString(), box);
+            EXPECT_EQ(shown(field), rule);
+            EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), rule);
+            EXPECT_EQ(editMenu(), menu);
+        };
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        act(false);
+        expectNow("", "IMGX", { "Undo Update Rename Action", "Redo Typing" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        act(false);
+        act(false);
+        expectNow("", "IMG", { "Undo Open Recipe", "Redo Typing" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMG", { "Undo Typing", "Redo Update Rename Action" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+
+        // The window's Undo has nothing to take: the box's typing is still there to undo.
+        window->undoManager().removeAllActions();
+        settle();
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        act(false);
+        expectNow("", "IMGX", { "-", "Redo Typing" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        pause();
+    }
     SidePanelViewController::animationDuration = duration;
 }
