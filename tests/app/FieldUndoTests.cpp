@@ -928,3 +928,70 @@ TEST_F(OneHistoryTest, TheEditMenuDoesWhatTheKeysDoInTheTokenSearchBox)
     }
     SidePanelViewController::animationDuration = duration;
 }
+
+// A key no shortcut of the window took goes to the focused field; in the main
+// window it is still the window's Undo or Redo, not the field's: the
+// desktop's other keys for them (Ctrl+Y where Redo has it too), and the
+// menu's own key while its item is off. In every kind of field.
+TEST_F(OneHistoryTest, UndoAndRedoKeysNoShortcutTookAreTheWindowsInEveryField)
+{
+    const auto othersOf = [](QKeySequence::StandardKey command, const QAction* item) {
+        QList<QKeySequence> others = QKeySequence::keyBindings(command);
+        for (const QKeySequence& held : item->shortcuts())
+            others.removeAll(held);
+        return others;
+    };
+    const QList<QKeySequence> otherUndoKeys = othersOf(QKeySequence::Undo, window->undoAction());
+    const QList<QKeySequence> otherRedoKeys = othersOf(QKeySequence::Redo, window->redoAction());
+    const auto pressKey = [&](const QKeySequence& key) {
+        QTest::keySequence(QApplication::focusWidget(), key);
+        settle();
+    };
+    for (const Field& field : fields()) {
+        SCOPED_TRACE(field.name);
+        const std::string loaded = field.loaded.toStdString();
+        const std::string typed = (field.loaded + field.typed).toStdString();
+        const auto expectShownAndStored = [&](const std::string& text) {
+            EXPECT_EQ(shown(field), text);
+            EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), text);
+        };
+
+        openRecipeOver(field);
+        clickInto(field);
+        type(field.typed);
+        endEdit(field);
+        expectShownAndStored(typed);
+        for (const QKeySequence& key : otherRedoKeys) {
+            SCOPED_TRACE(key.toString().toStdString());
+            undo();
+            expectShownAndStored(loaded);
+            pressKey(key);
+            expectShownAndStored(typed);
+            EXPECT_EQ(undoName(), "Undo Update Rename Action");
+            EXPECT_EQ(redoName(), "Redo");
+        }
+        for (const QKeySequence& key : otherUndoKeys) {
+            SCOPED_TRACE(key.toString().toStdString());
+            pressKey(key);
+            expectShownAndStored(loaded);
+            EXPECT_EQ(redoName(), "Redo Update Rename Action");
+            redo();
+            expectShownAndStored(typed);
+        }
+
+        // Nothing to undo in the window: the Undo item is off, and its key,
+        // pressed after typing, takes back that typing.
+        openRecipeOver(field);
+        window->undoManager().removeAllActions();
+        settle();
+        clickInto(field);
+        type(field.typed);
+        ASSERT_FALSE(window->undoAction()->isEnabled());
+        undo();
+        expectShownAndStored(loaded);
+        EXPECT_EQ(redoName(), "Redo Update Rename Action");
+        redo();
+        expectShownAndStored(typed);
+        pause();
+    }
+}
