@@ -4,6 +4,7 @@
 #include "core/AppNotification.h"
 #include "core/DelayedUpdateWorker.h"
 #include "rules/Transformer.h"
+#include "uikit/TextFieldUndoFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +130,13 @@ void MainWindow::buildMenuBar()
 
 void MainWindow::undoOrRedo(bool redo)
 {
+    // A field with a history of its own (the token search box) takes its
+    // step first, as it takes the key.
+    if (QWidget* field = TextFieldUndoFilter::fieldWithOwnStep(focusWidget(), redo)) {
+        TextFieldUndoFilter::undoOrRedoIn(field, redo);
+        updateUndoItems();
+        return;
+    }
     DelayedUpdateWorker::saveNow();
     if (redo ? m_undoManager.canRedo() : m_undoManager.canUndo())
         redo ? m_undoManager.redo() : m_undoManager.undo();

@@ -304,10 +304,15 @@ void MainWindow::updateUndoItems()
 {
     if (!m_undoAction)
         return;
-    const QString undoName = m_undoManager.undoActionName();
-    const QString redoName = m_undoManager.redoActionName();
-    m_undoAction->setText(undoName.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undoName);
-    m_redoAction->setText(redoName.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + redoName);
-    m_undoAction->setEnabled(m_undoManager.canUndo());
-    m_redoAction->setEnabled(m_undoManager.canRedo());
+    // The items do what their keys do: a field's own step comes first.
+    for (const bool redo : { false, true }) {
+        const bool ownStep = TextFieldUndoFilter::fieldWithOwnStep(focusWidget(), redo);
+        const QString name = ownStep ? TextFieldUndoFilter::OWN_STEP_NAME
+            : redo                   ? m_undoManager.redoActionName()
+                                     : m_undoManager.undoActionName();
+        const QString command = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
+        QAction* item = redo ? m_redoAction : m_undoAction;
+        item->setText(name.isEmpty() ? command : command + QLatin1Char(' ') + name);
+        item->setEnabled(ownStep || (redo ? m_undoManager.canRedo() : m_undoManager.canUndo()));
+    }
 }

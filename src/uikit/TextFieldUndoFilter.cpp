@@ -92,6 +92,23 @@ bool TextFieldUndoFilter::hasOwnStep(const QWidget* widget, bool redo)
     return false;
 }
 
+bool TextFieldUndoFilter::takesOwnStep(const QWidget* widget, bool redo)
+{
+    return widget && isTextField(widget) && !oneHistoryWindowOf(widget) && hasOwnStep(widget, redo);
+}
+
+QWidget* TextFieldUndoFilter::fieldWithOwnStep(QWidget* focus, bool redo)
+{
+    return takesOwnStep(focus, redo) ? focus : nullptr;
+}
+
+void TextFieldUndoFilter::undoOrRedoIn(QWidget* field, bool redo)
+{
+    // A spin box or a combo box has no undo of its own: its line has.
+    QObject* editor = const_cast<QLineEdit*>(lineOf(field));
+    QMetaObject::invokeMethod(editor ? editor : field, redo ? "redo" : "undo", Qt::DirectConnection);
+}
+
 bool TextFieldUndoFilter::keepsNoHistory(const QWidget* widget)
 {
     return widget && isTextField(widget) && oneHistoryWindowOf(widget);
@@ -131,17 +148,17 @@ bool TextFieldUndoFilter::eventFilter(QObject* watched, QEvent* event)
     const bool redo = !undo && key->matches(QKeySequence::Redo);
     if ((!undo && !redo) || !isTextField(widget))
         return false;
-    const OneHistoryWindow* oneHistory = oneHistoryWindowOf(widget);
     if (event->type() == QEvent::KeyPress) {
         // No shortcut of the window took the key (its item is off, or the
         // desktop's key for Redo is another): the field must not have it.
+        const OneHistoryWindow* oneHistory = oneHistoryWindowOf(widget);
         if (!oneHistory)
             return false;
         if (oneHistory->undoOrRedo)
             oneHistory->undoOrRedo(redo);
         return true;
     }
-    if (!oneHistory && hasOwnStep(widget, redo))
+    if (takesOwnStep(widget, redo))
         return false;
     event->ignore();
     return true;

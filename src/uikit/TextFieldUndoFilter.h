@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -27,6 +28,14 @@ public:
     // undo, and the keys reach the window's once it has nothing to undo.
     static void keepOwnHistory(QWidget* field);
 
+    // What the Edit menu calls a field's own step ("Undo Typing").
+    static inline const QString OWN_STEP_NAME = QStringLiteral("Typing");
+    // `focus` when it is a field that takes Undo (or Redo) itself: it keeps its
+    // own history and has a step of its own. Null when the key is the window's.
+    static QWidget* fieldWithOwnStep(QWidget* focus, bool redo);
+    // Undoes (or redoes) the own step of such a field, as its key does.
+    static void undoOrRedoIn(QWidget* field, bool redo);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -37,6 +46,8 @@ private:
     // Whether the widget is a text field (or a spin box or combo box with one)
     // that has its own typing to undo, or to redo.
     static bool hasOwnStep(const QWidget* widget, bool redo);
+    // Whether the widget is a field that keeps its own history and has such a step.
+    static bool takesOwnStep(const QWidget* widget, bool redo);
     // Whether the widget is such a field in a window that keeps one history.
     static bool keepsNoHistory(const QWidget* widget);
     static void disableUndoItems(QMenu& menu);

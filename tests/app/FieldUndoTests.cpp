@@ -464,24 +464,40 @@ protected:
         return dialog->currentTransformerId();
     }
 
-    // The Edit menu opened and closed again, as the user sees it: the names of
-    // its Undo and Redo, "-" for an item that is off.
-    std::pair<std::string, std::string> editMenu()
+    // The Edit menu opened as the user opens it; `whileOpen` sees it open,
+    // then it is closed (if still open) and the window is active again.
+    void withEditMenuOpen(const std::function<void(QMenu&)>& whileOpen)
     {
         QMenu* edit = nullptr;
         for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
             if (menu->title() == QLatin1String("&Edit"))
                 edit = menu;
-        if (!edit)
-            return { "(no menu)", "(no menu)" };
+        ASSERT_NE(edit, nullptr);
         edit->popup(window->mapToGlobal(QPoint(10, 10)));
-        const auto name = [](const QAction* item) { return item->isEnabled() ? item->text().toStdString() : "-"; };
-        std::pair<std::string, std::string> names { name(window->undoAction()), name(window->redoAction()) };
+        whileOpen(*edit);
         edit->close();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         settle();
+    }
+
+    // The names of the Edit menu's Undo and Redo as the user sees them, "-"
+    // for an item that is off.
+    std::pair<std::string, std::string> editMenu()
+    {
+        const auto name = [](const QAction* item) { return item->isEnabled() ? item->text().toStdString() : "-"; };
+        std::pair<std::string, std::string> names { "(no menu)", "(no menu)" };
+        withEditMenuOpen([&](QMenu&) { names = { name(window->undoAction()), name(window->redoAction()) }; });
         return names;
+    }
+
+    // The Edit menu's Undo (or Redo) clicked, as the user clicks it.
+    void chooseInEditMenu(bool redo)
+    {
+        withEditMenuOpen([&](QMenu& edit) {
+            QAction* item = redo ? window->redoAction() : window->undoAction();
+            QTest::mouseClick(&edit, Qt::LeftButton, {}, edit.actionGeometry(item).center());
+        });
     }
 
     void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
@@ -493,6 +509,29 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         settle();
         pause();
+    }
+
+    // The token panel beside a Find field shown, its search box empty with
+    // nothing to undo, and focused; null if it could not be.
+    QLineEdit* focusTheTokenSearchBox()
+    {
+        auto* find = qobject_cast<FindTextTransformerViewController*>(dialog->currentTransformerView()->viewController());
+        if (!find)
+            return nullptr;
+        QPointer<TokenAttributePanelController> panel = window->findChild<TokenAttributePanelController*>();
+        if (!panel || !panel->isVisible()) {
+            QTest::mouseClick(find->addAttributeButton(), Qt::LeftButton);
+            const bool shown = TestEnvironment::processEventsUntil([&] {
+                panel = window->findChild<TokenAttributePanelController*>();
+                return panel && panel->isVisible();
+            });
+            if (!shown)
+                return nullptr;
+        }
+        QLineEdit* search = panel->searchBox();
+        search->setText(QString()); // and no history
+        search->setFocus(Qt::TabFocusReason);
+        return QApplication::focusWidget() == search ? search : nullptr;
     }
 
     std::string undoName() const { return window->undoAction()->text().toStdString(); }
@@ -950,17 +989,8 @@ TEST_F(OneHistoryTest, TheTokenSearchBoxUndoesItsOwnTypingBeforeTheRules)
     pause();
     ASSERT_EQ(undoName(), "Undo Update Rename Action");
 
-    auto* find = qobject_cast<FindTextTransformerViewController*>(dialog->currentTransformerView()->viewController());
-    ASSERT_NE(find, nullptr);
-    QTest::mouseClick(find->addAttributeButton(), Qt::LeftButton);
-    QPointer<TokenAttributePanelController> panel;
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-        panel = window->findChild<TokenAttributePanelController*>();
-        return panel && panel->isVisible();
-    }));
-    QLineEdit* search = panel->searchBox();
-    search->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), search);
+    QLineEdit* search = focusTheTokenSearchBox();
+    ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("gps"));
     settle();
 
@@ -969,11 +999,140 @@ TEST_F(OneHistoryTest, TheTokenSearchBoxUndoesItsOwnTypingBeforeTheRules)
     EXPECT_EQ(shown(field), "IMGX");
     EXPECT_EQ(undoName(), "Undo Update Rename Action") << "the rules' step stays";
     EXPECT_EQ(window->undoManager().redoCount(), 0) << "the box's typing is no step of the window's";
+    EXPECT_EQ(editMenu(), std::make_pair(std::string("Undo Update Rename Action"), std::string("Redo Typing")))
+        << "the box's own redo comes first, as with its key";
 
     undo();
     pause();
     EXPECT_EQ(shown(field), "IMG") << "with nothing of its own to undo, the key is the window's";
     EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMG");
-    EXPECT_EQ(redoName(), "Redo Update Rename Action");
+    EXPECT_EQ(window->undoManager().redoActionName().toStdString(), "Update Rename Action");
     SidePanelViewController::animationDuration = duration;
+}
+
+// In the search box the Edit menu's Undo and Redo do what their keys do, and
+// name it: the box's own typing first, the rules' steps once the box has none
+// in that direction. Walked with the keys and with the menu's items alike,
+// also when the window has no step of its own.
+TEST_F(OneHistoryTest, TheEditMenuDoesWhatTheKeysDoInTheTokenSearchBox)
+{
+    const int duration = SidePanelViewController::animationDuration;
+    SidePanelViewController::animationDuration = 0;
+    const Field& field = fields().at(0);
+    using Names = std::pair<std::string, std::string>;
+    for (const bool byMenu : { false, true }) {
+        SCOPED_TRACE(byMenu ? "the Edit menu's items" : "the keys");
+        const auto act = [&](bool redo) {
+            if (byMenu)
+                chooseInEditMenu(redo);
+            else
+                press(redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        };
+        openRecipeOver(field);
+        clickInto(field);
+        type(QStringLiteral("X"));
+        pause();
+        QLineEdit* search = focusTheTokenSearchBox();
+        ASSERT_NE(search, nullptr);
+        type(QStringLiteral("gps"));
+        settle();
+        const auto expectNow = [&](const char* box, const char* rule, const Names& menu, int line) {
+            SCOPED_TRACE(line);
+            EXPECT_EQ(QApplication::focusWidget(), search);
+            EXPECT_EQ(search->text().toStdString(), box);
+            EXPECT_EQ(shown(field), rule);
+            EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), rule);
+            EXPECT_EQ(editMenu(), menu);
+        };
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        act(false);
+        expectNow("", "IMGX", { "Undo Update Rename Action", "Redo Typing" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        act(false);
+        act(false);
+        expectNow("", "IMG", { "Undo Open Recipe", "Redo Typing" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMG", { "Undo Typing", "Redo Update Rename Action" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+
+        // The window's Undo has nothing to take: the box's typing is still there to undo.
+        window->undoManager().removeAllActions();
+        settle();
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        act(false);
+        expectNow("", "IMGX", { "-", "Redo Typing" }, __LINE__);
+        act(true);
+        expectNow("gps", "IMGX", { "Undo Typing", "-" }, __LINE__);
+        pause();
+    }
+    SidePanelViewController::animationDuration = duration;
+}
+
+// A key no shortcut of the window took goes to the focused field; in the main
+// window it is still the window's Undo or Redo, not the field's: the
+// desktop's other keys for them (Ctrl+Y where Redo has it too), and the
+// menu's own key while its item is off. In every kind of field.
+TEST_F(OneHistoryTest, UndoAndRedoKeysNoShortcutTookAreTheWindowsInEveryField)
+{
+    const auto othersOf = [](QKeySequence::StandardKey command, const QAction* item) {
+        QList<QKeySequence> others = QKeySequence::keyBindings(command);
+        for (const QKeySequence& held : item->shortcuts())
+            others.removeAll(held);
+        return others;
+    };
+    const QList<QKeySequence> otherUndoKeys = othersOf(QKeySequence::Undo, window->undoAction());
+    const QList<QKeySequence> otherRedoKeys = othersOf(QKeySequence::Redo, window->redoAction());
+    const auto pressKey = [&](const QKeySequence& key) {
+        QTest::keySequence(QApplication::focusWidget(), key);
+        settle();
+    };
+    for (const Field& field : fields()) {
+        SCOPED_TRACE(field.name);
+        const std::string loaded = field.loaded.toStdString();
+        const std::string typed = (field.loaded + field.typed).toStdString();
+        const auto expectShownAndStored = [&](const std::string& text) {
+            EXPECT_EQ(shown(field), text);
+            EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), text);
+        };
+
+        openRecipeOver(field);
+        clickInto(field);
+        type(field.typed);
+        endEdit(field);
+        expectShownAndStored(typed);
+        for (const QKeySequence& key : otherRedoKeys) {
+            SCOPED_TRACE(key.toString().toStdString());
+            undo();
+            expectShownAndStored(loaded);
+            pressKey(key);
+            expectShownAndStored(typed);
+            EXPECT_EQ(undoName(), "Undo Update Rename Action");
+            EXPECT_EQ(redoName(), "Redo");
+        }
+        for (const QKeySequence& key : otherUndoKeys) {
+            SCOPED_TRACE(key.toString().toStdString());
+            pressKey(key);
+            expectShownAndStored(loaded);
+            EXPECT_EQ(redoName(), "Redo Update Rename Action");
+            redo();
+            expectShownAndStored(typed);
+        }
+
+        // Nothing to undo in the window: the Undo item is off, and its key,
+        // pressed after typing, takes back that typing.
+        openRecipeOver(field);
+        window->undoManager().removeAllActions();
+        settle();
+        clickInto(field);
+        type(field.typed);
+        ASSERT_FALSE(window->undoAction()->isEnabled());
+        undo();
+        expectShownAndStored(loaded);
+        EXPECT_EQ(redoName(), "Redo Update Rename Action");
+        redo();
+        expectShownAndStored(typed);
+        pause();
+    }
 }

@@ -54,7 +54,7 @@ void expectTheChildEnds(const QString& test, const QList<std::pair<const char*, 
     const std::function<void()>& whileItRuns = {})
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = TestEnvironment::childEnvironment();
     for (const auto& [name, value] : variables)
         environment.insert(QString::fromLatin1(name), value);
     child.setProcessEnvironment(environment);

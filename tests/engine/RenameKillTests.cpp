@@ -63,7 +63,7 @@ protected:
     bool runChildAndKill(const QString& folder, qint64 position)
     {
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = TestEnvironment::childEnvironment();
         environment.insert(QString::fromLatin1(FOLDER_VARIABLE), folder);
         child.setProcessEnvironment(environment);
         child.setStandardErrorFile(QProcess::nullDevice());

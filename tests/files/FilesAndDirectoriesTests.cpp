@@ -267,20 +267,10 @@ TEST_F(FilesAndDirectoriesTest, ALargeFolderOfMixedEntriesGivesEachEntryItsOwnAn
     const qsizetype count = 4 * FilesAndDirectories::ENTRIES_PER_CHUNK + 37;
     QSet<QString> readOnly;
     QSet<QString> expectedRefusals;
-    // Names that are not UTF-8 are removed by hand: the temporary folder cannot spell them.
-    std::shared_ptr<QByteArrayList> badNames(new QByteArrayList, [](QByteArrayList* names) {
-        for (const QByteArray& name : *names)
-            ::unlink(name.constData());
-        delete names;
-    });
     for (qsizetype i = 0; i < count; ++i) {
         const QString name = QStringLiteral("f%1.txt").arg(i);
         if (i % 97 == 5) {
-            const QByteArray bad = native + "bad\xff" + QByteArray::number(i);
-            const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
-            ASSERT_GE(fd, 0);
-            ::close(fd);
-            *badNames << bad;
+            makeFileNamedInBytes("home/me/big", "bad\xff" + QByteArray::number(i));
             expectedRefusals << folder + "/bad\uFFFD" + QString::number(i);
         } else if (i % 89 == 7) {
             makeFolder("home/me/big/d" + QString::number(i));
@@ -666,10 +656,7 @@ TEST_F(FilesAndDirectoriesTest, AnUnreadableFolderIsNotAccessibleAsUser)
 TEST_F(FilesAndDirectoriesTest, ANameThatIsNotUtf8IsReportedNotOpened)
 {
     makeFile("home/me/n/good.txt");
-    const QByteArray bad = QFile::encodeName(path("home/me/n/")) + "bad\xff.txt";
-    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    makeFileNamedInBytes("home/me/n", "bad\xff.txt");
     FilesAndDirectories opened = open({ "home/me/n" });
     EXPECT_EQ(relative(opened.allFiles()), QStringList { "home/me/n/good.txt" });
     EXPECT_EQ(opened.rejectedDirectories(),
@@ -682,10 +669,7 @@ TEST_F(FilesAndDirectoriesTest, ANameThatIsNotUtf8IsReportedNotOpened)
 TEST_F(FilesAndDirectoriesTest, AnOpenedPathThatIsNotThereIsRefused)
 {
     makeFile("home/me/m/here.txt");
-    const QByteArray raw = QFile::encodeName(path("home/me/m/")) + "raw\xff.txt";
-    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    makeFileNamedInBytes("home/me/m", "raw\xff.txt");
     const QList<QUrl> urls { QUrl::fromLocalFile(path("home/me/m/here.txt")), QUrl::fromLocalFile(path("home/me/m/gone.txt")),
         QUrl::fromLocalFile(path("home/me/m/gone/")), QUrl::fromEncoded(QUrl::fromLocalFile(path("home/me/m/")).toEncoded() + "raw%FF.txt") };
     ASSERT_EQ(urls[3].toLocalFile(), path("home/me/m/raw\uFFFD.txt"));

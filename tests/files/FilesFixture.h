@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "files/RejectedDirectory.h"
@@ -88,9 +89,30 @@ protected:
         return link;
     }
 
+    // A file in `folder` whose name is raw bytes that are not UTF-8; its path.
+    // The temporary tree cannot spell such a name to remove it: it goes with
+    // the fixture.
+    QByteArray makeFileNamedInBytes(const QString& folder, const QByteArray& name)
+    {
+        const QByteArray file = QFile::encodeName(makeFolder(folder)) + '/' + name;
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        EXPECT_GE(fd, 0) << file.toStdString();
+        if (fd >= 0) {
+            ::close(fd);
+            namedInBytes << file;
+        }
+        return file;
+    }
+    ~FilesFixture() override
+    {
+        for (const QByteArray& file : namedInBytes)
+            ::unlink(file.constData());
+    }
+
     static bool exists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
     QTemporaryDir dir;
+    QByteArrayList namedInBytes;
     std::unique_ptr<DefaultsStore> store;
     QString home;
     QString volume;

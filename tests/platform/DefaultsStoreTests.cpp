@@ -561,7 +561,7 @@ TEST(DefaultsStore, TemporariesOfWritesThatNeverEndedAreRemovedAtStart)
         const std::shared_future<void> released = release.get_future().share();
         std::optional<DefaultsStore> writer;
         if (otherProcess) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            QProcessEnvironment environment = TestEnvironment::childEnvironment();
             environment.insert(QString::fromLatin1(WRITER_CHILD_VARIABLE), path);
             child.setProcessEnvironment(environment);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

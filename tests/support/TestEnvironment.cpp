@@ -16,31 +16,55 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace TestEnvironment {
 
 namespace {
-QTemporaryDir& homeDir()
+// What the process leaves on disk lies in one folder of its own, which goes
+// when the process ends: its home, its runtime folder, and the temporary
+// folder of the test programs it starts, so that a child killed before its
+// own clean-up leaves nothing behind once this process has ended.
+QTemporaryDir& ownFolder()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/brackenfold-test-home-XXXXXX"));
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/brackenfold-test-XXXXXX"));
     return dir;
 }
 }
 
 void isolateHome()
 {
-    const QString home = homeDir().path();
+    const QString home = homePath();
     QDir(home).mkpath(QStringLiteral(".config"));
     QDir(home).mkpath(QStringLiteral(".local/share"));
     QDir(home).mkpath(QStringLiteral(".cache"));
+    // Without one, Qt makes a runtime folder in the temporary folder and never removes it.
+    const QString runtime = ownFolder().path() + QStringLiteral("/run");
+    ::mkdir(QFile::encodeName(runtime).constData(), 0700);
     setenv("HOME", home.toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8().constData(), 1);
     setenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.toUtf8().constData(), 1);
 }
 
 QString homePath()
 {
-    return homeDir().path();
+    return ownFolder().path() + QStringLiteral("/home");
+}
+
+QProcessEnvironment childEnvironment()
+{
+    const QString temporary = ownFolder().path() + QStringLiteral("/tmp");
+    QDir().mkpath(temporary);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    return environment;
+}
+
+void removeOwnFolder()
+{
+    ownFolder().remove();
 }
 
 bool processEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

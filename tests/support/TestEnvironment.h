@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,12 +11,18 @@
 #include <functional>
 #include <mutex>
 
-// Every test process runs with HOME and the XDG folders in a temporary folder,
-// so no test reads or writes the user's real files or settings.
+// Every test process runs with HOME and the XDG folders in a temporary folder
+// of its own, so no test reads or writes the user's real files or settings,
+// and none leaves anything behind.
 namespace TestEnvironment {
 
 void isolateHome();
 QString homePath();
+// The environment of a test program this one starts: its temporary folder is
+// in this process's own, so what it leaves there, killed, goes with this one.
+QProcessEnvironment childEnvironment();
+// For a process that ends without its static clean-up.
+void removeOwnFolder();
 
 // Runs the event loop until `condition` holds or the timeout passes. The
 // default only ends a wait that would never end: a loaded machine or one CPU

@@ -18,8 +18,8 @@ class BackgroundWorkSettler : public ::testing::EmptyTestEventListener {
         if (!TestEnvironment::waitForBackgroundPool()) {
             std::fprintf(stderr, "Background work of %s.%s never ended\n", test.test_suite_name(), test.name());
             std::fflush(stdout);
+            TestEnvironment::removeOwnFolder();
             std::_Exit(1); // its jobs still run: no static may go before them
-
         }
         TestEnvironment::drainEvents();
     }

@@ -18,7 +18,8 @@ fi
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 BRACKENFOLD_ACCESSIBILITY_BUS=1
+# The temporary folder too: what a process killed by the timeout leaves there goes with it.
+export XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 BRACKENFOLD_ACCESSIBILITY_BUS=1
 timeout 100 dbus-run-session -- bash -c '
     "$1" --launch-immediately &
     bus=$!
