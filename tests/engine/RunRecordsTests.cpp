@@ -521,6 +521,11 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { "g/k/b.txt", "g/k/d/y", "a.txt" },
             { { "g", "n", {} }, { "g/k", "n/k/h", insideItself, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
                 { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
+        { "a folder goes below its own place where its folder's move takes it, a file goes in there, and the folder's folder "
+          "leaves for the file's place",
+            { "g h/c/y.txt", "g h/c/g h/in", "g/b/d/b.txt" },
+            { { "g h", "h/g h", {} }, { "g h/c", "g/b/d/b.txt", {} }, { "g h/c/g h", "h/g h/c/g h/f.txt", {} },
+                { "g/b/d/b.txt", "h/g h/c/g h/b.txt", {} }, { "g h/c/y.txt", "h/g h/c/y.txt", {} } } },
         { "the same where the folder stays for a taken name", { "g/h", "g/k/b.txt", "g/k/d/y", "a.txt" },
             { { "g", "n", {} }, { "g/k", "n/h", alreadyExists, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
                 { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
