@@ -76,6 +76,10 @@ public:
     // Whether the file at `position` is still to move, and where to.
     bool willRename(qsizetype position) const { return !m_targets[position].isNull(); }
     const QString& target(qsizetype position) const { return m_targets[position]; }
+    const QList<QString>& targets() const { return m_targets; }
+
+    // The file at `position` failed: it is passed over from here on.
+    void passOver(qsizetype position) { m_targets[position] = QString(); }
 
     // A long run's records lie apart in memory and are cold by their turn:
     // the next ones are fetched while the disk works on the file at `position`,
@@ -663,7 +667,9 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
     const qsizetype count = files.size();
     const qsizetype first = std::min(context.errorDetails ? context.errorDetails->fileIndex + 1 : 0, count);
 
-    QList<QString> targets = targetsOf(files);
+    // A run that goes on after a failure keeps the targets it had.
+    QList<QString> targets = context.targets.size() == count ? std::move(context.targets) : targetsOf(files);
+    context.targets = {};
     if (context.status == RenameContext::Status::start) {
         Log::info(Log::Category::process, "🟩 Start renaming %ld files", count);
         const QList<qsizetype> order = RenameOrder::sorted(files, targets);
@@ -737,6 +743,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
             file.validation.insertError(error.message);
             if (!Renamable::isListedItemInPlace(file))
                 file.validation.listedItemError = error.message;
+            run.passOver(i);
             // A cycle this file was part of cannot close: it is undone now,
             // whether or not the run goes on.
             run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)));
@@ -744,6 +751,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
                 run.writeRecordsLeft();
                 context.status = RenameContext::Status::error;
                 context.errorDetails = RenameContext::ErrorDetails { i, error };
+                context.targets = run.targets();
                 return context;
             }
             ++context.totalIgnoredErrors;
