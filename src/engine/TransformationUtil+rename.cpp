@@ -511,6 +511,10 @@ private:
                     }
                     // Still to move: the target stays as the preview showed it.
                     file.source.fileInfo = ExtendedFileInfo::read(QUrl::fromLocalFile(rebased));
+                } else if (!file.validation.errors.isEmpty()) {
+                    // A row that failed keeps its error, and says where the folder took its item.
+                    file.source.fileInfo = ExtendedFileInfo::read(QUrl::fromLocalFile(rebased));
+                    noteTakenAlong(file, rebased);
                 } else {
                     file.initProperties(QUrl::fromLocalFile(rebased));
                 }
@@ -519,6 +523,14 @@ private:
                 track(file, rebased, true);
             }
         }
+    }
+
+    // The row names where its item is now; a note of an earlier move goes.
+    static void noteTakenAlong(File& file, const QString& now)
+    {
+        static const QString lead = QStringLiteral("Not renamed, and taken along by the move of a folder above: ");
+        file.validation.errors.removeIf([&](const QString& error) { return error.startsWith(lead); });
+        file.validation.insertError(lead + QStringLiteral("it is now \"%1\".").arg(now));
     }
 
     // A folder of the index: the records that are, were or will be right in

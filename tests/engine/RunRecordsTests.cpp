@@ -811,3 +811,54 @@ TEST_F(RunRecordsTest, AfterAQuestionAFileAFolderTookToItsNewPathStillMoves)
             expectRowsElsewhereSayWhere(result, shown);
         });
 }
+
+// Folder P/y goes to T and P into it, as T/p: P/y moves out first, and its
+// move fails. After the question P still goes to T/p, taking P/y along: the
+// row of P/y keeps its error and names where its folder took it. The same
+// when the failure is one the user chose to pass over.
+TEST_F(RunRecordsTest, ARowThatFailedKeepsItsErrorWhereAFolderTakesItAlong)
+{
+    const DiskMove::Calls system = DiskMove::systemCalls();
+    DiskMove::Calls failing = system;
+    failing.rename = [&](const QString& from, const QString& to, unsigned int flags) {
+        return from.endsWith(QStringLiteral("/P/y")) ? EIO : system.rename(from, to, flags);
+    };
+    for (const bool passedOver : { false, true }) {
+        forEveryListOrder(passedOver ? "P/y to T and P to T/p, the failure passed over" : "P/y to T and P to T/p, asked",
+            { "P/y/in" }, { "P", "P/y" }, [&](const QString& base, const QList<int>& order) {
+                const QList<File> all { fileTo(base + "P", base + "T/p"), fileTo(base + "P/y", base + "T") };
+                QList<File> files;
+                QHash<QUuid, QString> shown;
+                for (const int k : order) {
+                    files << all[k];
+                    shown.insert(all[k].source.id, all[k].transformed.transformedFullPath());
+                }
+                const quint64 inode = inodeAt(path(base + "P/y"));
+
+                RenameContext result = RenameContext::make(files);
+                if (passedOver)
+                    result.ignoredErrorCodes << RenameError::fromErrno(EIO, {}).errorCode();
+                {
+                    const DiskMove::ScopedCalls scoped(failing);
+                    result = TransformationUtil::renameFiles(std::move(result));
+                    if (!passedOver) {
+                        ASSERT_EQ(result.status, RenameContext::Status::error);
+                        result = TransformationUtil::renameFiles(std::move(result));
+                    }
+                }
+
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalSuccess, 1);
+                EXPECT_EQ(result.totalErrors, 1);
+                const QString now = path(base + "T/p/y");
+                EXPECT_EQ(inodeAt(now), inode);
+                for (const File& file : result.files) {
+                    if (file.source.fileInfo->fullPath.endsWith(QStringLiteral("/y"))) {
+                        EXPECT_EQ(file.source.fileInfo->fullPath, now);
+                        EXPECT_EQ(file.validation.errors.size(), 2) << file.validation.errorsArray().join(QStringLiteral(" | ")).toStdString();
+                    }
+                }
+                expectRowsElsewhereSayWhere(result, shown);
+            });
+    }
+}
