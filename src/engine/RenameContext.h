@@ -35,6 +35,10 @@ struct RenameContext {
     qint64 totalIgnoredErrors = 0;
     RenameErrorCodes ignoredErrorCodes;
     std::optional<ErrorDetails> errorDetails;
+    // Where each file of `files` still goes when the loop stopped at a
+    // failure, null for one done or failed: the run goes on from these, since
+    // a folder's move may have put a record at its target and still take it away.
+    QList<QString> targets;
     // Files moved to a parking name to break a cycle of renames, by id, with
     // the path each left; a run does not end by cancellation while one is
     // parked, and none is left parked when the loop returns.

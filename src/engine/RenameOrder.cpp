@@ -220,11 +220,24 @@ Ordering orderOf(const QList<File>& files, const QList<QString>& targets)
             require(i, other);
     }
     // Whether file i waits for `folder` only because i is inside it: moved
-    // out first, i leaves the folder, which then moves without it.
+    // out first, i leaves the folder, which then moves without it. Not where
+    // i's target lies in the folder at its place, or where a moving folder
+    // above takes it before it moves: i would go back inside.
     const auto waitsOnlyAsInside = [&](qsizetype i, qsizetype folder) {
         const QString& place = files[folder].source.fileInfo->fullPath;
-        return isInside(files[i].source.fileInfo->fullPath, place) && targets[i] != place && !isInside(targets[i], place)
-            && !(files[folder].isDirectory() && isInside(targets[i], targets[folder]));
+        if (!isInside(files[i].source.fileInfo->fullPath, place))
+            return false;
+        if (files[folder].isDirectory() && isInside(targets[i], targets[folder]))
+            return false;
+        const auto goesInto = [&](QStringView at) { return targets[i] == at || isInside(targets[i], at); };
+        if (goesInto(place))
+            return false;
+        for (const QStringView above : withAncestors(folderOf(place))) {
+            const auto carrier = find(bySource, above);
+            if (carrier && files[*carrier].isDirectory() && goesInto(targets[*carrier] + place.mid(above.size())))
+                return false;
+        }
+        return true;
     };
 
     // Depth first, roots in list order; an edge back into the path closes a

@@ -76,6 +76,10 @@ public:
     // Whether the file at `position` is still to move, and where to.
     bool willRename(qsizetype position) const { return !m_targets[position].isNull(); }
     const QString& target(qsizetype position) const { return m_targets[position]; }
+    const QList<QString>& targets() const { return m_targets; }
+
+    // The file at `position` failed: it is passed over from here on.
+    void passOver(qsizetype position) { m_targets[position] = QString(); }
 
     // A long run's records lie apart in memory and are cold by their turn:
     // the next ones are fetched while the disk works on the file at `position`,
@@ -507,6 +511,10 @@ private:
                     }
                     // Still to move: the target stays as the preview showed it.
                     file.source.fileInfo = ExtendedFileInfo::read(QUrl::fromLocalFile(rebased));
+                } else if (!file.validation.errors.isEmpty()) {
+                    // A row that failed keeps its error, and says where the folder took its item.
+                    file.source.fileInfo = ExtendedFileInfo::read(QUrl::fromLocalFile(rebased));
+                    noteTakenAlong(file, rebased);
                 } else {
                     file.initProperties(QUrl::fromLocalFile(rebased));
                 }
@@ -515,6 +523,14 @@ private:
                 track(file, rebased, true);
             }
         }
+    }
+
+    // The row names where its item is now; a note of an earlier move goes.
+    static void noteTakenAlong(File& file, const QString& now)
+    {
+        static const QString lead = QStringLiteral("Not renamed, and taken along by the move of a folder above: ");
+        file.validation.errors.removeIf([&](const QString& error) { return error.startsWith(lead); });
+        file.validation.insertError(lead + QStringLiteral("it is now \"%1\".").arg(now));
     }
 
     // A folder of the index: the records that are, were or will be right in
@@ -663,7 +679,9 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
     const qsizetype count = files.size();
     const qsizetype first = std::min(context.errorDetails ? context.errorDetails->fileIndex + 1 : 0, count);
 
-    QList<QString> targets = targetsOf(files);
+    // A run that goes on after a failure keeps the targets it had.
+    QList<QString> targets = context.targets.size() == count ? std::move(context.targets) : targetsOf(files);
+    context.targets = {};
     if (context.status == RenameContext::Status::start) {
         Log::info(Log::Category::process, "🟩 Start renaming %ld files", count);
         const QList<qsizetype> order = RenameOrder::sorted(files, targets);
@@ -737,6 +755,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
             file.validation.insertError(error.message);
             if (!Renamable::isListedItemInPlace(file))
                 file.validation.listedItemError = error.message;
+            run.passOver(i);
             // A cycle this file was part of cannot close: it is undone now,
             // whether or not the run goes on.
             run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)));
@@ -744,6 +763,7 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
                 run.writeRecordsLeft();
                 context.status = RenameContext::Status::error;
                 context.errorDetails = RenameContext::ErrorDetails { i, error };
+                context.targets = run.targets();
                 return context;
             }
             ++context.totalIgnoredErrors;

@@ -1237,6 +1237,14 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // (on such a disk).
         { { "a.txt", "b.txt" }, { "a.txt", "b.txt" },
             { { RuleSpec::replaceName, "a", "a:" }, { RuleSpec::setPath, "b.txt", "a.txt" } }, true, true },
+        // A folder's subfolder goes below its own place where the folder
+        // takes it, and a file goes in there; the subfolder's folder leaves
+        // for the file's place.
+        { { "g/", "g h/", "g h/c/", "g h/c/y.txt", "g/b/", "g h/c/g h/", "g/b/d/", "g/b/d/b.txt" },
+            { "g h/c/y.txt", "g h", "g h/c/g h", "g h/c", "g/b/d/b.txt" },
+            { { RuleSpec::setPath, "g h/c/g h", "g h/c/g h/f.txt" }, { RuleSpec::setPath, "g/b/d/b.txt", "g h/c/g h/b.txt" },
+                { RuleSpec::setPath, "g h/c", "g/b/d/b.txt" }, { RuleSpec::replacePath, "g h", "h/g h" } },
+            true, true },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

@@ -67,6 +67,21 @@ protected:
             body(base, order);
         } while (std::next_permutation(order.begin(), order.end()));
     }
+    // Each row of a run whose item is not where it was to go has an error
+    // that names where the item is now; `shown` is where each row was to go.
+    static void expectRowsElsewhereSayWhere(const RenameContext& result, const QHash<QUuid, QString>& shown)
+    {
+        for (const File& file : result.files) {
+            const QString& now = file.source.fileInfo->fullPath;
+            // A row whose item is gone says so, and stays where it was listed.
+            if (now == shown.value(file.source.id) || !file.validation.listedItemError.isEmpty())
+                continue;
+            const QString quoted = QLatin1Char('"') + now + QLatin1Char('"');
+            EXPECT_TRUE(std::any_of(file.validation.errors.cbegin(), file.validation.errors.cend(),
+                [&](const QString& error) { return error.contains(quoted); }))
+                << now.toStdString() << ": " << file.validation.errorsArray().join(QStringLiteral(" | ")).toStdString();
+        }
+    }
     // The row whose path ends with `name`.
     std::optional<File> row(const QString& name) const
     {
@@ -521,6 +536,11 @@ TEST_F(RunRecordsTest, ThePreviewWorksOutTheRunsMovesAndTheDiskEndsAsItShows)
             { "g/k/b.txt", "g/k/d/y", "a.txt" },
             { { "g", "n", {} }, { "g/k", "n/k/h", insideItself, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
                 { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
+        { "a folder goes below its own place where its folder's move takes it, a file goes in there, and the folder's folder "
+          "leaves for the file's place",
+            { "g h/c/y.txt", "g h/c/g h/in", "g/b/d/b.txt" },
+            { { "g h", "h/g h", {} }, { "g h/c", "g/b/d/b.txt", {} }, { "g h/c/g h", "h/g h/c/g h/f.txt", {} },
+                { "g/b/d/b.txt", "h/g h/c/g h/b.txt", {} }, { "g h/c/y.txt", "h/g h/c/y.txt", {} } } },
         { "the same where the folder stays for a taken name", { "g/h", "g/k/b.txt", "g/k/d/y", "a.txt" },
             { { "g", "n", {} }, { "g/k", "n/h", alreadyExists, "n/k" }, { "g/k/b.txt", "n/k/b.txt/x", insideItself, "n/k/b.txt" },
                 { "g/k/d", "n/k/d/x", insideItself, "n/k/d" }, { "a.txt", "n/k/b.txt/a.txt", underAFile.arg("b.txt") } } },
@@ -752,4 +772,93 @@ TEST_F(RunRecordsTest, AFileThatStaysInAMovingFolderTakesItsPlaceThere)
             EXPECT_EQ(inodeAt(path(base + "n/a/f.txt")), carried);
             EXPECT_EQ(inodeAt(path(base + "b/ab.txt")), refused);
         });
+}
+
+// Folder P goes to R and takes P/Q/y.txt to its new path R/Q/y.txt, but P/Q
+// still has to leave for S, and y.txt then to go back. A file that is gone
+// stops the run between the moves: after the question the run goes on with
+// what it had still to do, and ends as the preview showed, in every order.
+TEST_F(RunRecordsTest, AfterAQuestionAFileAFolderTookToItsNewPathStillMoves)
+{
+    forEveryListOrder("P to R, P/Q to S, P/Q/y.txt to R/Q/y.txt, and a file that is gone", { "P/Q/y.txt", "gone.txt" },
+        { "P", "P/Q", "P/Q/y.txt", "gone.txt" }, [&](const QString& base, const QList<int>& order) {
+            const QList<std::pair<QString, QString>> moves { { "P", "R" }, { "P/Q", "S" }, { "P/Q/y.txt", "R/Q/y.txt" }, { "gone.txt", "went.txt" } };
+            QList<File> files;
+            QHash<QUuid, QString> shown;
+            QHash<QUuid, quint64> inodes;
+            for (const int k : order) {
+                files << fileTo(base + moves[k].first, base + moves[k].second);
+                shown.insert(files.last().source.id, path(base + moves[k].second));
+                inodes.insert(files.last().source.id, inodeAt(path(base + moves[k].first)));
+            }
+            QFile::remove(path(base + "gone.txt"));
+
+            RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+            ASSERT_EQ(result.status, RenameContext::Status::error);
+            result = TransformationUtil::renameFiles(std::move(result));
+
+            EXPECT_EQ(result.status, RenameContext::Status::done);
+            EXPECT_EQ(result.totalSuccess, 3);
+            EXPECT_EQ(result.totalErrors, 1);
+            for (const File& file : result.files) {
+                const QString& target = shown.value(file.source.id);
+                if (target.endsWith(QStringLiteral("/went.txt")))
+                    continue;
+                EXPECT_EQ(file.source.fileInfo->fullPath.toStdString(), target.toStdString());
+                EXPECT_EQ(inodeAt(target), inodes.value(file.source.id)) << target.toStdString();
+            }
+            EXPECT_FALSE(exists(base + "S/y.txt"));
+            expectRowsElsewhereSayWhere(result, shown);
+        });
+}
+
+// Folder P/y goes to T and P into it, as T/p: P/y moves out first, and its
+// move fails. After the question P still goes to T/p, taking P/y along: the
+// row of P/y keeps its error and names where its folder took it. The same
+// when the failure is one the user chose to pass over.
+TEST_F(RunRecordsTest, ARowThatFailedKeepsItsErrorWhereAFolderTakesItAlong)
+{
+    const DiskMove::Calls system = DiskMove::systemCalls();
+    DiskMove::Calls failing = system;
+    failing.rename = [&](const QString& from, const QString& to, unsigned int flags) {
+        return from.endsWith(QStringLiteral("/P/y")) ? EIO : system.rename(from, to, flags);
+    };
+    for (const bool passedOver : { false, true }) {
+        forEveryListOrder(passedOver ? "P/y to T and P to T/p, the failure passed over" : "P/y to T and P to T/p, asked",
+            { "P/y/in" }, { "P", "P/y" }, [&](const QString& base, const QList<int>& order) {
+                const QList<File> all { fileTo(base + "P", base + "T/p"), fileTo(base + "P/y", base + "T") };
+                QList<File> files;
+                QHash<QUuid, QString> shown;
+                for (const int k : order) {
+                    files << all[k];
+                    shown.insert(all[k].source.id, all[k].transformed.transformedFullPath());
+                }
+                const quint64 inode = inodeAt(path(base + "P/y"));
+
+                RenameContext result = RenameContext::make(files);
+                if (passedOver)
+                    result.ignoredErrorCodes << RenameError::fromErrno(EIO, {}).errorCode();
+                {
+                    const DiskMove::ScopedCalls scoped(failing);
+                    result = TransformationUtil::renameFiles(std::move(result));
+                    if (!passedOver) {
+                        ASSERT_EQ(result.status, RenameContext::Status::error);
+                        result = TransformationUtil::renameFiles(std::move(result));
+                    }
+                }
+
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalSuccess, 1);
+                EXPECT_EQ(result.totalErrors, 1);
+                const QString now = path(base + "T/p/y");
+                EXPECT_EQ(inodeAt(now), inode);
+                for (const File& file : result.files) {
+                    if (file.source.fileInfo->fullPath.endsWith(QStringLiteral("/y"))) {
+                        EXPECT_EQ(file.source.fileInfo->fullPath, now);
+                        EXPECT_EQ(file.validation.errors.size(), 2) << file.validation.errorsArray().join(QStringLiteral(" | ")).toStdString();
+                    }
+                }
+                expectRowsElsewhereSayWhere(result, shown);
+            });
+    }
 }
