@@ -334,7 +334,7 @@ protected:
     struct CardCase {
         const char* what;
         bool autoResolve;
-        QStringList files; // made in the case's folder, in this order (the card lists them so)
+        QStringList files; // made in the case's folder in this order: the card lists the last made first
         QList<std::pair<QString, QString>> rows; // source → new path
         QHash<QString, QString> shown; // by source, where it differs from its new path: where it is shown, or its error
         std::string after; // the case's folder after the run
@@ -1003,14 +1003,14 @@ TEST_F(CaseFoldingDeviceTest, RowsEndAsShownWhateverNamesTheCardListsFirstOnARea
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     const QList<CardCase> cases {
-        { "through the folder that leaves, dotless i first", true, { "\u0131.txt", "x.txt", "g/in" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
+        { "through the folder that leaves, dotless i first", true, { "x.txt", "g/in", "\u0131.txt" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
             { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } }, "n x.txt \u0131.txt" },
-        { "through the folder that leaves, capital sharp s first", true, { "\u1E9E", "x.txt", "g/in" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
+        { "through the folder that leaves, capital sharp s first", true, { "x.txt", "g/in", "\u1E9E" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
             { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } }, "n x.txt \u1E9E" },
-        { "a case-only rename, sharp s first", true, { "\u00DF.txt", "abc.txt" }, { { "abc.txt", "ABC.txt" } }, {}, "ABC.txt \u00DF.txt" },
-        { "a case-only rename without counters, dotted capital I first", false, { "\u0130", "abc.txt" }, { { "abc.txt", "Abc.txt" } }, {},
+        { "a case-only rename, sharp s first", true, { "abc.txt", "\u00DF.txt" }, { { "abc.txt", "ABC.txt" } }, {}, "ABC.txt \u00DF.txt" },
+        { "a case-only rename without counters, dotted capital I first", false, { "abc.txt", "\u0130" }, { { "abc.txt", "Abc.txt" } }, {},
             "Abc.txt \u0130" },
-        { "a folder and its file respelled, title-case letter first", true, { "\u01C5.txt", "k/x.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } },
+        { "a folder and its file respelled, title-case letter first", true, { "k/x.txt", "\u01C5.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } },
             {}, "K \u01C5.txt" },
         { "a decomposed name respelled to the composed name of a folder beside it", true, { "\u00E9/in", "E\u0301" }, { { "E\u0301", "\u00E9" } },
             { { "E\u0301", "\u00E9 2" } }, "\u00E9 \u00E9 2" },
