@@ -429,6 +429,35 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnAStagedFuseExfatFolderKeepsTheNam
     }
 }
 
+// The run asks a folder how it folds once, not once for each file: on exFAT
+// through FUSE every case-only rename meets its own entry under the other
+// spelling, and each asking reads the whole folder.
+TEST_F(CaseFoldingDeviceTest, ARunAsksAStagedFuseExfatFolderHowItFoldsOnce)
+{
+    mkdir(QStringLiteral("card"));
+    FoldingFolderStage stage(path(QStringLiteral("card")));
+    QHash<QString, int> asked;
+    QMutex mutex;
+    const CaseFolding::ScopedLookups counted({ {}, [&](const QString& folder) {
+                                                  QMutexLocker lock(&mutex);
+                                                  ++asked[folder];
+                                                  return CaseFolding::systemLookups().names(folder);
+                                              },
+        {} });
+    QList<File> files;
+    for (int k = 0; k < 20; ++k) {
+        const QString name = QStringLiteral("card/f%1.txt").arg(k);
+        touch(name);
+        files << fileTo(name, name.toUpper().replace(QStringLiteral("CARD/"), QStringLiteral("card/")));
+    }
+    const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+    EXPECT_EQ(result.totalSuccess, 20);
+    EXPECT_EQ(entriesOf(QStringLiteral("card")).substr(0, 15), "F0.TXT F1.TXT F");
+    EXPECT_EQ(asked.value(path(QStringLiteral("card"))), 1);
+    waitForExecutors();
+}
+
 TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnARealExfatImageKeepsTheName)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
