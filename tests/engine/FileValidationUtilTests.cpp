@@ -790,3 +790,40 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
         }
     }
 }
+
+// Unicode folding takes spellings of other lengths for one: where folders
+// fold so, "straße" sent to "STRASSE/x" or a decomposed "é" to the composed
+// "é/x" goes inside itself and is refused; by exFAT's letter pairs those are
+// other folders, and the folder moves. In every list order.
+TEST_F(FileValidationUtilTest, AFolderIntoAnotherSpellingOfItselfOfAnotherLengthIsRefusedWhereFoldersFoldByUnicode)
+{
+    struct Row {
+        const char* from;
+        const char* to;
+    };
+    const Row rows[] = { { "stra\u00DFe", "STRASSE/x" }, { "e\u0301", "\u00E9/x" }, { "\uFB01", "FI/x" } };
+    int round = 0;
+    for (const CaseFolding::Fold fold : { CaseFolding::Fold::unicode, CaseFolding::Fold::letterCase }) {
+        const QString root = QStringLiteral("fold %1").arg(int(fold));
+        mkdir(root);
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(fold == CaseFolding::Fold::unicode ? "Unicode" : "letter pairs") + (reversed ? ", rows reversed" : ""));
+            const QString base = QStringLiteral("%1/%2/").arg(root).arg(++round);
+            QList<File> files;
+            for (const Row& row : rows) {
+                mkdir(base + QString::fromUtf8(row.from));
+                files << fileTo(base + QString::fromUtf8(row.from), base + QString::fromUtf8(row.to));
+            }
+            if (reversed)
+                std::reverse(files.begin(), files.end());
+            const StagedFolding staged(path(root), fold);
+            validateFiles(files);
+            validateUniquenessInterruptable(files);
+            for (const File& file : std::as_const(files)) {
+                EXPECT_EQ(QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString(),
+                    fold == CaseFolding::Fold::unicode ? Message::insideItself.toStdString() : "")
+                    << file.source.fileInfo->fullPath.toStdString();
+            }
+        }
+    }
+}
