@@ -4,6 +4,7 @@
 #include "core/CanonicalText.h"
 #include "core/IcuString.h"
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 
 #include <QFile>
 #include <QSet>
@@ -138,6 +139,9 @@ QString CaseFolding::folded(const QString& name, Fold fold)
         return upper;
     }
     case Fold::unicode:
+        // Plain ASCII folds to its small letters under Unicode too.
+        if (String::isAscii(name))
+            return name.toLower();
         break;
     }
     icu::UnicodeString text = IcuString::toIcu(CanonicalText::nfc(name));

@@ -181,15 +181,15 @@ TEST(CaseFoldingTest, EveryRespellingHasTheKeyOfItsName)
     struct Letter {
         const QStringList* spellings;
         bool unicodeOnly;
+        qsizetype respelled; // the spelling it takes
     };
-    const auto respell = [&](const QList<Letter>& name, QString& original, QString& respelled, bool& byUnicodeOnly) {
+    const auto respell = [](const QList<Letter>& name, QString& original, QString& respelled, bool& byUnicodeOnly) {
         original.clear();
         respelled.clear();
         byUnicodeOnly = false;
-        std::mt19937 choice(quint32(name.size()) * 7919u + seed);
         for (const Letter& letter : name) {
-            const QString first = letter.spellings->first();
-            const QString other = (*letter.spellings)[std::uniform_int_distribution<qsizetype>(0, letter.spellings->size() - 1)(choice)];
+            const QString& first = letter.spellings->first();
+            const QString& other = (*letter.spellings)[letter.respelled];
             original += first;
             respelled += other;
             byUnicodeOnly = byUnicodeOnly || (letter.unicodeOnly && other != first);
@@ -215,7 +215,8 @@ TEST(CaseFoldingTest, EveryRespellingHasTheKeyOfItsName)
         for (int k = std::uniform_int_distribution(1, 6)(random); k > 0; --k) {
             const int kind = std::uniform_int_distribution(0, 2)(random);
             const QList<QStringList>& classes = kind == 0 ? letterPairs : kind == 1 ? unicodeOnly : alones;
-            name << Letter { &classes[std::uniform_int_distribution<qsizetype>(0, classes.size() - 1)(random)], kind == 1 };
+            const QStringList& spellings = classes[std::uniform_int_distribution<qsizetype>(0, classes.size() - 1)(random)];
+            name << Letter { &spellings, kind == 1, std::uniform_int_distribution<qsizetype>(0, spellings.size() - 1)(random) };
         }
         QString original, respelled;
         bool byUnicodeOnly = false;
