@@ -47,11 +47,11 @@ std::optional<QString> otherAsciiSpelling(const QString& name)
     return other;
 }
 
-// The unit as the letter table of exFAT uppercases it: a letter and its
-// simple uppercase, where the two are a pair (the uppercase lowercases back
-// to it; final sigma too), both given case by Unicode 5.0, when the table was
-// made. So "ı", "ſ", "µ" and "ǅ" keep entries of their own, and so do letters
-// given case later. Units of characters beyond 16 bits stay as they are.
+// The unit as the letter table of an exFAT card uppercases it: a letter
+// becomes its simple uppercase where the two are a pair (the uppercase
+// lowercases back to it; final sigma too) and both had case by Unicode 5.0.
+// So "ı", "ſ", "µ" and "ǅ" keep entries of their own, and so do letters given
+// case later. Units of characters beyond 16 bits stay as they are.
 char16_t upcased(char16_t unit)
 {
     if (unit < 0x80)
