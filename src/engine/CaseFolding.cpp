@@ -165,15 +165,20 @@ std::optional<CaseFolding::Fold> CaseFolding::answerOf(const QString& folder)
         if (other && !listed.contains(*other))
             return foldsBy(lookups.finds(folder, *other));
     }
-    // No name to try: the folder's own name, in the folder above it.
-    const QString parent = String::stringByDeletingLastPathComponent(folder);
-    const std::optional<QString> other = otherAsciiSpelling(String::lastPathComponent(folder));
-    if (!other || parent == folder || parent.isEmpty())
-        return Fold::none;
-    const std::optional<QStringList> siblings = lookups.names(parent);
-    if (!siblings || siblings->contains(*other))
-        return Fold::none;
-    return foldsBy(lookups.finds(parent, *other));
+    // No name to try: the folder's own name, in the folder above it, or
+    // else the nearest name above that has ASCII letters.
+    for (QString at = folder;;) {
+        const QString parent = String::stringByDeletingLastPathComponent(at);
+        if (parent == at || parent.isEmpty())
+            return Fold::none;
+        if (const std::optional<QString> other = otherAsciiSpelling(String::lastPathComponent(at))) {
+            const std::optional<QStringList> siblings = lookups.names(parent);
+            if (!siblings || siblings->contains(*other))
+                return Fold::none;
+            return foldsBy(lookups.finds(parent, *other));
+        }
+        at = parent;
+    }
 }
 
 CaseFolding::Fold CaseFolding::foldOf(const QString& folder)

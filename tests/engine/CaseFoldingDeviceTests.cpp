@@ -1053,7 +1053,8 @@ TEST_F(CaseFoldingDeviceTest, RowsEndAsShownWhateverNamesTheCardListsFirstOnARea
 // a file under the other spelling exactly where the plan takes the two for one
 // entry; it finds no decomposed spelling under the composed one, and no
 // letter beyond the basic plane under another case. A folder that lists only
-// such names answers that it folds letter case.
+// such names answers that it folds letter case, also in a folder whose name
+// has no ASCII letter.
 TEST_F(CaseFoldingDeviceTest, ThePlanFoldsLettersAsTheCardDoesOnARealExfatImage)
 {
     using Fold = CaseFolding::Fold;
@@ -1095,6 +1096,9 @@ TEST_F(CaseFoldingDeviceTest, ThePlanFoldsLettersAsTheCardDoesOnARealExfatImage)
         const QString base = QStringLiteral("card/only %1").arg(++folder);
         touch(base + QLatin1Char('/') + only);
         EXPECT_EQ(CaseFolding().foldOf(path(base)), Fold::letterCase) << only.toStdString();
+        // Below a folder whose name has no ASCII letter either.
+        touch(base + QStringLiteral("/\u65E5\u672C/") + only);
+        EXPECT_EQ(CaseFolding().foldOf(path(base + QStringLiteral("/\u65E5\u672C"))), Fold::letterCase) << only.toStdString();
     }
     waitForExecutors();
 }

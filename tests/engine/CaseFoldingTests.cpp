@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/TakenPaths.h"
 
@@ -39,15 +40,20 @@ struct StagedFolder {
     QStringList names;
     Fold fold;
 
-    // The names `folder` lists: the folder "/card/Folder" in "/card", and `names` in it.
+    // The names `folder` lists: the folder "/card/Folder" in "/card", the
+    // folder "日本" in it, and `names` in that.
     std::optional<QStringList> listing(const QString& folder) const
     {
-        if (folder == QLatin1String("/card/Folder"))
+        if (folder == inner)
             return names;
+        if (folder == QLatin1String("/card/Folder"))
+            return QStringList { String::lastPathComponent(inner) };
         if (folder == QLatin1String("/card"))
             return QStringList { QStringLiteral("Folder") };
         return std::nullopt;
     }
+    // The folder whose names are `names`; the one above it has no ASCII letter.
+    inline static const QString inner = QStringLiteral("/card/Folder/\u65E5\u672C");
 
     CaseFolding::Lookups lookups() const
     {
@@ -72,7 +78,9 @@ std::string shown(const QStringList& names)
 
 // The folder answers how it folds whatever names it lists first: on exFAT
 // "ß.txt" is not found as "SS.TXT", nor "ı.txt" as "I.TXT", "ǅ.txt" as
-// "Ǆ.TXT", "İ" as "i̇" or "ẞ" as "ß", yet the folder folds letter case.
+// "Ǆ.TXT", "İ" as "i̇" or "ẞ" as "ß", yet the folder folds letter case. A
+// folder without a name of ASCII letters, in a folder whose name has none
+// either, is answered by the nearest name above that has them.
 TEST(CaseFoldingTest, AFolderAnswersHowItFoldsWhateverNamesItListsFirst)
 {
     const QList<QStringList> listings {
@@ -83,8 +91,8 @@ TEST(CaseFoldingTest, AFolderAnswersHowItFoldsWhateverNamesItListsFirst)
         for (const Fold fold : { Fold::none, Fold::letterCase, Fold::unicode }) {
             SCOPED_TRACE(shown(names) + ", folding " + std::to_string(int(fold)));
             const CaseFolding::ScopedLookups staged(StagedFolder { names, fold }.lookups());
-            EXPECT_EQ(CaseFolding().foldOf(QStringLiteral("/card/Folder")), fold);
-            EXPECT_EQ(CaseFolding().foldOf(QStringLiteral("/card/Folder/not yet made")), fold);
+            EXPECT_EQ(CaseFolding().foldOf(StagedFolder::inner), fold);
+            EXPECT_EQ(CaseFolding().foldOf(StagedFolder::inner + QStringLiteral("/not yet made")), fold);
         }
     }
 }
@@ -103,7 +111,7 @@ TEST(CaseFoldingTest, AFolderAnswersHowItFoldsForEveryListing)
     }
     const auto answer = [](const QStringList& names, Fold fold) {
         const CaseFolding::ScopedLookups staged(StagedFolder { names, fold }.lookups());
-        return CaseFolding().foldOf(QStringLiteral("/card/Folder"));
+        return CaseFolding().foldOf(StagedFolder::inner);
     };
     for (int round = 0; round < 2000; ++round) {
         QStringList names;
