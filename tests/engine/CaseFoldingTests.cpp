@@ -4,6 +4,7 @@
 #include "engine/TakenPaths.h"
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,14 @@ struct StagedFolder {
     }
 };
 
+// A fresh seed each run; BF_FOLDING_SEED replays the one a failure printed.
+quint32 seed()
+{
+    bool given = false;
+    const quint32 replayed = qEnvironmentVariable("BF_FOLDING_SEED").toUInt(&given);
+    return given ? replayed : std::random_device {}();
+}
+
 std::string shown(const QStringList& names)
 {
     return names.join(QStringLiteral(" | ")).toStdString();
@@ -97,12 +106,12 @@ TEST(CaseFoldingTest, AFolderAnswersHowItFoldsWhateverNamesItListsFirst)
     }
 }
 
-// The same for every listing: random names of letters that fold in some
-// way, some way or none, in random order. Prints the seed and the shortest
-// failing listing.
+// The same for every listing: random names of letters that both folds take
+// for one, that only Unicode does, or that neither does, on each kind of
+// disk. Prints the seed and the shortest failing listing.
 TEST(CaseFoldingTest, AFolderAnswersHowItFoldsForEveryListing)
 {
-    const quint32 seed = std::random_device {}();
+    const quint32 seed = ::seed();
     std::mt19937 random(seed);
     QStringList letters = alone;
     for (const QList<QStringList>* classes : { &letterPairs, &unicodeOnly }) {
@@ -183,7 +192,7 @@ TEST(CaseFoldingTest, EachFoldTakesForOneWhatItsDiskDoes)
 // them. Prints the seed and the shortest failing name.
 TEST(CaseFoldingTest, EveryRespellingHasTheKeyOfItsName)
 {
-    const quint32 seed = std::random_device {}();
+    const quint32 seed = ::seed();
     std::mt19937 random(seed);
     // A name as a list of letters, each respelled within its class or kept.
     struct Letter {
