@@ -409,39 +409,38 @@ TEST_F(FileValidationUtilTest, TheFileItselfUnderAnotherSpellingAndOtherItemsOnD
             { { "x.txt", "A.txt" }, { "y.txt", "a.txt" }, { "z.txt", "A 2.TXT" } }, { "A.txt", "a 2.txt", "A 2 2.TXT" } },
         { "two targets that differ in case only, folder that does not fold", {}, Fold::none,
             { { "x.txt", "A.txt" }, { "y.txt", "a.txt" } }, { "A.txt", "a.txt" } },
-        // Unicode folds the Kelvin sign to an ASCII "k", "ß" to "ss", "ǅ" to
-        // "ǆ" and a decomposed accent to the composed one; the letter pairs of
-        // exFAT keep each of them apart, and fold "é" to "É" as Unicode does.
-        { "a plain name and one that folds to it, Unicode folder", {}, Fold::unicode,
-            { { "x.txt", "K.txt" }, { "y.txt", QString::fromUtf8("\u212A.txt") } }, { "K.txt", QString::fromUtf8("\u212A 2.txt") } },
-        { "a plain name and one that Unicode folds to it, letter-pair folder", {}, Fold::letterCase,
-            { { "x.txt", "K.txt" }, { "y.txt", QString::fromUtf8("\u212A.txt") } }, { "K.txt", QString::fromUtf8("\u212A.txt") } },
-        { "sharp s and double s, Unicode folder", {}, Fold::unicode,
-            { { "x.txt", QString::fromUtf8("\u00DF.txt") }, { "y.txt", "SS.txt" } }, { QString::fromUtf8("\u00DF.txt"), "SS 2.txt" } },
-        { "sharp s and double s, letter-pair folder", {}, Fold::letterCase,
-            { { "x.txt", QString::fromUtf8("\u00DF.txt") }, { "y.txt", "SS.txt" } }, { QString::fromUtf8("\u00DF.txt"), "SS.txt" } },
-        { "a title-case letter and its capital, Unicode folder", {}, Fold::unicode,
-            { { "x.txt", QString::fromUtf8("\u01C5.txt") }, { "y.txt", QString::fromUtf8("\u01C4.txt") } },
-            { QString::fromUtf8("\u01C5.txt"), QString::fromUtf8("\u01C4 2.txt") } },
-        { "a title-case letter and its capital, letter-pair folder", {}, Fold::letterCase,
-            { { "x.txt", QString::fromUtf8("\u01C5.txt") }, { "y.txt", QString::fromUtf8("\u01C4.txt") } },
-            { QString::fromUtf8("\u01C5.txt"), QString::fromUtf8("\u01C4.txt") } },
-        { "a decomposed and a composed accent, Unicode folder", {}, Fold::unicode,
-            { { "x.txt", QString::fromUtf8("e\u0301.txt") }, { "y.txt", QString::fromUtf8("\u00E9.txt") } },
-            { QString::fromUtf8("e\u0301.txt"), QString::fromUtf8("\u00E9 2.txt") } },
-        { "a decomposed and a composed accent, letter-pair folder", {}, Fold::letterCase,
-            { { "x.txt", QString::fromUtf8("e\u0301.txt") }, { "y.txt", QString::fromUtf8("\u00E9.txt") } },
-            { QString::fromUtf8("e\u0301.txt"), QString::fromUtf8("\u00E9.txt") } },
-        { "an accented letter and its capital, letter-pair folder", {}, Fold::letterCase,
-            { { "x.txt", QString::fromUtf8("\u00E9.txt") }, { "y.txt", QString::fromUtf8("\u00C9.txt") } },
-            { QString::fromUtf8("\u00E9.txt"), QString::fromUtf8("\u00C9 2.txt") } },
         // The folder "é" is no other spelling of the file "É" decomposed: the move meets it.
         { "a decomposed name respelled to the composed name of a folder beside it, letter-pair folder",
             [&] { mkdir(QStringLiteral("dir/\u00E9")); }, Fold::letterCase, { { QString::fromUtf8("E\u0301"), QString::fromUtf8("\u00E9") } },
             { QString::fromUtf8("\u00E9 2") } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+    // Two targets spelled otherwise: Unicode folds the Kelvin sign to an ASCII
+    // "k", "ß" to "ss", "ǅ" to "ǆ" and a decomposed accent to the composed
+    // one, where exFAT's letter pairs keep each apart; both fold "é" to "É".
+    struct Spellings {
+        const char* what;
+        const char* first;
+        const char* second;
+        bool letterPairsFold;
+    };
+    const Spellings spellings[] = {
+        { "a plain name and the Kelvin sign", "K", "\u212A", false },
+        { "sharp s and double s", "\u00DF", "SS", false },
+        { "a title-case letter and its capital", "\u01C5", "\u01C4", false },
+        { "a decomposed and a composed accent", "e\u0301", "\u00E9", false },
+        { "an accented letter and its capital", "\u00E9", "\u00C9", true },
+    };
+    QList<Case> all(std::cbegin(cases), std::cend(cases));
+    for (const Spellings& pair : spellings) {
+        const QString first = QString::fromUtf8(pair.first);
+        const QString second = QString::fromUtf8(pair.second);
+        all << Case { pair.what, {}, Fold::unicode, { { "x.txt", first + ".txt" }, { "y.txt", second + ".txt" } },
+            { first + ".txt", second + " 2.txt" } };
+        all << Case { pair.what, {}, Fold::letterCase, { { "x.txt", first + ".txt" }, { "y.txt", second + ".txt" } },
+            { first + ".txt", second + (pair.letterPairsFold ? " 2.txt" : ".txt") } };
+    }
+    for (const Case& c : std::as_const(all)) {
+        SCOPED_TRACE(std::string(c.label) + ", folding " + std::to_string(int(c.fold)));
         for (const auto& [from, to] : c.moves)
             touch(QStringLiteral("dir/") + from);
         if (c.disk)
