@@ -228,7 +228,7 @@ private:
                 return false;
         }
         const QString part = path.left(end);
-        return part.size() != place.size() && CaseFolding::folded(part) == CaseFolding::folded(place) && m_folding.areOneEntry(place, part);
+        return part.size() != place.size() && m_folding.areOneEntry(place, part);
     }
 
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.
