@@ -2,7 +2,9 @@
 #include "engine/CaseFolding.h"
 
 #include "core/CanonicalText.h"
+#include "core/IcuString.h"
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 
 #include <QFile>
 #include <QSet>
@@ -11,7 +13,10 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 namespace {
@@ -22,17 +27,46 @@ CaseFolding::Lookups& installed()
     return current;
 }
 
-// The name with the case of its letters changed, or none when it has no
-// letter whose case can change.
-std::optional<QString> otherSpelling(const QString& name)
+// The name with the case of its ASCII letters changed, or none when it has
+// none: every folder that folds case finds the name so, and no other does.
+// Other letters are no test: exFAT keeps "ß" and "SS", "ı" and "I" apart.
+std::optional<QString> otherAsciiSpelling(const QString& name)
 {
-    const QString upper = name.toUpper();
-    if (upper != name)
-        return upper;
-    const QString lower = name.toLower();
-    if (lower != name)
-        return lower;
-    return std::nullopt;
+    const auto isLower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    const bool toUpper = std::any_of(name.cbegin(), name.cend(), isLower);
+    if (!toUpper && std::none_of(name.cbegin(), name.cend(), isUpper))
+        return std::nullopt;
+    QString other = name;
+    for (QChar& c : other) {
+        if (toUpper && isLower(c))
+            c = QChar(c.unicode() - (u'a' - u'A'));
+        else if (!toUpper && isUpper(c))
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return other;
+}
+
+// The unit as the letter table of an exFAT card uppercases it: a letter
+// becomes its simple uppercase where the two are a pair (the uppercase
+// lowercases back to it; final sigma too) and both had case by Unicode 5.0.
+// So "ı", "ſ", "µ" and "ǅ" keep entries of their own, and so do letters given
+// case later. Units of characters beyond 16 bits stay as they are.
+char16_t upcased(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit - (u'a' - u'A')) : unit;
+    if (QChar::isSurrogate(unit))
+        return unit;
+    const UChar32 upper = u_toupper(unit);
+    if (upper == UChar32(unit) || (u_tolower(upper) != UChar32(unit) && unit != 0x03C2))
+        return unit;
+    const auto byUnicode5 = [](UChar32 c) {
+        UVersionInfo age;
+        u_charAge(c, age);
+        return age[0] < 5 || (age[0] == 5 && age[1] == 0);
+    };
+    return byUnicode5(unit) && byUnicode5(upper) ? char16_t(upper) : unit;
 }
 
 } // namespace
@@ -57,12 +91,22 @@ CaseFolding::Lookups CaseFolding::systemLookups()
         errno = 0;
         while (const dirent* entry = ::readdir(directory)) {
             const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
+            // A name that does not decode cannot be looked up under another spelling.
+            if (name != "." && name != ".." && QFile::encodeName(QFile::decodeName(name)) == name)
                 names << QFile::decodeName(name);
         }
         const bool complete = errno == 0;
         ::closedir(directory);
         return complete ? std::optional(names) : std::nullopt;
+    };
+    system.casefolded = [](const QString& folder) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        const bool casefolded = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+        ::close(fd);
+        return casefolded;
     };
     return system;
 }
@@ -74,6 +118,8 @@ CaseFolding::ScopedLookups::ScopedLookups(Lookups replacement)
         installed().finds = std::move(replacement.finds);
     if (replacement.names)
         installed().names = std::move(replacement.names);
+    if (replacement.casefolded)
+        installed().casefolded = std::move(replacement.casefolded);
 }
 
 CaseFolding::ScopedLookups::~ScopedLookups()
@@ -81,46 +127,71 @@ CaseFolding::ScopedLookups::~ScopedLookups()
     installed() = m_previous;
 }
 
-QString CaseFolding::folded(const QString& name)
+QString CaseFolding::folded(const QString& name, Fold fold)
 {
-    return CanonicalText::nfc(CanonicalText::nfc(name).toCaseFolded());
+    switch (fold) {
+    case Fold::none:
+        return name;
+    case Fold::letterCase: {
+        QString upper = name;
+        for (QChar& c : upper)
+            c = QChar(upcased(c.unicode()));
+        return upper;
+    }
+    case Fold::unicode:
+        // Plain ASCII folds to its small letters under Unicode too.
+        if (String::isAscii(name))
+            return name.toLower();
+        break;
+    }
+    icu::UnicodeString text = IcuString::toIcu(CanonicalText::nfc(name));
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    return CanonicalText::nfc(IcuString::fromIcu(text));
 }
 
-std::optional<bool> CaseFolding::answerOf(const QString& folder)
+std::optional<CaseFolding::Fold> CaseFolding::answerOf(const QString& folder)
 {
     const Lookups& lookups = installed();
     const std::optional<QStringList> names = lookups.names(folder);
     if (!names)
         return std::nullopt;
+    if (lookups.casefolded(folder))
+        return Fold::unicode;
+    const auto foldsBy = [](bool finds) { return finds ? Fold::letterCase : Fold::none; };
     const QSet<QString> listed(names->cbegin(), names->cend());
     // A name it lists, looked up under a spelling it does not list.
     for (const QString& name : *names) {
-        const std::optional<QString> other = otherSpelling(name);
+        const std::optional<QString> other = otherAsciiSpelling(name);
         if (other && !listed.contains(*other))
-            return lookups.finds(folder, *other);
+            return foldsBy(lookups.finds(folder, *other));
     }
-    // No name to try: the folder's own name, in the folder above it.
-    const QString parent = String::stringByDeletingLastPathComponent(folder);
-    const std::optional<QString> other = otherSpelling(String::lastPathComponent(folder));
-    if (!other || parent == folder || parent.isEmpty())
-        return false;
-    const std::optional<QStringList> siblings = lookups.names(parent);
-    if (!siblings || siblings->contains(*other))
-        return false;
-    return lookups.finds(parent, *other);
+    // No name to try: the folder's own name, in the folder above it, or
+    // else the nearest name above that has ASCII letters.
+    for (QString at = folder;;) {
+        const QString parent = String::stringByDeletingLastPathComponent(at);
+        if (parent == at || parent.isEmpty())
+            return Fold::none;
+        if (const std::optional<QString> other = otherAsciiSpelling(String::lastPathComponent(at))) {
+            const std::optional<QStringList> siblings = lookups.names(parent);
+            if (!siblings || siblings->contains(*other))
+                return Fold::none;
+            return foldsBy(lookups.finds(parent, *other));
+        }
+        at = parent;
+    }
 }
 
-bool CaseFolding::foldsCase(const QString& folder)
+CaseFolding::Fold CaseFolding::foldOf(const QString& folder)
 {
     QMutexLocker lock(&m_mutex);
     const auto known = m_folds.constFind(folder);
     if (known != m_folds.cend())
         return *known;
     // A folder still to be made lies on the file system of the nearest one above it.
-    bool folds = false;
+    Fold fold = Fold::none;
     for (QString at = folder; !at.isEmpty();) {
-        if (const std::optional<bool> answer = answerOf(at)) {
-            folds = *answer;
+        if (const std::optional<Fold> answer = answerOf(at)) {
+            fold = *answer;
             break;
         }
         const QString parent = String::stringByDeletingLastPathComponent(at);
@@ -128,8 +199,8 @@ bool CaseFolding::foldsCase(const QString& folder)
             break;
         at = parent;
     }
-    m_folds.insert(folder, folds);
-    return folds;
+    m_folds.insert(folder, fold);
+    return fold;
 }
 
 bool CaseFolding::areOtherSpellings(const QString& a, const QString& b)
@@ -158,13 +229,16 @@ bool CaseFolding::areOneEntry(const QString& a, const QString& b)
         return a.lastIndexOf(QLatin1Char('/')) >= 0;
     if (!areOtherSpellings(a, b))
         return false;
-    // Each component spelled otherwise is found so only in a folder that folds case.
+    // Each component spelled otherwise is found so only in a folder that folds it so.
     const QList<QStringView> partsA = QStringView(a).split(QLatin1Char('/'));
     const QList<QStringView> partsB = QStringView(b).split(QLatin1Char('/'));
     qsizetype start = 0;
     for (qsizetype k = 0; k < partsA.size(); ++k) {
-        if (partsA[k] != partsB[k] && !foldsCase(start <= 1 ? QStringLiteral("/") : a.left(start - 1)))
-            return false;
+        if (partsA[k] != partsB[k]) {
+            const Fold fold = foldOf(start <= 1 ? QStringLiteral("/") : a.left(start - 1));
+            if (fold == Fold::none || folded(partsA[k].toString(), fold) != folded(partsB[k].toString(), fold))
+                return false;
+        }
         start += partsA[k].size() + 1;
     }
     return true;

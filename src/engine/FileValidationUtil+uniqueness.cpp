@@ -5,6 +5,7 @@
 #include "core/HashSort.h"
 #include "core/Preference.h"
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
@@ -214,8 +215,20 @@ private:
     {
         if (isInside(path, place))
             return true;
-        return path.size() > place.size() && path.at(place.size()) == QLatin1Char('/')
-            && path.startsWith(place, Qt::CaseInsensitive) && m_folding.areOneEntry(place, path.left(place.size()));
+        if (path.size() > place.size() && path.at(place.size()) == QLatin1Char('/') && path.startsWith(place, Qt::CaseInsensitive))
+            return m_folding.areOneEntry(place, path.left(place.size()));
+        // Unicode folding also takes spellings of other lengths for one ("ß"
+        // and "SS", a decomposed accent and the composed one): the part of
+        // the path as deep as the place, where either holds other letters.
+        if (String::isAscii(place) && String::isAscii(path))
+            return false;
+        qsizetype end = -1;
+        for (qsizetype depth = place.count(QLatin1Char('/')); depth >= 0; --depth) {
+            if ((end = path.indexOf(QLatin1Char('/'), end + 1)) < 0)
+                return false;
+        }
+        const QString part = path.left(end);
+        return part.size() != place.size() && m_folding.areOneEntry(place, part);
     }
 
     // Calls `work(i, asker)` for every file, on all cores; false when cancelled.

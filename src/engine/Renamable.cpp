@@ -99,8 +99,9 @@ QString moveBesideTakenTarget(File& file, const QString& source, const QString& 
     // on disk, or, since some folding file systems give each spelling its own
     // inode, a folder that says the two names are one entry. A hard link
     // under another name is an item of its own: no park is tried for it.
-    const bool itself = CaseFolding::areOtherSpellings(source, target)
-        && (DiskMove::isSameItem(source, target) || CaseFolding().areOneEntry(source, target));
+    std::optional<CaseFolding> asked;
+    const auto areOneEntry = [&] { return (options.caseFolding ? *options.caseFolding : asked.emplace()).areOneEntry(source, target); };
+    const bool itself = CaseFolding::areOtherSpellings(source, target) && (DiskMove::isSameItem(source, target) || areOneEntry());
     if (itself && renameInPlace(file, source, target, options))
         return target;
     const FileRenameError taken = FileRenameError::targetAlreadyExists(QUrl::fromLocalFile(target));

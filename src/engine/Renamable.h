@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class CaseFolding;
+
 // Carries one file's new name out on disk.
 namespace Renamable {
 
@@ -27,6 +29,9 @@ struct Options {
     // The home folder and mounted volumes, never removed as emptied: read
     // once for the options of a run, not once for each file that leaves a folder.
     DirectoryRoots roots = DirectoryRoots::fromMachine();
+    // How the folders of the run fold, each asked once; where none is
+    // given, a folder is asked at each move that needs it.
+    CaseFolding* caseFolding = nullptr;
 };
 
 // Throws FileRenameError when the item at the file's place is not the listed

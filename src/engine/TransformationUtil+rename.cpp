@@ -69,6 +69,7 @@ public:
         m_options.keepFolder = [this](const QString& folder) { return keepsFolder(folder); };
         m_options.createdFolders = &m_context.createdFolders;
         m_options.strandedReports = &m_context.strandedReports;
+        m_options.caseFolding = &m_caseFolding;
     }
 
     const Renamable::Options& options() const { return m_options; }

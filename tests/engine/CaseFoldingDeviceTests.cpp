@@ -56,9 +56,9 @@ private:
     // The entry of the folder whose name folds as the path's does; empty when none.
     QString entryFor(const QString& path) const
     {
-        const QString wanted = CaseFolding::folded(path.mid(m_folder.size() + 1));
+        const QString wanted = CaseFolding::folded(path.mid(m_folder.size() + 1), CaseFolding::Fold::letterCase);
         for (const QString& name : QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (CaseFolding::folded(name) == wanted)
+            if (CaseFolding::folded(name, CaseFolding::Fold::letterCase) == wanted)
                 return m_folder + QLatin1Char('/') + name;
         }
         return {};
@@ -227,6 +227,74 @@ protected:
         EXPECT_TRUE(delegate->questions[0].messageText.contains(QStringLiteral("swapped.txt")))
             << delegate->questions[0].messageText.toStdString();
     }
+
+    struct CardCase {
+        const char* what;
+        bool autoResolve;
+        QStringList files; // made in the case's folder in this order: the card lists the last made first
+        QList<std::pair<QString, QString>> rows; // source → new path
+        QHash<QString, QString> shown; // by source, where it differs from its new path: where it is shown, or its error
+        std::string after; // the case's folder after the run
+    };
+    // Each case in every list order, in a folder of its own on the card: the
+    // preview shows each row's new path or error, and the run puts every item
+    // where its row shows it, spelled so.
+    void expectRowsEndAsShownOnTheCard(const QList<CardCase>& cases)
+    {
+        int round = 0;
+        for (const CardCase& c : cases) {
+            setPreference(PreferenceKey::autoResolveDuplicates, c.autoResolve);
+            QList<qsizetype> order;
+            for (qsizetype k = 0; k < c.rows.size(); ++k)
+                order << k;
+            do {
+                QStringList listed;
+                for (const qsizetype k : std::as_const(order))
+                    listed << c.rows[k].first;
+                SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
+                const QString base = QStringLiteral("card/%1/").arg(++round);
+                for (const QString& file : c.files)
+                    touch(base + file, file.toUtf8());
+                QList<File> files;
+                for (const qsizetype k : std::as_const(order))
+                    files << fileTo(base + c.rows[k].first, base + c.rows[k].second);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                QList<File> toRename;
+                QStringList shown;
+                QHash<QString, QByteArray> contents; // by where a file is shown
+                for (qsizetype n = 0; n < files.size(); ++n) {
+                    const auto& [source, target] = c.rows[order[n]];
+                    const QString expected = c.shown.value(source, target);
+                    const bool refused = expected.startsWith(QStringLiteral("Not renamed")) || expected == FileValidationUtil::Message::alreadyExists;
+                    EXPECT_EQ(texts(files[n].validation.errors), refused ? expected.toStdString() : "") << source.toStdString();
+                    if (refused)
+                        continue;
+                    EXPECT_EQ(files[n].transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
+                    EXPECT_EQ(files[n].validation.warnings.isEmpty(), expected == target) << source.toStdString() << ": " << texts(files[n].validation.warnings);
+                    toRename << files[n];
+                    shown << expected;
+                    if (c.files.contains(source))
+                        contents.insert(expected, source.toUtf8());
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalErrors, 0);
+                EXPECT_EQ(result.totalSuccess, toRename.size());
+                EXPECT_EQ(entriesOf(base), c.after);
+                // Each item under the name shown, spelled so, its folders as the rows spell them.
+                for (const QString& at : std::as_const(shown)) {
+                    EXPECT_TRUE(exists(base + at)) << at.toStdString();
+                    EXPECT_TRUE(QDir(path(base + String::stringByDeletingLastPathComponent(at))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                    .contains(String::lastPathComponent(at)))
+                        << at.toStdString() << " is spelled otherwise";
+                }
+                for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+                    EXPECT_EQ(content(base + it.key()), *it) << it.key().toStdString();
+            } while (std::next_permutation(order.begin(), order.end()));
+        }
+    }
 };
 
 TEST_F(CaseFoldingDeviceTest, AMoveIsCheckedByWhatMovedOnDiskAndOnARealExfatImage)
@@ -256,6 +324,35 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnAStagedFuseExfatFolderKeepsTheNam
         FoldingFolderStage stage(path(folder));
         expectCaseOnlyRenamesInPlace(folder);
     }
+}
+
+// The run asks a folder how it folds once, not once for each file: on exFAT
+// through FUSE every case-only rename meets its own entry under the other
+// spelling, and each asking reads the whole folder.
+TEST_F(CaseFoldingDeviceTest, ARunAsksAStagedFuseExfatFolderHowItFoldsOnce)
+{
+    mkdir(QStringLiteral("card"));
+    FoldingFolderStage stage(path(QStringLiteral("card")));
+    QHash<QString, int> asked;
+    QMutex mutex;
+    const CaseFolding::ScopedLookups counted({ {}, [&](const QString& folder) {
+                                                  QMutexLocker lock(&mutex);
+                                                  ++asked[folder];
+                                                  return CaseFolding::systemLookups().names(folder);
+                                              },
+        {} });
+    QList<File> files;
+    for (int k = 0; k < 20; ++k) {
+        const QString name = QStringLiteral("card/f%1.txt").arg(k);
+        touch(name);
+        files << fileTo(name, name.toUpper().replace(QStringLiteral("CARD/"), QStringLiteral("card/")));
+    }
+    const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+    EXPECT_EQ(result.totalSuccess, 20);
+    EXPECT_EQ(entriesOf(QStringLiteral("card")).substr(0, 15), "F0.TXT F1.TXT F");
+    EXPECT_EQ(asked.value(path(QStringLiteral("card"))), 1);
+    waitForExecutors();
 }
 
 TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnARealExfatImageKeepsTheName)
@@ -802,15 +899,7 @@ TEST_F(CaseFoldingDeviceTest, AFolderRespelledWithItsItemsAndAFolderCountedAgain
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
-    struct Case {
-        const char* what;
-        bool autoResolve;
-        QStringList files; // made in the case's folder
-        QList<std::pair<QString, QString>> rows; // source → new path
-        QHash<QString, QString> shown; // by source, where it differs from its new path: where it is shown, or its error
-        std::string after; // the case's folder after the run
-    };
-    const Case cases[] = {
+    const QList<CardCase> cases {
         { "a folder and its file", true, { "k/x.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } }, {}, "K" },
         { "a folder and its subfolder", true, { "k/ab/in" }, { { "k", "K" }, { "k/ab", "K/Ab" } }, {}, "K" },
         { "a folder, its subfolder and a file in it", true, { "k/ab/z.txt" },
@@ -820,58 +909,93 @@ TEST_F(CaseFoldingDeviceTest, AFolderRespelledWithItsItemsAndAFolderCountedAgain
         { "a folder refused against a folder on the card", false, { "K/x.txt", "a/in" }, { { "a", "k" }, { "K/x.txt", "K/y.txt" } },
             { { "a", FileValidationUtil::Message::alreadyExists } }, "K a" },
     };
-    int round = 0;
-    for (const Case& c : cases) {
-        setPreference(PreferenceKey::autoResolveDuplicates, c.autoResolve);
-        QList<qsizetype> order;
-        for (qsizetype k = 0; k < c.rows.size(); ++k)
-            order << k;
-        do {
-            QStringList listed;
-            for (const qsizetype k : std::as_const(order))
-                listed << c.rows[k].first;
-            SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
-            const QString base = QStringLiteral("card/%1/").arg(++round);
-            for (const QString& file : c.files)
-                touch(base + file, file.toUtf8());
-            QList<File> files;
-            for (const qsizetype k : std::as_const(order))
-                files << fileTo(base + c.rows[k].first, base + c.rows[k].second);
-            FileValidationUtil::validateFiles(files);
-            FileValidationUtil::validateUniquenessInterruptable(files);
-            QList<File> toRename;
-            QStringList shown;
-            QHash<QString, QByteArray> contents; // by where a file is shown
-            for (qsizetype n = 0; n < files.size(); ++n) {
-                const auto& [source, target] = c.rows[order[n]];
-                const QString expected = c.shown.value(source, target);
-                const bool refused = expected.startsWith(QStringLiteral("Not renamed")) || expected == FileValidationUtil::Message::alreadyExists;
-                EXPECT_EQ(texts(files[n].validation.errors), refused ? expected.toStdString() : "") << source.toStdString();
-                if (refused)
-                    continue;
-                EXPECT_EQ(files[n].transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
-                EXPECT_EQ(files[n].validation.warnings.isEmpty(), expected == target) << source.toStdString() << ": " << texts(files[n].validation.warnings);
-                toRename << files[n];
-                shown << expected;
-                if (c.files.contains(source))
-                    contents.insert(expected, source.toUtf8());
-            }
-            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+    expectRowsEndAsShownOnTheCard(cases);
+    waitForExecutors();
+}
 
-            EXPECT_EQ(result.status, RenameContext::Status::done);
-            EXPECT_EQ(result.totalErrors, 0);
-            EXPECT_EQ(result.totalSuccess, toRename.size());
-            EXPECT_EQ(entriesOf(base), c.after);
-            // Each item under the name shown, spelled so, its folders as the rows spell them.
-            for (const QString& at : std::as_const(shown)) {
-                EXPECT_TRUE(exists(base + at)) << at.toStdString();
-                EXPECT_TRUE(QDir(path(base + String::stringByDeletingLastPathComponent(at))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
-                                .contains(String::lastPathComponent(at)))
-                    << at.toStdString() << " is spelled otherwise";
-            }
-            for (auto it = contents.cbegin(); it != contents.cend(); ++it)
-                EXPECT_EQ(content(base + it.key()), *it) << it.key().toStdString();
-        } while (std::next_permutation(order.begin(), order.end()));
+// The card folds letter case whatever name it lists first: exFAT keeps "ß"
+// and "SS", "ı" and "I", "ǅ" and "Ǆ", "İ" and "i̇", "ẞ" and "ß" apart, yet "G"
+// is "g" there. So a new path through another spelling of a folder that
+// leaves is refused beside any of them, a case-only rename or a folder
+// respelled with its file moves onto its own entry; and a decomposed name
+// respelled to the composed name of a folder beside it meets that folder,
+// which the card keeps apart from it, so it is shown with the counter the
+// run gives it. In every list order.
+TEST_F(CaseFoldingDeviceTest, RowsEndAsShownWhateverNamesTheCardListsFirstOnARealExfatImage)
+{
+    using FileValidationUtil::Message::folderLeavesUnderAnotherSpelling;
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QList<CardCase> cases {
+        { "through the folder that leaves, dotless i first", true, { "x.txt", "g/in", "\u0131.txt" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
+            { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } }, "n x.txt \u0131.txt" },
+        { "through the folder that leaves, capital sharp s first", true, { "x.txt", "g/in", "\u1E9E" }, { { "x.txt", "G/a.txt" }, { "g", "n" } },
+            { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } }, "n x.txt \u1E9E" },
+        { "a case-only rename, sharp s first", true, { "abc.txt", "\u00DF.txt" }, { { "abc.txt", "ABC.txt" } }, {}, "ABC.txt \u00DF.txt" },
+        { "a case-only rename without counters, dotted capital I first", false, { "abc.txt", "\u0130" }, { { "abc.txt", "Abc.txt" } }, {},
+            "Abc.txt \u0130" },
+        { "a folder and its file respelled, title-case letter first", true, { "k/x.txt", "\u01C5.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } },
+            {}, "K \u01C5.txt" },
+        { "a decomposed name respelled to the composed name of a folder beside it", true, { "\u00E9/in", "E\u0301" }, { { "E\u0301", "\u00E9" } },
+            { { "E\u0301", "\u00E9 2" } }, "\u00E9 \u00E9 2" },
+    };
+    expectRowsEndAsShownOnTheCard(cases);
+    waitForExecutors();
+}
+
+// The letter pairs the plan folds by are the card's, letter by letter: for
+// every letter of the basic plane and each of its other cases, the card finds
+// a file under the other spelling exactly where the plan takes the two for one
+// entry; it finds no decomposed spelling under the composed one, and no
+// letter beyond the basic plane under another case. A folder that lists only
+// such names answers that it folds letter case, also in a folder whose name
+// has no ASCII letter.
+TEST_F(CaseFoldingDeviceTest, ThePlanFoldsLettersAsTheCardDoesOnARealExfatImage)
+{
+    using Fold = CaseFolding::Fold;
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    QStringList differ;
+    int folder = 0;
+    const auto check = [&](const QString& name, const QStringList& others) {
+        const QString base = QStringLiteral("card/letters/%1/").arg(++folder);
+        touch(base + name);
+        for (const QString& other : others) {
+            const bool found = QFileInfo::exists(path(base + other));
+            if (found != (CaseFolding::folded(name, Fold::letterCase) == CaseFolding::folded(other, Fold::letterCase)))
+                differ << QStringLiteral("%1 %2 %3").arg(name, found ? QStringLiteral("is found as") : QStringLiteral("is not found as"), other);
+        }
+    };
+    for (char16_t unit = 0x80; unit < 0xFFFE; ++unit) {
+        if (QChar::isSurrogate(unit))
+            continue;
+        const QString letter(QChar { unit });
+        QStringList others;
+        for (const QString& other : { letter.toUpper(), letter.toLower(), QString(QChar(unit).toUpper()), QString(QChar(unit).toLower()),
+                 QString(QChar(unit).toTitleCase()), letter.toCaseFolded() }) {
+            if (other != letter && !others.contains(other))
+                others << other;
+        }
+        if (!others.isEmpty())
+            check(letter, others);
+    }
+    check(QStringLiteral("\u00E9"), { QStringLiteral("e\u0301"), QStringLiteral("E\u0301") });
+    check(QStringLiteral("e\u0301"), { QStringLiteral("\u00E9"), QStringLiteral("\u00C9"), QStringLiteral("E\u0301") });
+    check(QStringLiteral("\U00010428"), { QStringLiteral("\U00010400") });
+    EXPECT_TRUE(differ.isEmpty()) << differ.size() << " letters differ: " << differ.mid(0, 20).join(QStringLiteral("; ")).toStdString();
+
+    for (const QString& only : { QStringLiteral("\u00DF.txt"), QStringLiteral("\u0131.txt"), QStringLiteral("\u01C5.txt"), QStringLiteral("\u0130"),
+             QStringLiteral("\u1E9E"), QStringLiteral("\u00DF") }) {
+        const QString base = QStringLiteral("card/only %1").arg(++folder);
+        touch(base + QLatin1Char('/') + only);
+        EXPECT_EQ(CaseFolding().foldOf(path(base)), Fold::letterCase) << only.toStdString();
+        // Below a folder whose name has no ASCII letter either.
+        touch(base + QStringLiteral("/\u65E5\u672C/") + only);
+        EXPECT_EQ(CaseFolding().foldOf(path(base + QStringLiteral("/\u65E5\u672C"))), Fold::letterCase) << only.toStdString();
     }
     waitForExecutors();
 }

@@ -381,35 +381,66 @@ TEST_F(FileValidationUtilTest, TheFileItselfUnderAnotherSpellingAndOtherItemsOnD
                       QFile::encodeName(path(QString::fromLatin1(to))).constData()),
             0);
     };
-    // A folder that folds: any other spelling of a listed name is found.
-    const CaseFolding::Lookups folding { [](const QString&, const QString&) { return true; },
-        [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); } };
+    // A folder that folds: any other spelling of a listed name is found; by
+    // Unicode where it carries the case-folding attribute, else by letter pairs.
+    using Fold = CaseFolding::Fold;
+    const auto folding = [](Fold fold) {
+        return CaseFolding::Lookups { [](const QString&, const QString&) { return true; },
+            [](const QString&) { return std::optional(QStringList { QStringLiteral("x.txt") }); },
+            [fold](const QString&) { return fold == Fold::unicode; } };
+    };
     struct Case {
         const char* label;
         std::function<void()> disk;
-        bool folds;
+        Fold fold;
         QList<std::pair<QString, QString>> moves;
         QStringList expected; // the names the moves get, in order
     };
     const Case cases[] = {
-        { "a hard link under another name is an item of its own", [&] { hardLink("dir/h1.txt", "dir/h2.txt"); }, false,
+        { "a hard link under another name is an item of its own", [&] { hardLink("dir/h1.txt", "dir/h2.txt"); }, Fold::none,
             { { "h1.txt", "h2.txt" } }, { "h2 2.txt" } },
-        { "case only, one inode for both spellings, folding folder", [&] { hardLink("dir/abc.txt", "dir/ABC.txt"); }, true,
+        { "case only, one inode for both spellings, folding folder", [&] { hardLink("dir/abc.txt", "dir/ABC.txt"); }, Fold::letterCase,
             { { "abc.txt", "ABC.txt" } }, { "ABC.txt" } },
-        { "case only, each spelling its own inode, folding folder", [&] { touch(QStringLiteral("dir/ABC.txt")); }, true,
+        { "case only, each spelling its own inode, folding folder", [&] { touch(QStringLiteral("dir/ABC.txt")); }, Fold::letterCase,
             { { "abc.txt", "ABC.txt" } }, { "ABC.txt" } },
-        { "case only onto a hard link, folder that does not fold", [&] { hardLink("dir/abc.txt", "dir/ABC.txt"); }, false,
+        { "case only onto a hard link, folder that does not fold", [&] { hardLink("dir/abc.txt", "dir/ABC.txt"); }, Fold::none,
             { { "abc.txt", "ABC.txt" } }, { "ABC 2.txt" } },
-        { "two targets that differ in case only, folding folder", {}, true,
+        { "two targets that differ in case only, folding folder", {}, Fold::letterCase,
             { { "x.txt", "A.txt" }, { "y.txt", "a.txt" }, { "z.txt", "A 2.TXT" } }, { "A.txt", "a 2.txt", "A 2 2.TXT" } },
-        { "two targets that differ in case only, folder that does not fold", {}, false,
+        { "two targets that differ in case only, folder that does not fold", {}, Fold::none,
             { { "x.txt", "A.txt" }, { "y.txt", "a.txt" } }, { "A.txt", "a.txt" } },
-        // The Kelvin sign folds to an ASCII "k": a name of its own kind meets a plain one.
-        { "a plain name and one that folds to it, folding folder", {}, true,
-            { { "x.txt", "K.txt" }, { "y.txt", QString::fromUtf8("\u212A.txt") } }, { "K.txt", QString::fromUtf8("\u212A 2.txt") } },
+        // The folder "é" is no other spelling of the file "É" decomposed: the move meets it.
+        { "a decomposed name respelled to the composed name of a folder beside it, letter-pair folder",
+            [&] { mkdir(QStringLiteral("dir/\u00E9")); }, Fold::letterCase, { { QString::fromUtf8("E\u0301"), QString::fromUtf8("\u00E9") } },
+            { QString::fromUtf8("\u00E9 2") } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+    // Two targets spelled otherwise: Unicode folds the Kelvin sign to an ASCII
+    // "k", "ß" to "ss", "ǅ" to "ǆ" and a decomposed accent to the composed
+    // one, where exFAT's letter pairs keep each apart; both fold "é" to "É".
+    struct Spellings {
+        const char* what;
+        const char* first;
+        const char* second;
+        bool letterPairsFold;
+    };
+    const Spellings spellings[] = {
+        { "a plain name and the Kelvin sign", "K", "\u212A", false },
+        { "sharp s and double s", "\u00DF", "SS", false },
+        { "a title-case letter and its capital", "\u01C5", "\u01C4", false },
+        { "a decomposed and a composed accent", "e\u0301", "\u00E9", false },
+        { "an accented letter and its capital", "\u00E9", "\u00C9", true },
+    };
+    QList<Case> all(std::cbegin(cases), std::cend(cases));
+    for (const Spellings& pair : spellings) {
+        const QString first = QString::fromUtf8(pair.first);
+        const QString second = QString::fromUtf8(pair.second);
+        all << Case { pair.what, {}, Fold::unicode, { { "x.txt", first + ".txt" }, { "y.txt", second + ".txt" } },
+            { first + ".txt", second + " 2.txt" } };
+        all << Case { pair.what, {}, Fold::letterCase, { { "x.txt", first + ".txt" }, { "y.txt", second + ".txt" } },
+            { first + ".txt", second + (pair.letterPairsFold ? " 2.txt" : ".txt") } };
+    }
+    for (const Case& c : std::as_const(all)) {
+        SCOPED_TRACE(std::string(c.label) + ", folding " + std::to_string(int(c.fold)));
         for (const auto& [from, to] : c.moves)
             touch(QStringLiteral("dir/") + from);
         if (c.disk)
@@ -419,8 +450,8 @@ TEST_F(FileValidationUtilTest, TheFileItselfUnderAnotherSpellingAndOtherItemsOnD
             moved << std::pair { from, to };
         QList<File> files = moves(moved);
         std::optional<CaseFolding::ScopedLookups> staged;
-        if (c.folds)
-            staged.emplace(folding);
+        if (c.fold != Fold::none)
+            staged.emplace(folding(c.fold));
         validateFiles(files);
         validateUniquenessInterruptable(files);
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -623,8 +654,8 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
 // spelling of a folder that leaves, or of where a folder arrives (not where
 // it would have arrived before it took a counter), is refused; a folder and
 // its items respelled by one path rule end as spelled, without a counter
-// against themselves. In every list order; where folders keep spellings
-// apart, every row moves.
+// against themselves. In every list order, whatever name the folder lists
+// first; where folders keep spellings apart, every row moves.
 TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhereFoldersFoldCase)
 {
     using Message::folderArrivesUnderAnotherSpelling;
@@ -647,16 +678,34 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
         { "a folder counted against a folder that stays under another spelling", { "K/x.txt", "a/in" },
             { { "K", "K" }, { "a", "k" }, { "K/x.txt", "K/y.txt" } }, { { "a", "k 2" } } },
     };
-    mkdir(QStringLiteral("folding"));
-    mkdir(QStringLiteral("apart"));
+    // How the case's folder folds, and a name it lists first, which the
+    // question whether it folds must not trust: exFAT keeps "ß" and "SS",
+    // "ı" and "I", "ǅ" and "Ǆ", "İ" and "i", "ẞ" and "ß" apart.
+    struct Stage {
+        const char* what;
+        std::optional<CaseFolding::Fold> fold;
+        const char* listedFirst;
+    };
+    const Stage stages[] = {
+        { "apart", std::nullopt, "" },
+        { "letter pairs", CaseFolding::Fold::letterCase, "" },
+        { "letter pairs, sharp s first", CaseFolding::Fold::letterCase, "\u00DF.txt" },
+        { "letter pairs, dotless i first", CaseFolding::Fold::letterCase, "\u0131.txt" },
+        { "letter pairs, title-case letter first", CaseFolding::Fold::letterCase, "\u01C5.txt" },
+        { "letter pairs, dotted capital I first", CaseFolding::Fold::letterCase, "\u0130" },
+        { "letter pairs, capital sharp s first", CaseFolding::Fold::letterCase, "\u1E9E" },
+        { "Unicode, sharp s first", CaseFolding::Fold::unicode, "\u00DF.txt" },
+    };
     int round = 0;
-    for (const bool folds : { true, false }) {
+    for (const Stage& stage : stages) {
+        const QString root = QStringLiteral("stage %1").arg(&stage - stages);
+        mkdir(root);
         for (const Case& c : cases) {
             QList<qsizetype> order(c.rows.size());
             std::iota(order.begin(), order.end(), 0);
             do {
                 SCOPED_TRACE(QStringLiteral("%1, %2, rows in the order %3")
-                                 .arg(QLatin1String(c.what), QLatin1String(folds ? "folding" : "apart"))
+                                 .arg(QLatin1String(c.what), QLatin1String(stage.what))
                                  .arg([&] {
                                      QStringList texts;
                                      for (const qsizetype k : std::as_const(order))
@@ -664,20 +713,25 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
                                      return texts.join(QStringLiteral(", "));
                                  }())
                                  .toStdString());
-                const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
+                const QString base = QStringLiteral("%1/%2/").arg(root).arg(++round);
+                const QString listedFirst = QString::fromUtf8(stage.listedFirst);
+                if (!listedFirst.isEmpty())
+                    touch(base + listedFirst);
                 for (const QString& file : c.files)
                     touch(base + file);
                 QList<File> files;
                 for (const qsizetype k : std::as_const(order))
                     files << fileTo(base + c.rows[k].first, base + c.rows[k].second);
                 std::optional<StagedFolding> staged;
-                if (folds)
-                    staged.emplace(path(QStringLiteral("folding")));
+                if (stage.fold) {
+                    staged.emplace(path(root), *stage.fold);
+                    staged->listFirst(listedFirst);
+                }
                 validateFiles(files);
                 validateUniquenessInterruptable(files);
                 for (qsizetype n = 0; n < files.size(); ++n) {
                     const auto& [source, target] = c.rows[order[n]];
-                    const QString expected = folds ? c.folding.value(source, target) : target;
+                    const QString expected = stage.fold ? c.folding.value(source, target) : target;
                     const bool refused = expected.startsWith(QStringLiteral("Not renamed"));
                     const File& file = files[n];
                     EXPECT_EQ(QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString(),
@@ -777,5 +831,42 @@ TEST_F(FileValidationUtilTest, APathLongerThanTheSystemTakesIsAnError)
         EXPECT_EQ(files.back().transformed.uniqueSuffix, c.counted ? QStringLiteral(" 2") : QString());
         EXPECT_EQ(files.back().validation.errors, c.error.isEmpty() ? QSet<QString>() : QSet<QString> { c.error });
         EXPECT_TRUE(files.front().validation.errors.isEmpty() || !c.counted);
+    }
+}
+
+// Unicode folding takes spellings of other lengths for one: where folders
+// fold so, "straße" sent to "STRASSE/x" or a decomposed "é" to the composed
+// "é/x" goes inside itself and is refused; by exFAT's letter pairs those are
+// other folders, and the folder moves. In every list order.
+TEST_F(FileValidationUtilTest, AFolderIntoAnotherSpellingOfItselfOfAnotherLengthIsRefusedWhereFoldersFoldByUnicode)
+{
+    struct Row {
+        const char* from;
+        const char* to;
+    };
+    const Row rows[] = { { "stra\u00DFe", "STRASSE/x" }, { "e\u0301", "\u00E9/x" }, { "\uFB01", "FI/x" } };
+    int round = 0;
+    for (const CaseFolding::Fold fold : { CaseFolding::Fold::unicode, CaseFolding::Fold::letterCase }) {
+        const QString root = QStringLiteral("fold %1").arg(int(fold));
+        mkdir(root);
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(fold == CaseFolding::Fold::unicode ? "Unicode" : "letter pairs") + (reversed ? ", rows reversed" : ""));
+            const QString base = QStringLiteral("%1/%2/").arg(root).arg(++round);
+            QList<File> files;
+            for (const Row& row : rows) {
+                mkdir(base + QString::fromUtf8(row.from));
+                files << fileTo(base + QString::fromUtf8(row.from), base + QString::fromUtf8(row.to));
+            }
+            if (reversed)
+                std::reverse(files.begin(), files.end());
+            const StagedFolding staged(path(root), fold);
+            validateFiles(files);
+            validateUniquenessInterruptable(files);
+            for (const File& file : std::as_const(files)) {
+                EXPECT_EQ(QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join(QLatin1Char('|')).toStdString(),
+                    fold == CaseFolding::Fold::unicode ? Message::insideItself.toStdString() : "")
+                    << file.source.fileInfo->fullPath.toStdString();
+            }
+        }
     }
 }

@@ -1245,6 +1245,18 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::setPath, "g h/c/g h", "g h/c/g h/f.txt" }, { RuleSpec::setPath, "g/b/d/b.txt", "g h/c/g h/b.txt" },
                 { RuleSpec::setPath, "g h/c", "g/b/d/b.txt" }, { RuleSpec::replacePath, "g h", "h/g h" } },
             true, true },
+        // Where case folds, whatever name the folder lists first (exFAT lists
+        // the last made first, and keeps ı, ß, ǅ, İ and ẞ apart from their
+        // other cases): a new path through another spelling of a folder that
+        // leaves, case-only renames, a folder respelled with its file.
+        { { "g/", "g/in", "x.txt", "\u0131.txt" }, { "x.txt", "g" },
+            { { RuleSpec::setPath, "x.txt", "G/a.txt" }, { RuleSpec::setPath, "g", "n" } }, true, true },
+        { { "g/", "g/in", "x.txt", "\u1E9E" }, { "x.txt", "g" },
+            { { RuleSpec::setPath, "x.txt", "G/a.txt" }, { RuleSpec::setPath, "g", "n" } }, true, true },
+        { { "abc.txt", "g/", "g/x.txt", "\u00DF.txt" }, { "abc.txt", "g" }, { { RuleSpec::upperLast, "", "" } }, true, true },
+        { { "abc.txt", "\u0130" }, { "abc.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
+        { { "k/", "k/x.txt", "\u01C5.txt" }, { "k", "k/x.txt" },
+            { { RuleSpec::replacePath, "k", "K" }, { RuleSpec::setPath, "k/x.txt", "K/X.txt" } }, true, true },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;

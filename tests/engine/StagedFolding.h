@@ -13,22 +13,26 @@
 #include <optional>
 #include <sys/stat.h>
 
-// Makes the folders under `root` answer the preview as folders that fold case
-// do, on any disk: the lookups that tell whether a folder folds find a path
+// Makes the folders under `root` answer the preview as folders that fold by
+// `fold` do, on any disk: the lookups that tell how a folder folds find a path
 // under every spelling of its components, and the disk's look finds a file
 // under every spelling of its name (a folder only as spelled: the preview's
 // write check opens folders by path), while a listing shows each entry under
-// its own spelling. Moves still go to the disk as it is: a run needs a real
-// folding file system.
+// its own spelling; Unicode folders carry the case-folding attribute. Moves
+// still go to the disk as it is: a run needs a real folding file system.
 class StagedFolding {
 public:
-    explicit StagedFolding(const QString& root)
+    explicit StagedFolding(const QString& root, CaseFolding::Fold fold = CaseFolding::Fold::letterCase)
         : m_root(root)
+        , m_fold(fold)
         , m_system(DiskMove::systemCalls())
         , m_calls(stagedCalls())
         , m_lookups(stagedLookups())
     {
     }
+
+    // Staged listings show the entry `name` first, where a folder holds it.
+    void listFirst(const QString& name) { m_listedFirst = name; }
 
     // The path as the disk spells it; what is not found keeps the path's spelling.
     QString onDisk(const QString& path) const
@@ -50,14 +54,14 @@ private:
     bool isStaged(const QString& path) const { return path == m_root || path.startsWith(m_root + QLatin1Char('/')); }
 
     // The name of the entry of `folder` that folds as `name` does; empty when none.
-    static QString spellingIn(const QString& folder, const QString& name)
+    QString spellingIn(const QString& folder, const QString& name) const
     {
         struct stat status {};
         if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status) == 0)
             return name;
-        const QString wanted = CaseFolding::folded(name);
+        const QString wanted = CaseFolding::folded(name, m_fold);
         for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (CaseFolding::folded(entry) == wanted)
+            if (CaseFolding::folded(entry, m_fold) == wanted)
                 return entry;
         }
         return {};
@@ -90,11 +94,17 @@ private:
             [this, system](const QString& folder) -> std::optional<QStringList> {
                 if (!isStaged(folder))
                     return system.names(folder);
-                return system.names(onDisk(folder));
-            } };
+                std::optional<QStringList> names = system.names(onDisk(folder));
+                if (names && !m_listedFirst.isEmpty() && names->removeAll(m_listedFirst) > 0)
+                    names->prepend(m_listedFirst);
+                return names;
+            },
+            [this, system](const QString& folder) { return isStaged(folder) ? m_fold == CaseFolding::Fold::unicode : system.casefolded(folder); } };
     }
 
     const QString m_root;
+    const CaseFolding::Fold m_fold;
+    QString m_listedFirst;
     const DiskMove::Calls m_system;
     DiskMove::ScopedCalls m_calls;
     CaseFolding::ScopedLookups m_lookups;
