@@ -22,6 +22,12 @@ struct TextRange {
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
+// A range of one text and what takes its place.
+struct RangeReplacement {
+    TextRange range;
+    QString text;
+};
+
 // The one conversion between character offsets (what users and rules count)
 // and the UTF-16 positions that ICU and QString work in. Built once per text.
 class TextOffsets {

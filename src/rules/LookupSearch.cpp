@@ -121,12 +121,13 @@ std::shared_ptr<const LookupSearch> LookupSearch::forTable(const QList<QStringLi
 QString LookupSearch::apply(const QString& text, bool caseInsensitive, bool anchorStart, bool anchorEnd) const
 {
     using TextReplacement::Anchor;
-    QString current = CanonicalText::nfc(text);
+    // The name keeps its spelling but for what the rows replace; the rows compare it composed.
+    QString current = text;
     // On the heap: the key sets take 48 KiB.
     std::unique_ptr<NameKeys> keys;
     for (const Row& row : m_rows) {
         if (!keys)
-            keys = std::make_unique<NameKeys>(current);
+            keys = std::make_unique<NameKeys>(CanonicalText::nfc(current));
         if (!keys->mayHold(row))
             continue;
         const auto replaced = [&](Anchor anchor) {

@@ -10,10 +10,11 @@ namespace TextReplacement {
 enum class Anchor { none, start, end };
 
 // `source` with `find` replaced by `replace`: every occurrence, or only one
-// standing at the start or the end. Characters compare case-insensitively
-// and without regard to the source's marks when asked. Both texts are taken
-// as given; callers compose them first. Throws the rule bounds' error when
-// the text would grow too long, before it does.
+// standing at the start or the end. Characters compare canonically,
+// case-insensitively and without regard to the source's marks when asked;
+// `find` is taken composed. Only the occurrences are rewritten: the rest of
+// `source` keeps its spelling. Throws the rule bounds' error when the text
+// would grow too long, before it does.
 QString replaceOccurrences(const QString& source, const QString& find, const QString& replace, bool caseInsensitive,
     bool diacriticInsensitive, Anchor anchor = Anchor::none);
 
