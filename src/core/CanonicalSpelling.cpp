@@ -118,7 +118,7 @@ QString CanonicalSpelling::replacing(const QList<RangeReplacement>& replacements
     for (qsizetype i = 0; i < count;) {
         Span span = covering(runs, replacements[i].range);
         QString written;
-        bool respelled = false; // the span holds more than its replacements
+        bool respelled = false; // the span holds more than one replacement alone
         qsizetype normalizedDone = span.normalized.start;
         const qsizetype first = i;
         // Replacements that meet one respelled sequence are written together.
@@ -127,7 +127,7 @@ QString CanonicalSpelling::replacing(const QList<RangeReplacement>& replacements
             const Span more = covering(runs, replacement.range);
             span.normalized.end = std::max(span.normalized.end, more.normalized.end);
             span.original.end = std::max(span.original.end, more.original.end);
-            respelled |= replacement.range.start > normalizedDone;
+            respelled |= i != first || replacement.range.start > normalizedDone;
             written += QStringView(m_normalized).sliced(normalizedDone, replacement.range.start - normalizedDone);
             written += replacement.text;
             normalizedDone = replacement.range.end;
