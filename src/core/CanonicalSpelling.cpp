@@ -25,6 +25,8 @@ CanonicalSpelling::CanonicalSpelling(const QString& text, Form form)
     : m_original(text)
     , m_normalized(form == Form::composed ? CanonicalText::nfc(text) : CanonicalText::nfd(text))
     , m_form(form)
+    // A text already in its form comes back as itself, sharing its characters.
+    , m_unchanged(m_normalized.constData() == m_original.constData() || m_normalized == m_original)
 {
 }
 
@@ -32,12 +34,14 @@ QList<CanonicalSpelling::Run> CanonicalSpelling::makeRuns() const
 {
     const Run end { m_original.size(), m_normalized.size(), false };
     // Most texts are already in their form: every position is its own counterpart.
-    if (m_original == m_normalized)
+    if (m_unchanged)
         return { { 0, 0, true }, end };
     const QList<Run> whole { { 0, 0, false }, end };
     const icu::Normalizer2* normalizer = normalizerFor(m_form);
     if (!normalizer)
         return whole;
+    // Below U+0300 nothing composes, below U+00C0 nothing decomposes.
+    const char16_t plainBelow = m_form == Form::composed ? 0x300 : 0xC0;
     const icu::UnicodeString source = IcuString::toIcu(m_original);
     const int32_t length = source.length();
     QList<Run> result;
@@ -49,15 +53,23 @@ QList<CanonicalSpelling::Run> CanonicalSpelling::makeRuns() const
         int32_t next = start + U16_LENGTH(source.char32At(start));
         while (next < length && !normalizer->hasBoundaryBefore(source.char32At(next)))
             next += U16_LENGTH(source.char32At(next));
-        const icu::UnicodeString piece = source.tempSubString(start, next - start);
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString normalizedPiece = normalizer->normalize(piece, status);
-        if (U_FAILURE(status))
-            return whole;
-        const bool unchanged = normalizedPiece == piece;
+        // Letters of the first blocks stand for themselves: no need to ask.
+        const bool plain = next == start + 1 && source.charAt(start) < plainBelow;
+        icu::UnicodeString normalizedPiece;
+        if (!plain) {
+            const icu::UnicodeString piece = source.tempSubString(start, next - start);
+            UErrorCode status = U_ZERO_ERROR;
+            normalizedPiece = normalizer->normalize(piece, status);
+            if (U_FAILURE(status))
+                return whole;
+        }
+        const bool unchanged = plain || normalizedPiece == source.tempSubString(start, next - start);
         if (!unchanged || result.isEmpty() || !result.back().unchanged)
             result.append({ start, joined.size(), unchanged });
-        joined += IcuString::fromIcu(normalizedPiece);
+        if (plain)
+            joined += QChar(source.charAt(start));
+        else
+            joined.append(reinterpret_cast<const QChar*>(normalizedPiece.getBuffer()), normalizedPiece.length());
         start = next;
     }
     // The runs must add up to the text's normal form; else the text is one run.
@@ -110,6 +122,8 @@ QString CanonicalSpelling::replacing(const QList<RangeReplacement>& replacements
 {
     if (replacements.isEmpty())
         return m_original;
+    if (m_unchanged)
+        return withReplacements(m_original, replacements);
     const QList<Run>& runs = this->runs();
     QString result;
     result.reserve(m_original.size());
@@ -144,7 +158,7 @@ QString CanonicalSpelling::replacing(const QList<RangeReplacement>& replacements
 
 QString CanonicalSpelling::spelled(TextRange range) const
 {
-    if (m_original == m_normalized)
+    if (m_unchanged)
         return m_original.mid(range.start, range.length());
     const Span span = covering(runs(), range);
     if (span.normalized == range)

@@ -60,5 +60,6 @@ private:
     QString m_original;
     QString m_normalized;
     Form m_form;
+    bool m_unchanged;
     mutable std::optional<QList<Run>> m_runs;
 };

@@ -454,13 +454,5 @@ std::optional<QString> RegularExpression::replaceAll(const QString& text, const 
     const auto found = replacements(text, replacementTemplate, error, maxLength, tooLong, groupText);
     if (!found)
         return std::nullopt;
-    QString result;
-    qsizetype done = 0;
-    for (const RangeReplacement& replacement : *found) {
-        result += QStringView(text).sliced(done, replacement.range.start - done);
-        result += replacement.text;
-        done = replacement.range.end;
-    }
-    result += QStringView(text).sliced(done);
-    return result;
+    return withReplacements(text, *found);
 }

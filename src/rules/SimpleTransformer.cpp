@@ -46,8 +46,12 @@ QString SimpleTransformer::replaceText(const QString& replace, const QString& te
     const bool findFirst = properties.simpleFindFirst.value_or(false);
     const bool wildcards = properties.simpleWildcards.value_or(false)
         && (find.contains(QLatin1Char('*')) || find.contains(QLatin1Char('#')));
-    if (!wildcards && !findFirst)
-        return TextReplacement::replaceOccurrences(text, find, replace, caseInsensitive, !String::hasDiacritics(find));
+    // Matched composed; only the matches are rewritten.
+    const CanonicalSpelling spelling(text);
+    if (!wildcards && !findFirst) {
+        return TextReplacement::replaceOccurrences(
+            spelling, find, replace, caseInsensitive, !String::hasDiacritics(find));
+    }
 
     const QString pattern = wildcards ? String::wildcardsAsRegex(find) : String::regexLiteral(find);
     QString error;
@@ -59,8 +63,6 @@ QString SimpleTransformer::replaceText(const QString& replace, const QString& te
     CompareOptions options = CompareOption::regularExpression;
     if (caseInsensitive)
         options |= CompareOption::caseInsensitive;
-    // Matched composed; only the matches are rewritten.
-    const CanonicalSpelling spelling(text);
     const QString& source = spelling.normalized();
     QList<TextRange> found = String::ranges(source, pattern, options, &error);
     if (!error.isEmpty())

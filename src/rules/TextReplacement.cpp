@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/TextReplacement.h"
 
-#include "core/CanonicalSpelling.h"
 #include "core/String+utilities.h"
 #include "core/TextOffsets.h"
 #include "rules/RuleBounds.h"
@@ -57,15 +56,14 @@ QList<TextRange> occurrences(const QString& source, const QString& find, bool ca
 
 } // namespace
 
-QString replaceOccurrences(const QString& source, const QString& find, const QString& replace, bool caseInsensitive,
-    bool diacriticInsensitive, Anchor anchor)
+QString replaceOccurrences(const CanonicalSpelling& source, const QString& find, const QString& replace,
+    bool caseInsensitive, bool diacriticInsensitive, Anchor anchor)
 {
-    const CanonicalSpelling spelling(source);
-    const QString& composed = spelling.normalized();
+    const QString& composed = source.normalized();
     const QList<TextRange> found = occurrences(composed, find, caseInsensitive, diacriticInsensitive, anchor);
     // Most searches find nothing: the text is given back as it is.
     if (found.isEmpty())
-        return source;
+        return source.original();
     QList<RangeReplacement> replacements;
     replacements.reserve(found.size());
     // Rows of a lookup table run one after the other: each may double the text.
@@ -75,7 +73,7 @@ QString replaceOccurrences(const QString& source, const QString& find, const QSt
         RuleBounds::checkBuilt(built);
         replacements.append({ range, replace });
     }
-    return spelling.replacing(replacements);
+    return source.replacing(replacements);
 }
 
 } // namespace TextReplacement

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/CanonicalSpelling.h"
+
 #include <QString>
 
 // Literal find and replace over whole characters, shared by the Replace rule's
@@ -15,7 +17,7 @@ enum class Anchor { none, start, end };
 // `find` is taken composed. Only the occurrences are rewritten: the rest of
 // `source` keeps its spelling. Throws the rule bounds' error when the text
 // would grow too long, before it does.
-QString replaceOccurrences(const QString& source, const QString& find, const QString& replace, bool caseInsensitive,
-    bool diacriticInsensitive, Anchor anchor = Anchor::none);
+QString replaceOccurrences(const CanonicalSpelling& source, const QString& find, const QString& replace,
+    bool caseInsensitive, bool diacriticInsensitive, Anchor anchor = Anchor::none);
 
 } // namespace TextReplacement

@@ -187,7 +187,7 @@ TEST_F(RulesTest, TheLookupTableGivesWhatSearchingEveryRowGives)
             const QString find = CanonicalText::nfc(row.at(0));
             const auto replaced = [&](Anchor anchor) {
                 return TextReplacement::replaceOccurrences(
-                    current, find, row.at(1), caseInsensitive, !String::hasDiacritics(find), anchor);
+                    CanonicalSpelling(current), find, row.at(1), caseInsensitive, !String::hasDiacritics(find), anchor);
             };
             if (anchorStart && anchorEnd) {
                 const QString atStart = replaced(Anchor::start);
