@@ -42,38 +42,46 @@ QList<CanonicalSpelling::Run> CanonicalSpelling::makeRuns() const
         return whole;
     // Below U+0300 nothing composes, below U+00C0 nothing decomposes.
     const char16_t plainBelow = m_form == Form::composed ? 0x300 : 0xC0;
-    const icu::UnicodeString source = IcuString::toIcu(m_original);
+    // Read in place: no copy of the text for ICU.
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(m_original.utf16()), int32_t(m_original.size()));
     const int32_t length = source.length();
+    const QStringView normalized(m_normalized);
     QList<Run> result;
-    QString joined;
-    joined.reserve(m_normalized.size());
+    qsizetype normalizedAt = 0;
     int32_t start = 0;
+    const ushort* units = m_original.utf16();
     while (start < length) {
+        // Letters of the first blocks, before another such letter, stand for
+        // themselves: no need to ask.
+        if (units[start] < plainBelow && (start + 1 == length || units[start + 1] < plainBelow)) {
+            if (normalizedAt >= normalized.size() || normalized[normalizedAt] != QChar(units[start]))
+                return whole;
+            if (result.isEmpty() || !result.back().unchanged)
+                result.append({ start, normalizedAt, true });
+            ++normalizedAt;
+            ++start;
+            continue;
+        }
         // A run ends before the next character that never joins what stands before it.
         int32_t next = start + U16_LENGTH(source.char32At(start));
         while (next < length && !normalizer->hasBoundaryBefore(source.char32At(next)))
             next += U16_LENGTH(source.char32At(next));
-        // Letters of the first blocks stand for themselves: no need to ask.
-        const bool plain = next == start + 1 && source.charAt(start) < plainBelow;
-        icu::UnicodeString normalizedPiece;
-        if (!plain) {
-            const icu::UnicodeString piece = source.tempSubString(start, next - start);
-            UErrorCode status = U_ZERO_ERROR;
-            normalizedPiece = normalizer->normalize(piece, status);
-            if (U_FAILURE(status))
-                return whole;
-        }
-        const bool unchanged = plain || normalizedPiece == source.tempSubString(start, next - start);
+        const icu::UnicodeString piece = source.tempSubString(start, next - start);
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString normalizedPiece = normalizer->normalize(piece, status);
+        if (U_FAILURE(status))
+            return whole;
+        // The runs must add up to the text's normal form; else the text is one run.
+        const QStringView written(reinterpret_cast<const QChar*>(normalizedPiece.getBuffer()), normalizedPiece.length());
+        if (normalized.mid(normalizedAt, written.size()) != written)
+            return whole;
+        const bool unchanged = normalizedPiece == piece;
         if (!unchanged || result.isEmpty() || !result.back().unchanged)
-            result.append({ start, joined.size(), unchanged });
-        if (plain)
-            joined += QChar(source.charAt(start));
-        else
-            joined.append(reinterpret_cast<const QChar*>(normalizedPiece.getBuffer()), normalizedPiece.length());
+            result.append({ start, normalizedAt, unchanged });
+        normalizedAt += written.size();
         start = next;
     }
-    // The runs must add up to the text's normal form; else the text is one run.
-    if (joined != m_normalized)
+    if (normalizedAt != m_normalized.size())
         return whole;
     result.append(end);
     return result;
