@@ -2,10 +2,11 @@
 #include "core/CanonicalSpelling.h"
 #include "core/CanonicalText.h"
 
+#include "CodeUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -18,28 +19,12 @@ QString normalForm(const QString& text, Form form)
     return form == Form::composed ? CanonicalText::nfc(text) : CanonicalText::nfd(text);
 }
 
-// The code units, for messages: the texts differ only in spelling.
-std::string units(const QString& text)
-{
-    std::string result;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80 && c.isPrint()) {
-            result += char(c.unicode());
-        } else {
-            char code[12];
-            std::snprintf(code, sizeof code, "\\u%04X", unsigned(c.unicode()));
-            result += code;
-        }
-    }
-    return result;
-}
-
 // The range of `needle` in the normal form of `text`: the cases name what they
 // replace rather than count units.
 TextRange rangeOf(const CanonicalSpelling& spelling, const QString& needle, qsizetype from = 0)
 {
     const qsizetype at = spelling.normalized().indexOf(needle, from);
-    EXPECT_GE(at, 0) << units(needle) << " in " << units(spelling.normalized());
+    EXPECT_GE(at, 0) << codeUnits(needle) << " in " << codeUnits(spelling.normalized());
     return { at, at + needle.size() };
 }
 
@@ -101,7 +86,7 @@ TEST(CanonicalSpellingTest, OnlyWhatIsReplacedIsRewritten)
             replacements.append({ range, edit.text });
             from = range.end;
         }
-        EXPECT_EQ(units(spelling.replacing(replacements)), units(c.expected));
+        EXPECT_EQ(codeUnits(spelling.replacing(replacements)), codeUnits(c.expected));
     }
 }
 
@@ -110,13 +95,13 @@ TEST(CanonicalSpellingTest, OnlyWhatIsReplacedIsRewritten)
 TEST(CanonicalSpellingTest, AGroupIsSpelledAsTheOriginalWhereItHasWholeSequences)
 {
     const CanonicalSpelling decomposedFolder("Cafe\u0301/a", Form::composed);
-    EXPECT_EQ(units(decomposedFolder.spelled(rangeOf(decomposedFolder, "Caf\u00E9"))), units("Cafe\u0301"));
-    EXPECT_EQ(units(decomposedFolder.spelledFrom(5)({ 0, 1 })), "a");
+    EXPECT_EQ(codeUnits(decomposedFolder.spelled(rangeOf(decomposedFolder, "Caf\u00E9"))), codeUnits("Cafe\u0301"));
+    EXPECT_EQ(codeUnits(decomposedFolder.spelledFrom(5)({ 0, 1 })), "a");
 
     const CanonicalSpelling composedFolder("caf\u00E9/a", Form::decomposed);
-    EXPECT_EQ(units(composedFolder.spelled(rangeOf(composedFolder, "cafe\u0301"))), units("caf\u00E9"));
-    EXPECT_EQ(units(composedFolder.spelled(rangeOf(composedFolder, "cafe"))), "cafe");
-    EXPECT_EQ(units(composedFolder.spelled(rangeOf(composedFolder, "\u0301/"))), units("\u0301/"));
+    EXPECT_EQ(codeUnits(composedFolder.spelled(rangeOf(composedFolder, "cafe\u0301"))), codeUnits("caf\u00E9"));
+    EXPECT_EQ(codeUnits(composedFolder.spelled(rangeOf(composedFolder, "cafe"))), "cafe");
+    EXPECT_EQ(codeUnits(composedFolder.spelled(rangeOf(composedFolder, "\u0301/"))), codeUnits("\u0301/"));
 }
 
 // Random texts of pieces that each begin where normalising may split a text
@@ -166,9 +151,9 @@ TEST(CanonicalSpellingTest, TextNoReplacementReachesKeepsItsCodeUnits)
         expected += normalized.mid(done);
         const QString result = spelling.replacing(replacements);
         if (CanonicalText::nfc(result) != CanonicalText::nfc(expected))
-            return "gives " + units(result) + ", not canonically " + units(expected);
+            return "gives " + codeUnits(result) + ", not canonically " + codeUnits(expected);
         if (replacements.isEmpty())
-            return result == original ? std::string() : "rewrites " + units(original) + " as " + units(result);
+            return result == original ? std::string() : "rewrites " + codeUnits(original) + " as " + codeUnits(result);
         // The pieces before the first replacement's piece and after the last one's.
         const auto pieceAt = [&](qsizetype position) {
             qsizetype piece = 0;
@@ -185,15 +170,15 @@ TEST(CanonicalSpellingTest, TextNoReplacementReachesKeepsItsCodeUnits)
         const QString before = trial.text.mid(0, keptBefore).join(QString());
         const QString after = trial.text.mid(keptAfter).join(QString());
         if (!result.startsWith(before) || !result.endsWith(after) || result.size() < before.size() + after.size())
-            return "gives " + units(result) + ": it should begin with " + units(before) + " and end with "
-                + units(after);
+            return "gives " + codeUnits(result) + ": it should begin with " + codeUnits(before) + " and end with "
+                + codeUnits(after);
         return {};
     };
     const auto describe = [&](const Trial& trial) {
         std::string ranges;
         for (const auto& [start, end] : trial.ranges)
             ranges += " [" + std::to_string(start) + ", " + std::to_string(end) + ")";
-        return "text " + units(trial.text.join(QString())) + (trial.form == Form::composed ? " composed" : " decomposed")
+        return "text " + codeUnits(trial.text.join(QString())) + (trial.form == Form::composed ? " composed" : " decomposed")
             + ", ranges" + ranges;
     };
 
@@ -219,26 +204,20 @@ TEST(CanonicalSpellingTest, TextNoReplacementReachesKeepsItsCodeUnits)
         if (failure.empty())
             continue;
         // Leave out ranges, then pieces, while it still fails.
-        for (bool shrunk = true; shrunk;) {
-            shrunk = false;
-            for (qsizetype i = 0; i < trial.ranges.size(); ++i) {
+        const auto leaveOut = [&](auto listOf) {
+            bool shrunk = false;
+            for (qsizetype i = 0; i < listOf(trial).size(); ++i) {
                 Trial fewer = trial;
-                fewer.ranges.removeAt(i);
+                listOf(fewer).removeAt(i);
                 if (const std::string still = check(fewer); !still.empty()) {
                     trial = fewer;
                     failure = still;
                     shrunk = true;
                 }
             }
-            for (qsizetype i = 0; i < trial.text.size() && trial.text.size() > 1; ++i) {
-                Trial fewer = trial;
-                fewer.text.removeAt(i);
-                if (const std::string still = check(fewer); !still.empty()) {
-                    trial = fewer;
-                    failure = still;
-                    shrunk = true;
-                }
-            }
+            return shrunk;
+        };
+        while (leaveOut([](Trial& t) -> auto& { return t.ranges; }) | leaveOut([](Trial& t) -> auto& { return t.text; })) {
         }
         FAIL() << "seed " << seed << ", " << describe(trial) << ": " << failure;
     }

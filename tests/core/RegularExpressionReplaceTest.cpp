@@ -6,6 +6,7 @@
 
 #include <unicode/regex.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -76,6 +77,28 @@ const QStringList kTemplatePieces { "x", QString::fromUtf8("\xF0\x9F\x98\x80"), 
     "\\\\", "\\", "\\x", "\\\xF0\x9F\x98\x80", "$", "$0", "$1", "$2", "$9", "$12", "$123", "$10", "$x",
     QString::fromUtf8("$\xD9\xA1"), QString::fromUtf8("$\xF0\x9D\x9F\x8F"), "${n1}", "${x}", "${nope}", "${", "${n1",
     "${0}", "\\u0041", "\\uD83D\\uDE00", "\\uD83D", "\\U0001F600", "\\U00110000", "\\uZZ", "\\u12", "\\U1234" };
+
+// Leaves pieces out of the template, then of the text, while `failing` still
+// fails; `failure` ends as the last failure.
+void shrink(QStringList& replacement, QStringList& text, std::string& failure,
+    const std::function<std::string(const QString& text, const QString& replacement)>& failing)
+{
+    for (QStringList* pieces : { &replacement, &text }) {
+        for (qsizetype i = 0; i < pieces->size();) {
+            QStringList fewer = *pieces;
+            fewer.removeAt(i);
+            const QStringList& otherText = pieces == &text ? fewer : text;
+            const QStringList& otherReplacement = pieces == &replacement ? fewer : replacement;
+            const std::string still = failing(otherText.join(QString()), otherReplacement.join(QString()));
+            if (!still.empty()) {
+                *pieces = fewer;
+                failure = still;
+            } else {
+                ++i;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -183,22 +206,9 @@ TEST(RegularExpressionReplace, generatedTemplatesAreRefusedExactlyPastTheBound)
         std::string failure = mismatch(pattern, text.join(QString()), replacement.join(QString()), maxLength);
         if (failure.empty())
             continue;
-        for (QStringList* pieces : { &replacement, &text }) {
-            for (qsizetype i = 0; i < pieces->size();) {
-                QStringList fewer = *pieces;
-                fewer.removeAt(i);
-                const QStringList& otherText = pieces == &text ? fewer : text;
-                const QStringList& otherReplacement = pieces == &replacement ? fewer : replacement;
-                const std::string still
-                    = mismatch(pattern, otherText.join(QString()), otherReplacement.join(QString()), maxLength);
-                if (!still.empty()) {
-                    *pieces = fewer;
-                    failure = still;
-                } else {
-                    ++i;
-                }
-            }
-        }
+        shrink(replacement, text, failure, [&](const QString& shorterText, const QString& shorterReplacement) {
+            return mismatch(pattern, shorterText, shorterReplacement, maxLength);
+        });
         FAIL() << "seed " << seed << ", pattern " << pattern.toStdString() << ", text \""
                << text.join(QString()).toStdString() << "\", template \"" << replacement.join(QString()).toStdString()
                << "\", bound " << maxLength << ": " << failure;
@@ -246,21 +256,9 @@ TEST(RegularExpressionReplace, generatedTemplatesGiveWhatTheMatcherGives)
         std::string failure = differs(pattern, text.join(QString()), replacement.join(QString()));
         if (failure.empty())
             continue;
-        for (QStringList* pieces : { &replacement, &text }) {
-            for (qsizetype i = 0; i < pieces->size();) {
-                QStringList fewer = *pieces;
-                fewer.removeAt(i);
-                const QStringList& otherText = pieces == &text ? fewer : text;
-                const QStringList& otherReplacement = pieces == &replacement ? fewer : replacement;
-                const std::string still = differs(pattern, otherText.join(QString()), otherReplacement.join(QString()));
-                if (!still.empty()) {
-                    *pieces = fewer;
-                    failure = still;
-                } else {
-                    ++i;
-                }
-            }
-        }
+        shrink(replacement, text, failure, [&](const QString& shorterText, const QString& shorterReplacement) {
+            return differs(pattern, shorterText, shorterReplacement);
+        });
         FAIL() << "seed " << seed << ", pattern " << pattern.toStdString() << ", text \""
                << text.join(QString()).toStdString() << "\", template \"" << replacement.join(QString()).toStdString()
                << "\": " << failure;

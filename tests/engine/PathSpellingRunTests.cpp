@@ -1,34 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CodeUnits.h"
 #include "RunTestSupport.h"
 
 #include <QDir>
-
-#include <cstdio>
-#include <string>
-
-namespace {
-
-// The code units, for messages: the names differ only in spelling.
-std::string units(const QStringList& texts)
-{
-    std::string result;
-    for (const QString& text : texts) {
-        if (!result.empty())
-            result += ", ";
-        for (const QChar c : text) {
-            if (c.unicode() < 0x80 && c.isPrint()) {
-                result += char(c.unicode());
-            } else {
-                char code[12];
-                std::snprintf(code, sizeof code, "\\u%04X", unsigned(c.unicode()));
-                result += code;
-            }
-        }
-    }
-    return result;
-}
-
-} // namespace
 
 // A folder whose name another system spelled in no normal form: a path rule
 // that meets only the file's name shows the file in that folder, and the run
@@ -47,7 +21,7 @@ TEST_F(EngineRunTest, APathRuleThatMeetsOnlyTheNameKeepsTheFileInItsFolder)
     regex.properties.regexReplaceText = TokenString::string(QStringLiteral("$1/b.txt"));
     for (const QString& folder : folders) {
         for (const Transformer& rule : { replace, regex }) {
-            SCOPED_TRACE(units({ folder }) + ", " + rule.buttonLabel().toStdString());
+            SCOPED_TRACE(codeUnits({ folder }) + ", " + rule.buttonLabel().toStdString());
             QDir(root.path()).removeRecursively();
             QDir().mkpath(root.path());
             touch(folder + QStringLiteral("/sibling.txt"));
@@ -56,12 +30,12 @@ TEST_F(EngineRunTest, APathRuleThatMeetsOnlyTheNameKeepsTheFileInItsFolder)
             TestEnvironment::drainEvents();
             runPreview();
             const File shown = fileDataSource->getAllFiles().first();
-            EXPECT_EQ(units({ shown.transformed.transformedFullPath() }), units({ path(folder + QStringLiteral("/b.txt")) }));
+            EXPECT_EQ(codeUnits({ shown.transformed.transformedFullPath() }), codeUnits({ path(folder + QStringLiteral("/b.txt")) }));
 
             runRename();
             TestEnvironment::drainEvents();
-            EXPECT_EQ(units(entries()), units({ folder }));
-            EXPECT_EQ(units(entries(folder)), units({ QStringLiteral("b.txt"), QStringLiteral("sibling.txt") }));
+            EXPECT_EQ(codeUnits(entries()), codeUnits({ folder }));
+            EXPECT_EQ(codeUnits(entries(folder)), codeUnits({ QStringLiteral("b.txt"), QStringLiteral("sibling.txt") }));
             EXPECT_TRUE(delegate->partialCompletions.empty());
             delegate->partialCompletions.clear();
         }

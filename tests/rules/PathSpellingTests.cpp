@@ -4,7 +4,8 @@
 #include "core/CanonicalText.h"
 #include "core/String+find.h"
 
-#include <cstdio>
+#include "CodeUnits.h"
+
 #include <random>
 #include <string>
 #include <tuple>
@@ -70,29 +71,13 @@ Transformer pathRule(Kind kind, const QString& find, const QString& replace, Tra
     return {};
 }
 
-// The code units, for messages: the texts differ only in spelling.
-std::string units(const QString& text)
-{
-    std::string result;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80 && c.isPrint()) {
-            result += char(c.unicode());
-        } else {
-            char code[12];
-            std::snprintf(code, sizeof code, "\\u%04X", unsigned(c.unicode()));
-            result += code;
-        }
-    }
-    return result;
-}
-
 QString transformedText(const Transformer& rule, const QString& fullPath)
 {
     Transformer copy = rule;
     File file = makeFile(fullPath);
     FileIndex fileIndex;
     copy.transformQuick(file, fileIndex);
-    EXPECT_TRUE(file.validation.errors.isEmpty()) << units(file.validation.errors.values().join(' '));
+    EXPECT_TRUE(file.validation.errors.isEmpty()) << codeUnits(file.validation.errors.values().join(' '));
     return file.transformed.getTransformedText(rule.transformScope);
 }
 
@@ -114,7 +99,7 @@ TEST_F(RulesTest, APathRuleLeavesTheSpellingOfAFolderItDoesNotMatch)
                 const Transformer rule = pathRule(kind, find, replace, scope);
                 QString expected = scope == TransformScope::path ? String::stringByDeletingLastPathComponent(file) : file;
                 expected.replace(QString::fromLatin1(find), QString::fromLatin1(replace));
-                EXPECT_EQ(units(transformedText(rule, file)), units(expected));
+                EXPECT_EQ(codeUnits(transformedText(rule, file)), codeUnits(expected));
             }
         }
     }
@@ -159,7 +144,7 @@ TEST_F(RulesTest, APathRuleRewritesOnlyWhatItMatchesInAFolderName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const QString file = "/data/" + c.folder + "/name.txt";
-        EXPECT_EQ(units(transformedText(c.rule, file)), units("/data/" + c.expected));
+        EXPECT_EQ(codeUnits(transformedText(c.rule, file)), codeUnits("/data/" + c.expected));
     }
 }
 
@@ -196,7 +181,7 @@ TEST_F(RulesTest, FoldersARuleDoesNotMatchKeepTheirCodeUnits)
         const Transformer rule = pathRule(trial.kind, find, QStringLiteral("/new"), TransformScope::path);
         const QString result = transformedText(rule, pathOf(trial, -1) + QStringLiteral("/name.txt"));
         const QString expected = pathOf(trial, trial.target);
-        return result == expected ? std::string() : "gives " + units(result) + ", not " + units(expected);
+        return result == expected ? std::string() : "gives " + codeUnits(result) + ", not " + codeUnits(expected);
     };
     for (int round = 0; round < 400; ++round) {
         Trial trial;
@@ -240,6 +225,6 @@ TEST_F(RulesTest, FoldersARuleDoesNotMatchKeepTheirCodeUnits)
             }
         }
         FAIL() << "seed " << seed << ", " << kindName(trial.kind) << " of folder " << trial.target << " in "
-               << units(pathOf(trial, -1)) << ": " << failure;
+               << codeUnits(pathOf(trial, -1)) << ": " << failure;
     }
 }
