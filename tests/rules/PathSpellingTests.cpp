@@ -3,6 +3,7 @@
 
 #include "core/CanonicalText.h"
 #include "core/String+find.h"
+#include "rules/ConversionType.h"
 
 #include "CodeUnits.h"
 
@@ -145,6 +146,29 @@ TEST_F(RulesTest, APathRuleRewritesOnlyWhatItMatchesInAFolderName)
         SCOPED_TRACE(c.label);
         const QString file = "/data/" + c.folder + "/name.txt";
         EXPECT_EQ(codeUnits(transformedText(c.rule, file)), codeUnits("/data/" + c.expected));
+    }
+}
+
+// Removing diacritics from a path takes the marks off the letters that have
+// them; a folder whose letters have none keeps its code units.
+TEST_F(RulesTest, RemovingDiacriticsFromAPathLeavesAFolderWithoutMarksAsItIs)
+{
+    const Transformer rule = makeRule(TransformerType::conversion,
+        [](TransformerProperties& p) { p.conversionType = ConversionType::removediacritics; }, TransformScope::path);
+    const struct {
+        QString folder;
+        QString expected;
+    } cases[] = {
+        { "\u212Aelvin", "\u212Aelvin" },
+        { "\uF900\uF901", "\uF900\uF901" },
+        { "\u1100\u1161", "\u1100\u1161" },
+        { "Cafe\u0301", "Cafe" },
+        { "\u212Ae\u0301", "\u212Ae" },
+        { "Caf\u00E9", "Cafe" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(codeUnits(c.folder));
+        EXPECT_EQ(codeUnits(transformedText(rule, "/data/" + c.folder + "/name.txt")), codeUnits("/data/" + c.expected));
     }
 }
 
