@@ -78,6 +78,27 @@ const QStringList kTemplatePieces { "x", QString::fromUtf8("\xF0\x9F\x98\x80"), 
     QString::fromUtf8("$\xD9\xA1"), QString::fromUtf8("$\xF0\x9D\x9F\x8F"), "${n1}", "${x}", "${nope}", "${", "${n1",
     "${0}", "\\u0041", "\\uD83D\\uDE00", "\\uD83D", "\\U0001F600", "\\U00110000", "\\uZZ", "\\u12", "\\U1234" };
 
+// A random pattern, text and template of those pieces.
+struct GeneratedCase {
+    QString pattern;
+    QStringList text;
+    QStringList replacement;
+};
+
+GeneratedCase generatedCase(std::mt19937& random)
+{
+    const auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    GeneratedCase made;
+    made.pattern = kPatterns.at(pick(0, kPatterns.size() - 1));
+    for (qsizetype i = pick(0, 12); i > 0; --i)
+        made.text << kTextPieces.at(pick(0, kTextPieces.size() - 1));
+    for (qsizetype i = pick(0, 10); i > 0; --i)
+        made.replacement << kTemplatePieces.at(pick(0, kTemplatePieces.size() - 1));
+    return made;
+}
+
 // Leaves pieces out of the template, then of the text, while `failing` still
 // fails; `failure` ends as the last failure.
 void shrink(QStringList& replacement, QStringList& text, std::string& failure,
@@ -189,13 +210,7 @@ TEST(RegularExpressionReplace, generatedTemplatesAreRefusedExactlyPastTheBound)
         return std::uniform_int_distribution<qsizetype>(low, high)(random);
     };
     for (int round = 0; round < 3000; ++round) {
-        const QString pattern = kPatterns.at(pick(0, kPatterns.size() - 1));
-        QStringList text;
-        for (qsizetype i = pick(0, 12); i > 0; --i)
-            text << kTextPieces.at(pick(0, kTextPieces.size() - 1));
-        QStringList replacement;
-        for (qsizetype i = pick(0, 10); i > 0; --i)
-            replacement << kTemplatePieces.at(pick(0, kTemplatePieces.size() - 1));
+        auto [pattern, text, replacement] = generatedCase(random);
         const auto expression = RegularExpression::compile(pattern, {});
         ASSERT_TRUE(expression) << pattern.toStdString();
         const std::optional<QString> real = expression->replaceAll(text.join(QString()), replacement.join(QString()));
@@ -223,9 +238,6 @@ TEST(RegularExpressionReplace, generatedTemplatesGiveWhatTheMatcherGives)
 {
     const unsigned seed = std::random_device {}();
     std::mt19937 random(seed);
-    const auto pick = [&](qsizetype low, qsizetype high) {
-        return std::uniform_int_distribution<qsizetype>(low, high)(random);
-    };
     // Empty when both agree.
     const auto differs = [](const QString& pattern, const QString& text, const QString& replacement) -> std::string {
         UErrorCode status = U_ZERO_ERROR;
@@ -246,13 +258,7 @@ TEST(RegularExpressionReplace, generatedTemplatesGiveWhatTheMatcherGives)
         return {};
     };
     for (int round = 0; round < 3000; ++round) {
-        const QString pattern = kPatterns.at(pick(0, kPatterns.size() - 1));
-        QStringList text;
-        for (qsizetype i = pick(0, 12); i > 0; --i)
-            text << kTextPieces.at(pick(0, kTextPieces.size() - 1));
-        QStringList replacement;
-        for (qsizetype i = pick(0, 10); i > 0; --i)
-            replacement << kTemplatePieces.at(pick(0, kTemplatePieces.size() - 1));
+        auto [pattern, text, replacement] = generatedCase(random);
         std::string failure = differs(pattern, text.join(QString()), replacement.join(QString()));
         if (failure.empty())
             continue;
