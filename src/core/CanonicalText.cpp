@@ -18,14 +18,9 @@ bool isPlainlyNormalized(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
 }
-} // namespace
 
-QString nfc(const QString& text)
+QString normalized(const QString& text, const icu::Normalizer2* normalizer, UErrorCode status)
 {
-    if (isPlainlyNormalized(text))
-        return text;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status))
         return text;
     const icu::UnicodeString source = IcuString::toIcu(text);
@@ -34,6 +29,26 @@ QString nfc(const QString& text)
     status = U_ZERO_ERROR;
     const icu::UnicodeString result = normalizer->normalize(source, status);
     return U_SUCCESS(status) ? IcuString::fromIcu(result) : text;
+}
+} // namespace
+
+QString nfc(const QString& text)
+{
+    if (isPlainlyNormalized(text))
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    return normalized(text, normalizer, status);
+}
+
+QString nfd(const QString& text)
+{
+    // Below U+00C0 nothing decomposes.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0xC0; }))
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    return normalized(text, normalizer, status);
 }
 
 bool equal(const QString& a, const QString& b)

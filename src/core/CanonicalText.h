@@ -9,6 +9,8 @@ namespace CanonicalText {
 
 // Unicode canonical composition (NFC).
 QString nfc(const QString& text);
+// Unicode canonical decomposition (NFD).
+QString nfd(const QString& text);
 
 bool equal(const QString& a, const QString& b);
 bool equalCaseInsensitive(const QString& a, const QString& b);

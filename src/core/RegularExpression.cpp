@@ -58,9 +58,34 @@ thread_local RegularExpression::TimeOuts* timeOutsInScope = nullptr;
 // copies, how often it names each group, and the reference it stops at as
 // wrong. Its length for a match is then known before it is made.
 struct TemplateParts {
+    // Copied text, or a group named.
+    struct Piece {
+        QString copied;
+        int32_t group = -1;
+    };
     qint64 copied = 0;
     std::map<int32_t, qint64> references; // group, times named
+    QList<Piece> pieces; // in template order
     UErrorCode failure = U_ZERO_ERROR;
+
+    void copy(UChar32 c)
+    {
+        copied += U16_LENGTH(c);
+        if (pieces.isEmpty() || pieces.back().group >= 0)
+            pieces.append(Piece {});
+        QString& text = pieces.back().copied;
+        if (U_IS_BMP(c)) {
+            text += QChar(char16_t(c));
+        } else {
+            text += QChar(U16_LEAD(c));
+            text += QChar(U16_TRAIL(c));
+        }
+    }
+    void name(int32_t group)
+    {
+        ++references[group];
+        pieces.append(Piece { {}, group });
+    }
 };
 
 // The matcher reads a character code after a backslash through a cursor over
@@ -135,7 +160,7 @@ TemplateParts templateParts(const icu::UnicodeString& replacement, const icu::Re
                 int32_t offset = 0;
                 const UChar32 coded = u_unescapeAt(escapeCharAt, &offset, INT32_MAX, &cursor);
                 if (coded != UChar32(0xFFFFFFFF)) {
-                    parts.copied += U16_LENGTH(coded);
+                    parts.copy(coded);
                     if (cursor.lastOffset == offset)
                         cursor.previous();
                     else if (cursor.lastOffset != offset - 1)
@@ -144,12 +169,12 @@ TemplateParts templateParts(const icu::UnicodeString& replacement, const icu::Re
                 i = cursor.position;
                 continue;
             }
-            parts.copied += U16_LENGTH(escaped);
+            parts.copy(escaped);
             i += U16_LENGTH(escaped);
             continue;
         }
         if (c != u'$') {
-            parts.copied += U16_LENGTH(c);
+            parts.copy(c);
             continue;
         }
         int32_t group = 0;
@@ -195,7 +220,7 @@ TemplateParts templateParts(const icu::UnicodeString& replacement, const icu::Re
             parts.failure = U_REGEX_INVALID_CAPTURE_GROUP_NAME;
         }
         if (U_SUCCESS(parts.failure))
-            ++parts.references[group];
+            parts.name(group);
     }
     return parts;
 }
@@ -341,8 +366,9 @@ std::optional<RegexMatch> RegularExpression::firstMatch(const QString& text, QSt
     return found->first();
 }
 
-std::optional<QString> RegularExpression::replaceAll(const QString& text, const QString& replacementTemplate,
-    QString* error, qsizetype maxLength, bool* tooLong) const
+std::optional<QList<RangeReplacement>> RegularExpression::replacements(const QString& text,
+    const QString& replacementTemplate, QString* error, qsizetype maxLength, bool* tooLong,
+    const GroupText& groupText) const
 {
     if (tooLong)
         *tooLong = false;
@@ -357,50 +383,76 @@ std::optional<QString> RegularExpression::replaceAll(const QString& text, const 
     }
     matcher->useAnchoringBounds(false);
     matcher->setTimeLimit(TIME_LIMIT, status);
-    // The matcher's own replaceAll takes a time-out for the end of the
-    // matches; this loop reports it.
-    const icu::UnicodeString replacement = IcuString::toIcu(replacementTemplate);
-    icu::UnicodeString result;
-    // Each replacement's length is worked out before it is made, from the
-    // groups of its match: one template of many "$0" could otherwise make a
-    // text of gigabytes in one step.
+    // The template is read once, as the matcher would read it for each
+    // match, so a group's text may come from elsewhere than the searched text.
     const TemplateParts parts
-        = maxLength < 0 ? TemplateParts() : templateParts(replacement, *m_pattern, matcher->groupCount());
+        = templateParts(IcuString::toIcu(replacementTemplate), *m_pattern, matcher->groupCount());
+    QList<RangeReplacement> result;
+    qint64 built = 0; // the whole new text up to the end of the last match
     int32_t previousEnd = 0;
     while (U_SUCCESS(status) && matcher->find(status)) {
+        // A wrong reference fails the first replacement; none is made.
+        if (U_FAILURE(parts.failure)) {
+            status = parts.failure;
+            break;
+        }
+        const int32_t start = matcher->start(status);
+        const int32_t end = matcher->end(status);
+        // Each replacement's length is worked out before it is made, from the
+        // groups of its match: one template of many "$0" could otherwise make
+        // a text of gigabytes in one step.
         if (maxLength >= 0) {
-            // A wrong reference fails the first replacement; none is made.
-            if (U_FAILURE(parts.failure)) {
-                status = parts.failure;
-                break;
-            }
-            qint64 grown = qint64(result.length()) + (matcher->start(status) - previousEnd) + parts.copied;
+            qint64 grown = built + (start - previousEnd) + parts.copied;
             for (const auto& [group, times] : parts.references) {
-                const int32_t start = matcher->start(group, status);
-                const int32_t end = matcher->end(group, status);
-                if (start >= 0 && end > start)
-                    grown += times * (end - start);
+                const int32_t groupStart = matcher->start(group, status);
+                const int32_t groupEnd = matcher->end(group, status);
+                if (groupStart >= 0 && groupEnd > groupStart)
+                    grown += times * (groupEnd - groupStart);
             }
             if (U_SUCCESS(status) && grown > maxLength) {
                 if (tooLong)
                     *tooLong = true;
                 return std::nullopt;
             }
-            previousEnd = matcher->end(status);
         }
-        matcher->appendReplacement(result, replacement, status);
+        QString replaced;
+        for (const TemplateParts::Piece& piece : parts.pieces) {
+            if (piece.group < 0) {
+                replaced += piece.copied;
+                continue;
+            }
+            const int32_t groupStart = matcher->start(piece.group, status);
+            const int32_t groupEnd = matcher->end(piece.group, status);
+            // A group that took no part puts in nothing.
+            if (groupStart < 0 || groupEnd <= groupStart)
+                continue;
+            const TextRange range { groupStart, groupEnd };
+            replaced += groupText ? groupText(range) : text.mid(range.start, range.length());
+        }
+        if (U_FAILURE(status))
+            break;
+        built += (start - previousEnd) + replaced.size();
+        result.append({ { start, end }, std::move(replaced) });
+        previousEnd = end;
     }
-    if (U_SUCCESS(status) && maxLength >= 0 && qint64(result.length()) + (input.length() - previousEnd) > maxLength) {
+    if (U_SUCCESS(status) && maxLength >= 0 && built + (input.length() - previousEnd) > maxLength) {
         if (tooLong)
             *tooLong = true;
         return std::nullopt;
     }
-    if (U_SUCCESS(status))
-        matcher->appendTail(result);
     if (U_FAILURE(status)) {
         noteFailure(status);
         setError(error, errorText(m_source, status));
         return std::nullopt;
     }
-    return IcuString::fromIcu(result);
+    return result;
+}
+
+std::optional<QString> RegularExpression::replaceAll(const QString& text, const QString& replacementTemplate,
+    QString* error, qsizetype maxLength, bool* tooLong, const GroupText& groupText) const
+{
+    const auto found = replacements(text, replacementTemplate, error, maxLength, tooLong, groupText);
+    if (!found)
+        return std::nullopt;
+    return withReplacements(text, *found);
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,13 +80,23 @@ public:
     // None when there is no match; `error` tells a failure from no match.
     std::optional<RegexMatch> firstMatch(const QString& text, QString* error = nullptr) const;
 
+    // What a reference to a group puts in, given the group's range of the
+    // searched text; without one, the text of that range.
+    using GroupText = std::function<QString(TextRange)>;
+
+    // Every match with what the template ("$1" names a group) makes of it, in
+    // text order; none on failure. `maxLength` and `tooLong` as for replaceAll.
+    std::optional<QList<RangeReplacement>> replacements(const QString& text, const QString& replacementTemplate,
+        QString* error = nullptr, qsizetype maxLength = -1, bool* tooLong = nullptr,
+        const GroupText& groupText = {}) const;
+
     // Every match replaced by the template ("$1" names a group); none on failure.
     // With a `maxLength`, a result that would grow past it is not made: none,
     // with `tooLong` set. Each replacement is measured from the groups its
     // match holds before it is made, so only a result really past the bound
     // is refused.
     std::optional<QString> replaceAll(const QString& text, const QString& replacementTemplate, QString* error = nullptr,
-        qsizetype maxLength = -1, bool* tooLong = nullptr) const;
+        qsizetype maxLength = -1, bool* tooLong = nullptr, const GroupText& groupText = {}) const;
 
     QString pattern() const { return m_source; }
     // The number of capture groups of the pattern.

@@ -109,3 +109,16 @@ QStringList TextOffsets::characters() const
         result.append(character(i).toString());
     return result;
 }
+
+QString withReplacements(const QString& text, const QList<RangeReplacement>& replacements)
+{
+    QString result;
+    qsizetype done = 0;
+    for (const RangeReplacement& replacement : replacements) {
+        result += QStringView(text).sliced(done, replacement.range.start - done);
+        result += replacement.text;
+        done = replacement.range.end;
+    }
+    result += QStringView(text).sliced(done);
+    return result;
+}

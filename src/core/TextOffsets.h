@@ -22,6 +22,15 @@ struct TextRange {
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
+// A range of one text and what takes its place.
+struct RangeReplacement {
+    TextRange range;
+    QString text;
+};
+
+// `text` with the replacements (in text order, not overlapping) made.
+QString withReplacements(const QString& text, const QList<RangeReplacement>& replacements);
+
 // The one conversion between character offsets (what users and rules count)
 // and the UTF-16 positions that ICU and QString work in. Built once per text.
 class TextOffsets {

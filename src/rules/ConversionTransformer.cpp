@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/ConversionTransformer.h"
 
+#include "core/CanonicalSpelling.h"
 #include "core/CanonicalText.h"
 #include "core/RegularExpression.h"
 #include "core/String+case.h"
 #include "core/String+find.h"
 #include "core/String+titleCase.h"
 #include "core/String+utilities.h"
+#include "core/TextOffsets.h"
 #include "rules/LookupSearch.h"
 
 #include <QSet>
@@ -62,6 +64,24 @@ QString compatibleComponent(QString component)
     return component;
 }
 
+// The marks dropped from the characters that have them; the others keep
+// their spelling, so a folder without marks stays the folder it was.
+QString withoutMarks(const QString& text)
+{
+    if (String::isAscii(text))
+        return text;
+    const CanonicalSpelling spelling(text);
+    const TextOffsets characters(spelling.normalized());
+    QList<RangeReplacement> replacements;
+    for (qsizetype i = 0; i < characters.characterCount(); ++i) {
+        const QStringView character = characters.character(i);
+        QString bare = String::withoutDiacritics(character.toString());
+        if (bare != character)
+            replacements.append({ characters.utf16Range({ i, i + 1 }), std::move(bare) });
+    }
+    return spelling.replacing(replacements);
+}
+
 } // namespace
 
 QString ConversionTransformer::helpText() const
@@ -112,7 +132,7 @@ QString ConversionTransformer::convert(const QString& text, ConversionType type,
     case ConversionType::capitalizefirst: return capitalizedFirstWord(text);
     case ConversionType::capitalizeall: return String::capitalized(text);
     case ConversionType::titlecase: return String::localizedTitlecased(text);
-    case ConversionType::removediacritics: return String::withoutDiacritics(text);
+    case ConversionType::removediacritics: return withoutMarks(text);
     case ConversionType::windowscompatibility: return windowsCompatible(text);
     case ConversionType::lookup: return lookedUp(text, properties);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <optional>
 
 namespace {
 
@@ -121,16 +122,20 @@ std::shared_ptr<const LookupSearch> LookupSearch::forTable(const QList<QStringLi
 QString LookupSearch::apply(const QString& text, bool caseInsensitive, bool anchorStart, bool anchorEnd) const
 {
     using TextReplacement::Anchor;
-    QString current = CanonicalText::nfc(text);
+    // The name keeps its spelling but for what the rows replace; the rows compare it composed.
+    QString current = text;
+    std::optional<CanonicalSpelling> spelling;
     // On the heap: the key sets take 48 KiB.
     std::unique_ptr<NameKeys> keys;
     for (const Row& row : m_rows) {
-        if (!keys)
-            keys = std::make_unique<NameKeys>(current);
+        if (!keys) {
+            spelling.emplace(current);
+            keys = std::make_unique<NameKeys>(spelling->normalized());
+        }
         if (!keys->mayHold(row))
             continue;
         const auto replaced = [&](Anchor anchor) {
-            return TextReplacement::replaceOccurrences(current, row.find, row.replace, caseInsensitive,
+            return TextReplacement::replaceOccurrences(*spelling, row.find, row.replace, caseInsensitive,
                 row.diacriticInsensitive, anchor);
         };
         QString next;

@@ -19,7 +19,7 @@ public:
     // The search for `table` this thread made last, or a new one.
     static std::shared_ptr<const LookupSearch> forTable(const QList<QStringList>& table);
 
-    // `text` composed, with the rows replaced in their order: every
+    // `text` with the rows replaced in their order: every
     // occurrence, the one at the start or at the end, or, with both anchors,
     // a find text that is the whole name.
     QString apply(const QString& text, bool caseInsensitive, bool anchorStart, bool anchorEnd) const;

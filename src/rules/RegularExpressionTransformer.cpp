@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/RegularExpressionTransformer.h"
 
+#include "core/CanonicalSpelling.h"
 #include "core/CanonicalText.h"
 #include "core/RegularExpression.h"
 #include "core/TextOffsets.h"
@@ -8,21 +9,12 @@
 #include "rules/RuleBounds.h"
 #include "tokens/RegExpResolver.h"
 
-namespace {
-
-QString decomposed(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_D);
-}
-
-} // namespace
-
 RegularExpression RegularExpressionTransformer::compiled(const QString& find, const QString& replacementTemplate,
     bool caseInsensitive)
 {
     QString error;
     auto expression = RegularExpression::compile(
-        decomposed(find), caseInsensitive ? RegexOptions(RegexOption::caseInsensitive) : RegexOptions(), &error);
+        CanonicalText::nfd(find), caseInsensitive ? RegexOptions(RegexOption::caseInsensitive) : RegexOptions(), &error);
     if (!expression)
         throw regularExpressionError(error);
     ReplacementTemplate::check(replacementTemplate, expression->groupCount());
@@ -54,22 +46,24 @@ QString RegularExpressionTransformer::replaceAll(const QString& find, const QStr
     const QString& text, bool caseInsensitive)
 {
     const RegularExpression expression = compiled(find, replacementTemplate, caseInsensitive);
+    const CanonicalSpelling spelling(text, CanonicalSpelling::Form::decomposed);
     QString error;
     bool tooLong = false;
-    const auto replaced
-        = expression.replaceAll(decomposed(text), replacementTemplate, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong);
+    const auto replaced = expression.replacements(spelling.normalized(), replacementTemplate, &error,
+        RuleBounds::MAX_BUILT_LENGTH, &tooLong, spelling.spelledFrom(0));
     if (tooLong)
         throw RuleBounds::builtTooLong();
     if (!replaced)
         throw regularExpressionError(error);
-    return CanonicalText::nfc(*replaced);
+    return spelling.replacing(*replaced);
 }
 
 QString RegularExpressionTransformer::replaceFirst(const QString& find, const QString& replacementTemplate,
     const QString& text, bool caseInsensitive)
 {
     const RegularExpression expression = compiled(find, replacementTemplate, caseInsensitive);
-    const QString subject = decomposed(text);
+    const CanonicalSpelling spelling(text, CanonicalSpelling::Form::decomposed);
+    const QString& subject = spelling.normalized();
     QString error;
     const auto match = expression.firstMatch(subject, &error);
     if (!error.isEmpty())
@@ -80,13 +74,11 @@ QString RegularExpressionTransformer::replaceFirst(const QString& find, const QS
         return text; // the match splits a character
     bool tooLong = false;
     const auto replaced = expression.replaceAll(subject.mid(match->range.start, match->range.length()),
-        replacementTemplate, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong);
+        replacementTemplate, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong, spelling.spelledFrom(match->range.start));
     if (tooLong)
         throw RuleBounds::builtTooLong();
     if (!replaced)
         throw regularExpressionError(error);
     RuleBounds::checkBuilt(subject.size() - match->range.length() + replaced->size());
-    QString result = subject;
-    result.replace(match->range.start, match->range.length(), *replaced);
-    return CanonicalText::nfc(result);
+    return spelling.replacing({ { match->range, *replaced } });
 }

@@ -19,13 +19,13 @@ public:
 
     QString helpText() const override;
 
-    // Both search the decomposed text and answer it composed. They throw
+    // Both search the decomposed text and write what they replace composed;
+    // the rest keeps the spelling it was given in. They throw
     // TransformError for a pattern that does not compile or takes too long,
     // and for a template that names a group the pattern lacks.
     static QString replaceAll(const QString& find, const QString& replacementTemplate, const QString& text,
         bool caseInsensitive);
-    // The first match alone, replaced as the expression matches within it;
-    // without a match the text comes back as it was given.
+    // The first match alone, replaced as the expression matches within it.
     static QString replaceFirst(const QString& find, const QString& replacementTemplate, const QString& text,
         bool caseInsensitive);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/SimpleTransformer.h"
 
+#include "core/CanonicalSpelling.h"
 #include "core/CanonicalText.h"
 #include "core/String+find.h"
 #include "core/String+utilities.h"
@@ -45,11 +46,11 @@ QString SimpleTransformer::replaceText(const QString& replace, const QString& te
     const bool findFirst = properties.simpleFindFirst.value_or(false);
     const bool wildcards = properties.simpleWildcards.value_or(false)
         && (find.contains(QLatin1Char('*')) || find.contains(QLatin1Char('#')));
-    QString source = CanonicalText::nfc(text);
-
+    // Matched composed; only the matches are rewritten.
+    const CanonicalSpelling spelling(text);
     if (!wildcards && !findFirst) {
         return TextReplacement::replaceOccurrences(
-            source, find, replace, caseInsensitive, !String::hasDiacritics(find));
+            spelling, find, replace, caseInsensitive, !String::hasDiacritics(find));
     }
 
     const QString pattern = wildcards ? String::wildcardsAsRegex(find) : String::regexLiteral(find);
@@ -62,6 +63,7 @@ QString SimpleTransformer::replaceText(const QString& replace, const QString& te
     CompareOptions options = CompareOption::regularExpression;
     if (caseInsensitive)
         options |= CompareOption::caseInsensitive;
+    const QString& source = spelling.normalized();
     QList<TextRange> found = String::ranges(source, pattern, options, &error);
     if (!error.isEmpty())
         throw regularExpressionError(error);
@@ -69,16 +71,21 @@ QString SimpleTransformer::replaceText(const QString& replace, const QString& te
         return text;
     if (findFirst)
         found.resize(1);
-    for (auto it = found.crbegin(); it != found.crend(); ++it) {
-        const QString matched = CanonicalText::nfc(source.mid(it->start, it->length()));
+    QList<RangeReplacement> replacements;
+    replacements.reserve(found.size());
+    qsizetype built = source.size();
+    for (const TextRange& range : found) {
+        const QString matched = source.mid(range.start, range.length());
         bool tooLong = false;
-        const auto replaced = expression->replaceAll(matched, replace, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong);
+        const auto replaced = expression->replaceAll(
+            matched, replace, &error, RuleBounds::MAX_BUILT_LENGTH, &tooLong, spelling.spelledFrom(range.start));
         if (tooLong)
             throw RuleBounds::builtTooLong();
         if (!replaced)
             throw regularExpressionError(error);
-        RuleBounds::checkBuilt(source.size() - it->length() + replaced->size());
-        source.replace(it->start, it->length(), *replaced);
+        built += replaced->size() - range.length();
+        RuleBounds::checkBuilt(built);
+        replacements.append({ range, *replaced });
     }
-    return source;
+    return spelling.replacing(replacements);
 }

@@ -5,10 +5,12 @@
 #include "core/TextOffsets.h"
 #include "rules/RuleBounds.h"
 
-
 namespace TextReplacement {
 
-QString replaceOccurrences(const QString& source, const QString& find, const QString& replace, bool caseInsensitive,
+namespace {
+
+// Where `find` occurs in the composed `source`, as UTF-16 ranges.
+QList<TextRange> occurrences(const QString& source, const QString& find, bool caseInsensitive,
     bool diacriticInsensitive, Anchor anchor)
 {
     const TextOffsets characters(source);
@@ -16,7 +18,7 @@ QString replaceOccurrences(const QString& source, const QString& find, const QSt
     const qsizetype count = findCharacters.characterCount();
     const qsizetype characterCount = characters.characterCount();
     if (count == 0 || count > characterCount)
-        return source;
+        return {};
     const Qt::CaseSensitivity sensitivity = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const auto same = [&](QStringView character, QStringView findCharacter) {
         // An ASCII character has no marks to drop.
@@ -33,45 +35,45 @@ QString replaceOccurrences(const QString& source, const QString& find, const QSt
         }
         return true;
     };
-    const auto joined = [&](qsizetype from, qsizetype to) {
-        const TextRange range = characters.utf16Range({ from, to });
-        return source.mid(range.start, range.length());
-    };
-    // Rows of a lookup table run one after the other: each may double the text.
-    const qsizetype grown = source.size() - find.size() + replace.size();
-    if (anchor == Anchor::start) {
-        if (!foundAt(0))
-            return source;
-        RuleBounds::checkBuilt(grown);
-        return replace + joined(count, characterCount);
-    }
+    const auto range = [&](qsizetype at) { return characters.utf16Range({ at, at + count }); };
+    if (anchor == Anchor::start)
+        return foundAt(0) ? QList<TextRange> { range(0) } : QList<TextRange>();
     if (anchor == Anchor::end) {
         const qsizetype at = characterCount - count;
-        if (!foundAt(at))
-            return source;
-        RuleBounds::checkBuilt(grown);
-        return joined(0, at) + replace;
+        return foundAt(at) ? QList<TextRange> { range(at) } : QList<TextRange>();
     }
-    // Most searches find nothing: the text is rebuilt only from the first match on.
-    qsizetype i = 0;
-    while (i + count <= characterCount && !foundAt(i))
-        ++i;
-    if (i + count > characterCount)
-        return source;
-    QString result;
-    result.reserve(source.size());
-    result += joined(0, i);
-    while (i < characterCount) {
+    QList<TextRange> found;
+    for (qsizetype i = 0; i + count <= characterCount;) {
         if (foundAt(i)) {
-            RuleBounds::checkBuilt(result.size() + replace.size());
-            result += replace;
+            found.append(range(i));
             i += count;
         } else {
-            result += characters.character(i);
             ++i;
         }
     }
-    return result;
+    return found;
+}
+
+} // namespace
+
+QString replaceOccurrences(const CanonicalSpelling& source, const QString& find, const QString& replace,
+    bool caseInsensitive, bool diacriticInsensitive, Anchor anchor)
+{
+    const QString& composed = source.normalized();
+    const QList<TextRange> found = occurrences(composed, find, caseInsensitive, diacriticInsensitive, anchor);
+    // Most searches find nothing: the text is given back as it is.
+    if (found.isEmpty())
+        return source.original();
+    QList<RangeReplacement> replacements;
+    replacements.reserve(found.size());
+    // Rows of a lookup table run one after the other: each may double the text.
+    qsizetype built = composed.size();
+    for (const TextRange& range : found) {
+        built += replace.size() - range.length();
+        RuleBounds::checkBuilt(built);
+        replacements.append({ range, replace });
+    }
+    return source.replacing(replacements);
 }
 
 } // namespace TextReplacement

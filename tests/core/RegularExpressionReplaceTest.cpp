@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/IcuString.h"
 #include "core/RegularExpression.h"
 
 #include <gtest/gtest.h>
 
+#include <unicode/regex.h>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -60,6 +65,60 @@ std::string mismatch(const QString& pattern, const QString& text, const QString&
 QString repeated(const QString& piece, int times)
 {
     return piece.repeated(times);
+}
+
+// Patterns, text pieces and template pieces of every kind the matcher reads.
+const QStringList kPatterns { "a", "a+", "(a)(b)?", "(a+)|(b+)", "(?<n1>a)(?<x>b*)", "(a*)", "[ab]+?", "(?=a)",
+    "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", "((a)|b)+", "(.)(.)?", "\\p{L}+" };
+const QStringList kTextPieces { "a", "b", "c", "l", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("e\xCC\x81"),
+    QString(QChar(0xD800)) };
+// Literal characters, escapes, and references good and wrong.
+const QStringList kTemplatePieces { "x", QString::fromUtf8("\xF0\x9F\x98\x80"), QString(QChar(0xDC00)), "\\$",
+    "\\\\", "\\", "\\x", "\\\xF0\x9F\x98\x80", "$", "$0", "$1", "$2", "$9", "$12", "$123", "$10", "$x",
+    QString::fromUtf8("$\xD9\xA1"), QString::fromUtf8("$\xF0\x9D\x9F\x8F"), "${n1}", "${x}", "${nope}", "${", "${n1",
+    "${0}", "\\u0041", "\\uD83D\\uDE00", "\\uD83D", "\\U0001F600", "\\U00110000", "\\uZZ", "\\u12", "\\U1234" };
+
+// A random pattern, text and template of those pieces.
+struct GeneratedCase {
+    QString pattern;
+    QStringList text;
+    QStringList replacement;
+};
+
+GeneratedCase generatedCase(std::mt19937& random)
+{
+    const auto pick = [&](qsizetype low, qsizetype high) {
+        return std::uniform_int_distribution<qsizetype>(low, high)(random);
+    };
+    GeneratedCase made;
+    made.pattern = kPatterns.at(pick(0, kPatterns.size() - 1));
+    for (qsizetype i = pick(0, 12); i > 0; --i)
+        made.text << kTextPieces.at(pick(0, kTextPieces.size() - 1));
+    for (qsizetype i = pick(0, 10); i > 0; --i)
+        made.replacement << kTemplatePieces.at(pick(0, kTemplatePieces.size() - 1));
+    return made;
+}
+
+// Leaves pieces out of the template, then of the text, while `failing` still
+// fails; `failure` ends as the last failure.
+void shrink(QStringList& replacement, QStringList& text, std::string& failure,
+    const std::function<std::string(const QString& text, const QString& replacement)>& failing)
+{
+    for (QStringList* pieces : { &replacement, &text }) {
+        for (qsizetype i = 0; i < pieces->size();) {
+            QStringList fewer = *pieces;
+            fewer.removeAt(i);
+            const QStringList& otherText = pieces == &text ? fewer : text;
+            const QStringList& otherReplacement = pieces == &replacement ? fewer : replacement;
+            const std::string still = failing(otherText.join(QString()), otherReplacement.join(QString()));
+            if (!still.empty()) {
+                *pieces = fewer;
+                failure = still;
+            } else {
+                ++i;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -150,23 +209,8 @@ TEST(RegularExpressionReplace, generatedTemplatesAreRefusedExactlyPastTheBound)
     const auto pick = [&](qsizetype low, qsizetype high) {
         return std::uniform_int_distribution<qsizetype>(low, high)(random);
     };
-    const QStringList patterns { "a", "a+", "(a)(b)?", "(a+)|(b+)", "(?<n1>a)(?<x>b*)", "(a*)", "[ab]+?", "(?=a)",
-        "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", "((a)|b)+", "(.)(.)?", "\\p{L}+" };
-    const QStringList textPieces { "a", "b", "c", "l", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("e\xCC\x81"),
-        QString(QChar(0xD800)) };
-    // Literal characters, escapes, and references good and wrong.
-    const QStringList templatePieces { "x", QString::fromUtf8("\xF0\x9F\x98\x80"), QString(QChar(0xDC00)), "\\$",
-        "\\\\", "\\", "\\x", "\\\xF0\x9F\x98\x80", "$", "$0", "$1", "$2", "$9", "$12", "$123", "$10", "$x",
-        QString::fromUtf8("$\xD9\xA1"), QString::fromUtf8("$\xF0\x9D\x9F\x8F"), "${n1}", "${x}", "${nope}", "${", "${n1",
-        "${0}", "\\u0041", "\\uD83D\\uDE00", "\\uD83D", "\\U0001F600", "\\U00110000", "\\uZZ", "\\u12", "\\U1234" };
     for (int round = 0; round < 3000; ++round) {
-        const QString pattern = patterns.at(pick(0, patterns.size() - 1));
-        QStringList text;
-        for (qsizetype i = pick(0, 12); i > 0; --i)
-            text << textPieces.at(pick(0, textPieces.size() - 1));
-        QStringList replacement;
-        for (qsizetype i = pick(0, 10); i > 0; --i)
-            replacement << templatePieces.at(pick(0, templatePieces.size() - 1));
+        auto [pattern, text, replacement] = generatedCase(random);
         const auto expression = RegularExpression::compile(pattern, {});
         ASSERT_TRUE(expression) << pattern.toStdString();
         const std::optional<QString> real = expression->replaceAll(text.join(QString()), replacement.join(QString()));
@@ -177,24 +221,63 @@ TEST(RegularExpressionReplace, generatedTemplatesAreRefusedExactlyPastTheBound)
         std::string failure = mismatch(pattern, text.join(QString()), replacement.join(QString()), maxLength);
         if (failure.empty())
             continue;
-        for (QStringList* pieces : { &replacement, &text }) {
-            for (qsizetype i = 0; i < pieces->size();) {
-                QStringList fewer = *pieces;
-                fewer.removeAt(i);
-                const QStringList& otherText = pieces == &text ? fewer : text;
-                const QStringList& otherReplacement = pieces == &replacement ? fewer : replacement;
-                const std::string still
-                    = mismatch(pattern, otherText.join(QString()), otherReplacement.join(QString()), maxLength);
-                if (!still.empty()) {
-                    *pieces = fewer;
-                    failure = still;
-                } else {
-                    ++i;
-                }
-            }
-        }
+        shrink(replacement, text, failure, [&](const QString& shorterText, const QString& shorterReplacement) {
+            return mismatch(pattern, shorterText, shorterReplacement, maxLength);
+        });
         FAIL() << "seed " << seed << ", pattern " << pattern.toStdString() << ", text \""
                << text.join(QString()).toStdString() << "\", template \"" << replacement.join(QString()).toStdString()
                << "\", bound " << maxLength << ": " << failure;
     }
+}
+
+// The template is read here, not by the matcher, so that a group's text may
+// come from elsewhere: for random patterns, texts and templates, it gives what
+// the matcher's own replacement gives, text or failure. Prints the seed and
+// the shortest failing template and text found by leaving pieces out.
+TEST(RegularExpressionReplace, generatedTemplatesGiveWhatTheMatcherGives)
+{
+    const unsigned seed = std::random_device {}();
+    std::mt19937 random(seed);
+    // Empty when both agree.
+    const auto differs = [](const QString& pattern, const QString& text, const QString& replacement) -> std::string {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError {};
+        const std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(IcuString::toIcu(pattern), 0, parseError, status));
+        const icu::UnicodeString input = IcuString::toIcu(text);
+        const std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
+        const icu::UnicodeString matcherResult = matcher->replaceAll(IcuString::toIcu(replacement), status);
+        const auto ours = RegularExpression::compile(pattern, {})->replaceAll(text, replacement);
+        if (U_FAILURE(status))
+            return ours ? "a text where the matcher fails" : std::string();
+        if (!ours)
+            return "a failure where the matcher gives a text";
+        if (*ours != IcuString::fromIcu(matcherResult))
+            return "\"" + ours->toStdString() + "\" where the matcher gives \""
+                + IcuString::fromIcu(matcherResult).toStdString() + "\"";
+        return {};
+    };
+    for (int round = 0; round < 3000; ++round) {
+        auto [pattern, text, replacement] = generatedCase(random);
+        std::string failure = differs(pattern, text.join(QString()), replacement.join(QString()));
+        if (failure.empty())
+            continue;
+        shrink(replacement, text, failure, [&](const QString& shorterText, const QString& shorterReplacement) {
+            return differs(pattern, shorterText, shorterReplacement);
+        });
+        FAIL() << "seed " << seed << ", pattern " << pattern.toStdString() << ", text \""
+               << text.join(QString()).toStdString() << "\", template \"" << replacement.join(QString()).toStdString()
+               << "\": " << failure;
+    }
+}
+
+// What a reference puts in may come from elsewhere than the searched text;
+// copied text and a group that took no part are as the template says.
+TEST(RegularExpressionReplace, AGroupsTextMayComeFromElsewhere)
+{
+    const auto expression = RegularExpression::compile(QStringLiteral("(a)(x)?(b)"), {});
+    ASSERT_TRUE(expression);
+    const auto spelled = [](TextRange range) { return QStringLiteral("<%1,%2>").arg(range.start).arg(range.end); };
+    EXPECT_EQ(expression->replaceAll(QStringLiteral("zab-ab"), QStringLiteral("$3\\$$2$1"), nullptr, -1, nullptr, spelled),
+        QStringLiteral("z<2,3>$<1,2>-<5,6>$<4,5>"));
 }

@@ -182,12 +182,12 @@ TEST_F(RulesTest, TheLookupTableGivesWhatSearchingEveryRowGives)
 
     const auto searchedRowByRow = [&](const QString& text, bool caseInsensitive, bool anchorStart, bool anchorEnd) {
         using TextReplacement::Anchor;
-        QString current = CanonicalText::nfc(text);
+        QString current = text;
         for (const QStringList& row : table) {
             const QString find = CanonicalText::nfc(row.at(0));
             const auto replaced = [&](Anchor anchor) {
                 return TextReplacement::replaceOccurrences(
-                    current, find, row.at(1), caseInsensitive, !String::hasDiacritics(find), anchor);
+                    CanonicalSpelling(current), find, row.at(1), caseInsensitive, !String::hasDiacritics(find), anchor);
             };
             if (anchorStart && anchorEnd) {
                 const QString atStart = replaced(Anchor::start);
@@ -214,7 +214,7 @@ TEST_F(RulesTest, TheLookupTableGivesWhatSearchingEveryRowGives)
                 ASSERT_EQ(ConversionTransformer::convertText(name, properties), expected)
                     << name.toStdString() << " case-insensitive " << caseInsensitive << " anchors " << anchorStart
                     << anchorEnd;
-                replacedNames += expected != CanonicalText::nfc(name);
+                replacedNames += expected != name;
             }
         }
     }

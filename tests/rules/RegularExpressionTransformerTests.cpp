@@ -55,12 +55,15 @@ TEST_F(RulesTest, RegularExpressionReplacesTheFirstOrEveryMatch)
         { "a", "\\$1", false, false, "cab", "c$1b" },
         { "a", "[$0]", false, false, "banana", "b[a]n[a]n[a]" },
         { "😀", "x", false, false, "a😀b😀", "axbx" },
-        // Decomposed and precomposed texts match alike; the result is composed.
+        // Decomposed and precomposed texts match alike; what is replaced is
+        // written composed, the rest keeps its spelling.
         { "é", "E", false, false, kNFDEcole, "Ecole" },
         { "é", "E", true, false, kNFDEcole, "Ecole" },
         { "e\u0301", "E", false, false, kNFCEcole, "Ecole" },
         { "^\\p{L}\\p{M}*", "X", false, false, kNFDEcole, "Xcole" },
-        { "zz", "x", false, false, kNFDEcole, kNFCEcole },
+        { "zz", "x", false, false, kNFDEcole, kNFDEcole },
+        { "c", "k", false, false, kNFDEcole, "e\u0301kole" },
+        { "e", "x", false, false, kNFCEcole, "x\u0301colx" },
         { "zz", "x", true, false, kNFDEcole, kNFDEcole },
         // The first match is replaced as the expression matches it alone.
         { "(?<=x)a", "b", true, false, "xa", "xa" },

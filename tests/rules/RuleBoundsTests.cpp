@@ -324,16 +324,16 @@ TEST_F(RulesTest, EveryStepThatGrowsANameStopsAtTheBound)
     };
     const Case cases[] = {
         { "every occurrence replaced",
-            [&] { return TextReplacement::replaceOccurrences("aaaa", "a", longText(kText), false, false); } },
+            [&] { return TextReplacement::replaceOccurrences(CanonicalSpelling("aaaa"), "a", longText(kText), false, false); } },
         { "the occurrence at the start replaced",
             [&] {
                 return TextReplacement::replaceOccurrences(
-                    longText(kBuilt), "x", "yy", false, false, TextReplacement::Anchor::start);
+                    CanonicalSpelling(longText(kBuilt)), "x", "yy", false, false, TextReplacement::Anchor::start);
             } },
         { "the occurrence at the end replaced",
             [&] {
                 return TextReplacement::replaceOccurrences(
-                    longText(kBuilt), "x", "yy", false, false, TextReplacement::Anchor::end);
+                    CanonicalSpelling(longText(kBuilt)), "x", "yy", false, false, TextReplacement::Anchor::end);
             } },
         { "an insertion at every character",
             [&] {

@@ -29,9 +29,10 @@ TEST_F(RulesTest, ReplaceFindsAndReplacesInTheName)
         { "a", std::nullopt, false, false, false, "banana", "bnn" },
         { "a", "x", false, false, false, "😀abc", "😀xbc" },
         { "", "x", false, false, false, "photo", "photo" },
-        // A decomposed name comes back composed from plain mode, match or not.
-        { "zzz", "x", false, false, false, kNFDEcole, kNFCEcole },
+        // A decomposed name matches composed; only what matched is rewritten.
+        { "zzz", "x", false, false, false, kNFDEcole, kNFDEcole },
         { "e", "E", false, false, false, kNFDEcole, "EcolE" },
+        { "c", "k", false, false, false, kNFDEcole, "e\u0301kole" },
         { "file", "doc", true, false, false, "Fi\u0308le_fi\u0302le", "doc_doc" },
         { "\r", "x", false, false, false, "a\r\nb\r", "a\r\nbx" }, // CR LF is one character
         // Pattern mode: find first, wildcards; the replace text is a template.
