@@ -963,7 +963,6 @@ struct Search {
     qint64 passedOver = 0;
     qint64 failing = 0;
     qint64 rowsRenamed = 0;
-    std::vector<std::string> reports; // one for each case that differs
     std::string summary;
 
     // A search whose cases showed no row renamed compared nothing: every row
@@ -1282,7 +1281,7 @@ protected:
         return c;
     }
 
-    // Runs the cases of `seeds` seeds from `first` on.
+    // Runs the cases of `seeds` seeds from `first` on; each that differs fails the test.
     Search search(qint64 first, qint64 seeds, const std::set<Shape>& allowed)
     {
         Search found;
@@ -1316,7 +1315,8 @@ protected:
                     report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
                 report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
             }
-            found.reports.push_back(report.toStdString());
+            // Told at once: a long search that dies later keeps what it found.
+            ADD_FAILURE() << report.toStdString();
         }
         found.summary = QStringLiteral("random runs: %1 cases run, %2 passed over for their shape, %3 differ, seeds %4 to %5, shapes %6, %7 rows shown renamed")
                             .arg(found.ran).arg(found.passedOver).arg(found.failing).arg(first).arg(first + seeds - 1)
@@ -1358,8 +1358,6 @@ qint64 environmentNumber(const char* name, qint64 fallback)
 TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
 {
     const Search found = search(environmentNumber("BF_RANDOM_RUN_FIRST_SEED", 1), environmentNumber("BF_RANDOM_RUN_SEEDS", 200), allowedShapes());
-    for (const std::string& report : found.reports)
-        ADD_FAILURE() << report;
     if (const std::string why = found.whyItProvesNothing(); !why.empty())
         ADD_FAILURE() << why;
     std::cout << found.summary << std::endl;
@@ -1373,7 +1371,7 @@ TEST_F(RandomRunTest, ASearchThatShowsNoRowRenamedFails)
     ASSERT_TRUE(outside.isValid());
     useBase(outside.path());
     const Search found = search(1, 20, suiteShapes);
-    EXPECT_TRUE(found.reports.empty());
+    EXPECT_EQ(found.failing, 0);
     EXPECT_EQ(found.rowsRenamed, 0);
     EXPECT_NE(found.whyItProvesNothing().find("no row shown renamed"), std::string::npos) << found.summary;
     EXPECT_NE(found.whyItProvesNothing().find(outside.path().toStdString()), std::string::npos);
