@@ -1202,6 +1202,23 @@ protected:
                 note("counted", QStringLiteral("row %1 shown at %2, counted against itself at %3").arg(row.source, row.target, row.uncounted));
         }
 
+        // A row goes into a new folder only where a rule names one: a folder
+        // on its new path that is not there before, spelled otherwise than a
+        // folder that is (composed, or in compatibility characters), looks
+        // like that one while the row leaves it.
+        QHash<QString, QString> folderBySpelling;
+        for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
+            if (*it)
+                folderBySpelling.insert(it.key().normalized(QString::NormalizationForm_C), it.key());
+        }
+        for (auto move = plan.moves.cbegin(); move != plan.moves.cend(); ++move) {
+            for (QString above = parentOf(*move); !above.isEmpty(); above = parentOf(above)) {
+                const QString alike = folderBySpelling.value(above.normalized(QString::NormalizationForm_C));
+                if (!alike.isEmpty() && alike != above && !plan.isFolder.contains(above))
+                    note("twin", QStringLiteral("row %1 shown at %2, in a new folder %3 spelled otherwise than the folder %4").arg(move.key(), *move, above, alike));
+            }
+        }
+
         // Each row names where its item is, and a row the preview showed
         // renamed has no error.
         for (const File& file : fileDataSource->getAllFiles()) {
