@@ -220,6 +220,8 @@ private:
             // A decomposed accent, the Kelvin sign, a CJK compatibility ideograph.
             m_folderNames = { "a", "e\u0301", "c", "\u212a", "g", "n", "g h\u0301", "\uf900" };
             m_fileNames[7] = QStringLiteral("\u212a.md");
+            // And their composed forms as new names.
+            m_targetNames << QStringLiteral("\u00e9") << QStringLiteral("K") << QStringLiteral("\u8c48");
         }
         if (m_aimedAt.contains(Shape::refused)) {
             m_texts = { ":", "*", "?", "\"", "<>", "|", "\\", "\001", "\t" };
@@ -1356,6 +1358,17 @@ protected:
         return text;
     }
 
+    // The case ends as its preview showed in every order of its rows.
+    void expectInEveryListOrder(const RunCase& c)
+    {
+        RunCase ordered = c;
+        std::sort(ordered.rows.begin(), ordered.rows.end());
+        do {
+            SCOPED_TRACE(caseText(ordered).toStdString());
+            EXPECT_EQ(differences(ordered), "");
+        } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
+    }
+
     QString m_base;
     qint64 m_cases = 0;
     // Through FUSE (exFAT): folders are known by their paths, and case folds
@@ -1553,12 +1566,6 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
                 { RuleSpec::replacePath, "c", "n" } },
             true, false },
     };
-    for (const RunCase& c : cases) {
-        RunCase ordered = c;
-        std::sort(ordered.rows.begin(), ordered.rows.end());
-        do {
-            SCOPED_TRACE(caseText(ordered).toStdString());
-            EXPECT_EQ(differences(ordered), "");
-        } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
-    }
+    for (const RunCase& c : cases)
+        expectInEveryListOrder(c);
 }
