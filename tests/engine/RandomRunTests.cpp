@@ -163,6 +163,14 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// `name` after a filler of ASCII and four-byte characters, `bytes` bytes in all.
+QString lengthened(const QString& name, int bytes)
+{
+    const int filler = bytes - int(name.toUtf8().size());
+    const int wide = filler / 8;
+    return QString::fromUcs4(U"\U00020000").repeated(wide) + QString(filler - 4 * wide, QLatin1Char('l')) + name;
+}
+
 // Makes cases from a seed.
 class CaseMaker {
 public:
@@ -237,14 +245,6 @@ private:
             for (qsizetype i = 1; i < m_targetNames.size(); i += 2)
                 m_targetNames[i] = lengthened(m_targetNames[i], lengths[next++]);
         }
-    }
-
-    // `name` after a filler of ASCII and four-byte characters, `bytes` bytes in all.
-    static QString lengthened(const QString& name, int bytes)
-    {
-        const int filler = bytes - int(name.toUtf8().size());
-        const int wide = filler / 8;
-        return QString::fromUcs4(U"\U00020000").repeated(wide) + QString(filler - 4 * wide, QLatin1Char('l')) + name;
     }
 
     // Whether two names may be one on some disk: one spelling for names that
@@ -1565,6 +1565,51 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::upperLast, "", "" }, { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "c/n", "c" },
                 { RuleSpec::replacePath, "c", "n" } },
             true, false },
+    };
+    for (const RunCase& c : cases)
+        expectInEveryListOrder(c);
+}
+
+// Cases of the later shapes the search found, each in every order of its
+// rows; passed over unless those shapes are allowed. Some differ only where
+// the disk refuses characters or keeps spellings apart (exFAT through
+// BF_RANDOM_RUN_ROOT).
+TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrder)
+{
+    const RunCase cases[] = {
+        // A folder leaves the folder that moves it, while the folder inside it
+        // goes below its own place as taken along, and a file goes in there.
+        { { "d/", "d/a/", "d/a/d/", "g" },
+            { "d/a", "d/a/d", "g", "d" },
+            { { RuleSpec::setPath, "d/a/d", "d/a/d/b.txt" }, { RuleSpec::setPath, "g", "d/a/d/g" }, { RuleSpec::setPath, "d/a", "g" },
+                { RuleSpec::replacePath, "d", "h/d" } },
+            true, false },
+        // Where case folds, a name whose other spelling the disk keeps apart
+        // (ß, ı, ǅ, İ, the Kelvin sign) beside case-only renames.
+        { { "\u00df.txt", "\u00e9/" }, { "\u00df.txt", "\u00e9" },
+            { { RuleSpec::replacePath, "\u00e9", "\u00c9" }, { RuleSpec::suffix, "x", "" } }, true, false },
+        { { "g", "\u212a.md" }, { "\u212a.md", "g" }, { { RuleSpec::upperLast, "", "" } }, true, false },
+        { { "g/", "f.txt", "g/\u01c5.md" }, { "g/\u01c5.md", "f.txt" },
+            { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::upperLast, "", "" } }, true, true },
+        { { "d/", "\u0130" }, { "d" }, { { RuleSpec::replacePath, "d", "d/G" }, { RuleSpec::replacePath, "d", "D" } }, true, true },
+        // Path rules that meet only a name, below folders named in
+        // compatibility characters or decomposed.
+        { { "\uf900/", "\uf900/f.txt" }, { "\uf900/f.txt" }, { { RuleSpec::replaceOnPath, "f.txt", "h" } }, false, false },
+        { { "\uf900/", "\uf900/\u212a/", "\uf900/\u212a/g/" }, { "\uf900/\u212a/g" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "a/", "a/e\u0301/", "a/e\u0301/\u212a/" }, { "a/e\u0301/\u212a" }, { { RuleSpec::regexOnPath, "\u212a", "x.txt" } }, true, true },
+        // Characters a disk may refuse, in a name and in a new folder.
+        { { "a.txt" }, { "a.txt" }, { { RuleSpec::insert, "|", "" } }, true, false },
+        { { "c/", "c/a/" }, { "c/a" }, { { RuleSpec::replacePath, "c", "c:d" } }, true, false },
+        // A swap and a cycle of names of 247 to 255 bytes.
+        { { lengthened("x.txt", 247), lengthened("c", 251) + "/" }, { lengthened("c", 251), lengthened("x.txt", 247) },
+            { { RuleSpec::setPath, lengthened("x.txt", 247), lengthened("c", 251) }, { RuleSpec::setPath, lengthened("c", 251), lengthened("x.txt", 247) } },
+            true, true },
+        { { lengthened("f.txt", 255), lengthened("b.txt", 255), lengthened("g", 251) },
+            { lengthened("g", 251), lengthened("b.txt", 255), lengthened("f.txt", 255) },
+            { { RuleSpec::setPath, lengthened("f.txt", 255), lengthened("b.txt", 255) },
+                { RuleSpec::setPath, lengthened("b.txt", 255), lengthened("g", 251) },
+                { RuleSpec::setPath, lengthened("g", 251), lengthened("f.txt", 255) } },
+            true, true },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);
