@@ -225,8 +225,9 @@ private:
             m_targetNames = { "c", "n", "ẞ", "x.txt", "I.txt", "G", "ǆ", "f" };
         }
         if (m_aimedAt.contains(Shape::unnormalized)) {
-            // A decomposed accent, the Kelvin sign, a CJK compatibility ideograph.
-            m_folderNames = { "a", "e\u0301", "c", "\u212a", "g", "n", "g h\u0301", "\uf900" };
+            // A decomposed accent, the Kelvin sign, a CJK compatibility
+            // ideograph, and the composed forms that may stand beside them.
+            m_folderNames = { "a", "e\u0301", "c", "\u212a", "g", "n", "g h\u0301", "\uf900", "\u00e9", "K", "\u8c48" };
             m_fileNames[7] = QStringLiteral("\u212a.md");
             // And their composed forms as new names.
             m_targetNames << QStringLiteral("\u00e9") << QStringLiteral("K") << QStringLiteral("\u8c48");
@@ -247,15 +248,14 @@ private:
         }
     }
 
-    // Whether two names may be one on some disk: one spelling for names that
-    // fold, decompose or widen alike there, so that no two items of a tree
-    // meet as one.
+    // One key for names a disk may hold as one: those that differ only in
+    // letter case, by any mapping. Composed and decomposed spellings, and
+    // compatibility characters, stay apart (no disk here joins them).
     static QString looseKey(const QString& path)
     {
-        QString key = path.normalized(QString::NormalizationForm_KD);
+        QString key = path;
         for (int i = 0; i < 2; ++i)
             key = key.toUpper().toLower().toCaseFolded();
-        key.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
         return key;
     }
 
