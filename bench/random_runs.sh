@@ -32,6 +32,6 @@ for pid in "${pids[@]}"; do
     wait "$pid" || status=1
 done
 for log in "$logs"/*.log; do
-    grep -v -e '^\[' -e '^Note: ' -e '^Failed$' -e '^\.\./tests/' "$log"
+    grep -v -e '^\[' -e '^Note: ' -e '^Failed$' -e '^[^ ]*tests/engine/[A-Za-z]*\.cpp:[0-9]*: Failure$' "$log"
 done
 exit $status

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <map>
 #include <random>
@@ -52,6 +53,8 @@ struct RuleSpec {
         insert,        // a inserted at the start
         trim,          // the first letter taken off
         select,        // only the item at a and what is inside it from here on
+        replaceOnPath, // Replace "/a" → "/b" anywhere in the full path
+        regexOnPath,   // Regex "/a$" → "/b" on the path (a file's folder, a folder's own path)
     };
     Kind kind;
     QString a;
@@ -78,6 +81,11 @@ enum class Shape {
     carried,     // an item goes into a folder that moves, from outside it
     caseFold,    // a folder's name changes only in case while a row inside it moves
     cycle,       // items take each other's places
+    foldingLetters, // a name holds a letter beyond ASCII that changes with case (ß ı ǅ İ ẞ among them)
+    unnormalized,   // a name in the tree is not in its composed form (a decomposed accent, a compatibility character)
+    refused,        // a rule writes a character many disks refuse (: * ? " < > | \ or a control character)
+    longName,       // a name of 240 bytes or more
+    parted,         // a folder leaves the folder that moves it, while an item inside it goes where that folder takes it along
 };
 const std::map<Shape, const char*> shapeNames {
     { Shape::nested, "nested" },
@@ -87,8 +95,15 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::carried, "carried" },
     { Shape::caseFold, "caseFold" },
     { Shape::cycle, "cycle" },
+    { Shape::foldingLetters, "foldingLetters" },
+    { Shape::unnormalized, "unnormalized" },
+    { Shape::refused, "refused" },
+    { Shape::longName, "longName" },
+    { Shape::parted, "parted" },
 };
-// The shapes the suite searches: all of them.
+// The shapes the suite searches. The five after `cycle` are searched with
+// "all" (`make fuzz`); the suite passes over them while their runs can still
+// end otherwise than their preview shows.
 const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
     Shape::caseFold, Shape::cycle };
 
@@ -130,11 +145,30 @@ bool isInside(const QString& path, const QString& folder)
 {
     return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == QLatin1Char('/');
 }
+// As a C++ literal; what lies beyond ASCII is escaped, so that no editor
+// respells a decomposed name of a copied case.
 QString quoted(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    QString escaped;
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\\' || c == U'"')
+            escaped += QLatin1Char('\\') + QChar(c);
+        else if (c < 0x20 || c == 0x7f)
+            escaped += QStringLiteral("\\%1").arg(uint(c), 3, 8, QLatin1Char('0'));
+        else if (c > 0x7f)
+            escaped += c > 0xffff ? QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0')) : QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        else
+            escaped += QChar(c);
+    }
     return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// `name` after a filler of ASCII and four-byte characters, `bytes` bytes in all.
+QString lengthened(const QString& name, int bytes)
+{
+    const int filler = bytes - int(name.toUtf8().size());
+    const int wide = filler / 8;
+    return QString::fromUcs4(U"\U00020000").repeated(wide) + QString(filler - 4 * wide, QLatin1Char('l')) + name;
 }
 
 // Makes cases from a seed.
@@ -143,12 +177,14 @@ public:
     explicit CaseMaker(quint32 seed)
         : m_random(seed)
         , m_respelling(seed ^ 0x9e3779b9u)
+        , m_widening(seed ^ 0x5bd1e995u)
     {
     }
 
     RunCase make()
     {
         RunCase made;
+        drawWidening();
         makeTree(made);
         made.rows = rowsOf(made.tree);
         const int rules = 1 + below(4);
@@ -157,33 +193,139 @@ public:
         made.renameFolders = below(100) < 85;
         made.autoResolve = below(100) < 60;
         addCaseOnlyRespelling(made.rules);
+        if (m_aimedAt.contains(Shape::parted))
+            addParted(made);
         return made;
     }
+
+    // The shapes this seed's case was widened to.
+    const std::set<Shape>& aimedAt() const { return m_aimedAt; }
 
 private:
     int below(int bound) { return int(m_random() % quint32(bound)); }
     template <typename T>
     const T& pick(const QList<T>& list) { return list[below(int(list.size()))]; }
 
+    // Which of the later shapes this case takes, and the names that make
+    // them. Drawn from a stream of its own, the same number of draws for
+    // every seed: a seed that takes none makes the case it made before.
+    void drawWidening()
+    {
+        const auto draw = [&](int bound) { return int(m_widening() % quint32(bound)); };
+        for (const Shape shape : { Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted }) {
+            if (draw(100) < 6)
+                m_aimedAt.insert(shape);
+        }
+        std::array<int, 24> lengths {};
+        for (int& length : lengths)
+            length = 240 + draw(16);
+        if (m_aimedAt.contains(Shape::foldingLetters)) {
+            m_folderNames = { "a", "é", "ß", "d", "g", "n", "g h", "Ω" };
+            m_fileNames = { "f.txt", "x.txt", "ı.txt", "ß.txt", "ab.txt", "ẞ", "g", "n", "ǅ.md", "İ" };
+            m_targetNames = { "c", "n", "ẞ", "x.txt", "I.txt", "G", "ǆ", "f" };
+        }
+        if (m_aimedAt.contains(Shape::unnormalized)) {
+            // A decomposed accent, the Kelvin sign, a CJK compatibility
+            // ideograph, and the composed forms that may stand beside them.
+            m_folderNames = { "a", "e\u0301", "c", "\u212a", "g", "n", "g h\u0301", "\uf900", "\u00e9", "K", "\u8c48" };
+            m_fileNames[7] = QStringLiteral("\u212a.md");
+            // And their composed forms as new names.
+            m_targetNames << QStringLiteral("\u00e9") << QStringLiteral("K") << QStringLiteral("\u8c48");
+        }
+        if (m_aimedAt.contains(Shape::refused)) {
+            m_texts = { ":", "*", "?", "\"", "<>", "|", "\\", "\001", "\t" };
+            m_targetNames << QStringLiteral("c:d") << QStringLiteral("x?.txt") << QStringLiteral("f\037");
+        }
+        if (m_aimedAt.contains(Shape::longName)) {
+            // Every file name, half the folder names and targets of 240 to 255 bytes.
+            int next = 0;
+            for (QString& name : m_fileNames)
+                name = lengthened(name, lengths[next++]);
+            for (qsizetype i = 0; i < m_folderNames.size(); i += 2)
+                m_folderNames[i] = lengthened(m_folderNames[i], lengths[next++]);
+            for (qsizetype i = 1; i < m_targetNames.size(); i += 2)
+                m_targetNames[i] = lengthened(m_targetNames[i], lengths[next++]);
+        }
+    }
+
+    // One key for names a disk may hold as one: those that differ only in
+    // letter case, by any mapping. Composed and decomposed spellings, and
+    // compatibility characters, stay apart (no disk here joins them).
+    static QString looseKey(const QString& path)
+    {
+        QString key = path;
+        for (int i = 0; i < 2; ++i)
+            key = key.toUpper().toLower().toCaseFolded();
+        return key;
+    }
+
+    // Adds an item to the tree unless a folder above it is a file or some
+    // item is already there; true where one of its kind is there now.
+    bool addItem(RunCase& made, const QString& path, bool isFolder)
+    {
+        if (!parentOf(path).isEmpty() && !addItem(made, parentOf(path), true))
+            return false;
+        if (m_taken.contains(looseKey(path)))
+            return (isFolder ? m_folders : m_files).contains(path);
+        m_taken.insert(looseKey(path));
+        m_items << path;
+        (isFolder ? m_folders : m_files) << path;
+        made.tree << (isFolder ? path + QLatin1Char('/') : path);
+        return true;
+    }
+
     void makeTree(RunCase& made)
     {
-        static const QStringList folderNames { "a", "b", "c", "d", "g", "n", "g h", "ab" };
-        static const QStringList fileNames { "f.txt", "x.txt", "a.txt", "b.txt", "ab.txt", "y.txt", "g", "n", "c.md", "f" };
         const int count = 1 + (below(100) < 70 ? below(12) : below(60));
         QStringList folders { QString() };
-        QSet<QString> taken;
         for (int i = 0; i < count; ++i) {
             const QString parent = pick(folders);
             const bool isFolder = parent.count(QLatin1Char('/')) < 2 && below(100) < 35;
-            const QString path = joined(parent, pick(isFolder ? folderNames : fileNames));
-            if (taken.contains(path.toLower()))
+            const QString path = joined(parent, pick(isFolder ? m_folderNames : m_fileNames));
+            if (m_taken.contains(looseKey(path)))
                 continue;
-            taken.insert(path.toLower());
+            addItem(made, path, isFolder);
             if (isFolder)
                 folders << path;
-            m_items << path;
-            (isFolder ? m_folders : m_files) << path;
-            made.tree << (isFolder ? path + QLatin1Char('/') : path);
+        }
+    }
+
+    // Folders nested under their own name (p, p/c, p/c/p) with a file in the
+    // middle one, and a file elsewhere; the inner folder goes into its own
+    // tree, the file elsewhere into the inner folder, the middle folder where
+    // that file leaves, and the folder on top away. The order of the moves
+    // decides what is carried where.
+    void addParted(RunCase& made)
+    {
+        const auto draw = [&](int bound) { return int(m_widening() % quint32(bound)); };
+        const auto drawn = [&](const QStringList& list) { return list[draw(int(list.size()))]; };
+        const QString top = drawn(m_folderNames);
+        const QString middle = joined(top, drawn(m_folderNames));
+        const QString inner = joined(middle, lastOf(top));
+        const QString held = joined(middle, drawn(m_fileNames));
+        QString leaving = joined(joined(drawn(m_folderNames), drawn(m_folderNames)), drawn(m_fileNames));
+        if (isInside(leaving, top) || leaving == top)
+            leaving = drawn(m_fileNames);
+        if (!addItem(made, inner, true) || !addItem(made, held, false) || !addItem(made, leaving, false))
+            return;
+        // A set rule matches one path: what one writes, the next leaves. A
+        // path rule on the folder on top takes along what the others wrote.
+        const auto rule = [&](RuleSpec::Kind mostly) { return draw(4) != 0 ? mostly : mostly == RuleSpec::setPath ? RuleSpec::replacePath : RuleSpec::setPath; };
+        QList<RuleSpec> rules;
+        if (draw(4) != 0)
+            rules << RuleSpec { RuleSpec::setPath, inner, joined(inner, drawn(m_fileNames)) };
+        if (draw(4) != 0)
+            rules << RuleSpec { RuleSpec::setPath, leaving, joined(inner, lastOf(leaving)) };
+        if (draw(4) != 0)
+            rules << RuleSpec { rule(RuleSpec::setPath), middle, leaving };
+        rules << RuleSpec { rule(RuleSpec::replacePath), top, joined(drawn(QStringList { "h", "n", "new" }), lastOf(top)) };
+        // Before the other rules, or alone.
+        if (draw(2) == 0)
+            made.rules.clear();
+        made.rules = rules + made.rules;
+        for (const QString& row : { top, middle, inner, held, leaving }) {
+            if (draw(6) != 0 && !made.rows.contains(row))
+                made.rows.insert(draw(int(made.rows.size()) + 1), row);
         }
     }
 
@@ -231,7 +373,7 @@ private:
     }
     QString placeFor(const QString& path)
     {
-        static const QStringList names { "c", "n", "h", "x.txt", "f.txt", "G", "ab", "f" };
+        const QStringList& names = m_targetNames;
         static const QStringList newFolders { "n", "new", "h" };
         if (below(10) == 0)
             return counterPlaceFor(path);
@@ -332,7 +474,19 @@ private:
 
     void addRule(QList<RuleSpec>& rules)
     {
-        static const QStringList texts { "", "x", "b", "a", "_1", "n", " " };
+        const QStringList& texts = m_texts;
+        if (m_aimedAt.contains(Shape::unnormalized) && below(4) == 0) {
+            // A path rule that meets only the name.
+            const QString item = itemForRule();
+            if (below(2) == 0) {
+                rules << RuleSpec { RuleSpec::replaceOnPath, lastOf(item), pick(m_targetNames) };
+            } else {
+                // The path of a file is its folder's.
+                const QString onPath = m_folders.contains(item) || parentOf(item).isEmpty() ? item : parentOf(item);
+                rules << RuleSpec { RuleSpec::regexOnPath, lastOf(onPath), pick(m_targetNames) };
+            }
+            return;
+        }
         if (below(8) == 0) {
             if (below(2) == 0)
                 addBelowItsOwnNewName(rules);
@@ -465,6 +619,14 @@ private:
     std::mt19937 m_random;
     // Draws the case-only respellings alone.
     std::mt19937 m_respelling;
+    // Draws the later shapes alone.
+    std::mt19937 m_widening;
+    std::set<Shape> m_aimedAt;
+    QStringList m_folderNames { "a", "b", "c", "d", "g", "n", "g h", "ab" };
+    QStringList m_fileNames { "f.txt", "x.txt", "a.txt", "b.txt", "ab.txt", "y.txt", "g", "n", "c.md", "f" };
+    QStringList m_targetNames { "c", "n", "h", "x.txt", "f.txt", "G", "ab", "f" };
+    QStringList m_texts { "", "x", "b", "a", "_1", "n", " " };
+    QSet<QString> m_taken;
     QStringList m_ruleItems;
     QStringList m_ruleTargets;
     QStringList m_items;
@@ -537,6 +699,16 @@ Transformer ruleOf(const RuleSpec& spec, const QString& folder)
         rule = selectMatchingRule(exactly(spec.a) + QStringLiteral("(/|$)"));
         rule.transformScope = TransformScope::fullPath;
         return rule;
+    case RuleSpec::replaceOnPath:
+        rule = replaceRule(QLatin1Char('/') + spec.a, QLatin1Char('/') + spec.b);
+        rule.transformScope = TransformScope::fullPath;
+        return rule;
+    case RuleSpec::regexOnPath:
+        rule.type = TransformerType::regex;
+        rule.transformScope = TransformScope::path;
+        p.regexFindText = TokenString::string(QLatin1Char('/') + QRegularExpression::escape(spec.a) + QLatin1Char('$'));
+        p.regexReplaceText = TokenString::string(QLatin1Char('/') + spec.b);
+        return rule;
     }
     return rule;
 }
@@ -544,7 +716,7 @@ Transformer ruleOf(const RuleSpec& spec, const QString& folder)
 const char* kindName(RuleSpec::Kind kind)
 {
     static const char* const names[] = { "replaceName", "replacePath", "setPath", "prefix", "suffix", "numbering",
-        "upperLast", "lowerLast", "swapLastTwo", "swapFirstTwo", "insert", "trim", "select" };
+        "upperLast", "lowerLast", "swapLastTwo", "swapFirstTwo", "insert", "trim", "select", "replaceOnPath", "regexOnPath" };
     return names[kind];
 }
 
@@ -708,6 +880,24 @@ struct Plan {
                     found.insert(Shape::carried);
             }
         }
+        // A folder leaves the folder that moves it, while an item inside it
+        // goes to its place as that folder would have taken it along, and
+        // something goes below that place.
+        for (auto above = moves.cbegin(); above != moves.cend(); ++above) {
+            if (!isFolder.value(above.key()))
+                continue;
+            const auto carried = [&](const QString& path) { return *above + path.mid(above.key().size()); };
+            for (auto folder = moves.cbegin(); folder != moves.cend(); ++folder) {
+                if (!isInside(folder.key(), above.key()) || *folder == carried(folder.key()))
+                    continue;
+                for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+                    const QString place = carried(it.key());
+                    if (isInside(it.key(), folder.key()) && (*it == place || isInside(*it, place))
+                        && std::any_of(moves.cbegin(), moves.cend(), [&](const QString& target) { return isInside(target, place); }))
+                        found.insert(Shape::parted);
+                }
+            }
+        }
         // A folder that stays while an item leaves it: a row, or one a later move goes into.
         for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it) {
             if (!*it || moves.contains(it.key()))
@@ -726,13 +916,83 @@ struct Plan {
     }
 };
 
+// Whether a character is one many disks refuse in a name.
+bool isRefusedSomewhere(char32_t c)
+{
+    return c < 0x20 || c == 0x7f || std::u32string_view(U":*?\"<>|\\").find(c) != std::u32string_view::npos;
+}
+
+// The shapes of the names a case holds or writes: its tree, the texts of its
+// rules and the targets its preview showed.
+std::set<Shape> nameShapes(const RunCase& c, const Plan& plan)
+{
+    QStringList names;
+    for (const QString& entry : c.tree)
+        names << entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList written;
+    for (const RuleSpec& rule : c.rules)
+        written << rule.a << rule.b;
+    for (const QString& target : plan.moves)
+        written << target.split(QLatin1Char('/'));
+    std::set<Shape> found;
+    for (const QString& name : names) {
+        if (name.normalized(QString::NormalizationForm_C) != name)
+            found.insert(Shape::unnormalized);
+    }
+    for (const QString& name : names + written) {
+        for (const QString& part : name.split(QLatin1Char('/'))) {
+            if (part.toUtf8().size() >= 240)
+                found.insert(Shape::longName);
+        }
+        for (const char32_t c : name.toUcs4()) {
+            const QString alone = QString::fromUcs4(&c, 1);
+            if (c > 0x7f && (alone.toUpper() != alone || alone.toLower() != alone || alone.toCaseFolded() != alone))
+                found.insert(Shape::foldingLetters);
+        }
+    }
+    for (const QString& text : written) {
+        const std::u32string characters = text.toStdU32String();
+        if (std::any_of(characters.cbegin(), characters.cend(), isRefusedSomewhere))
+            found.insert(Shape::refused);
+    }
+    return found;
+}
+
+// What a search ran and found.
+struct Search {
+    QString root;
+    qint64 ran = 0;
+    qint64 passedOver = 0;
+    qint64 failing = 0;
+    qint64 rowsRenamed = 0;
+    std::string summary;
+
+    // A search whose cases showed no row renamed compared nothing: every row
+    // was refused (a folder outside the allowed folders), or no case ran.
+    std::string whyItProvesNothing() const
+    {
+        if (rowsRenamed > 0)
+            return {};
+        return QStringLiteral("the search compared nothing: no row shown renamed in %1 cases run in %2 (outside the allowed folders?)")
+            .arg(ran)
+            .arg(root)
+            .toStdString();
+    }
+};
+
 class RandomRunTest : public EngineRunTest {
 protected:
     void SetUp() override
     {
         EngineRunTest::SetUp();
         const QString outside = qEnvironmentVariable("BF_RANDOM_RUN_ROOT");
-        m_base = outside.isEmpty() ? root.path() : outside;
+        useBase(outside.isEmpty() ? root.path() : outside);
+    }
+
+    // Makes the cases in `folder` from here on.
+    void useBase(const QString& folder)
+    {
+        m_base = folder;
         // A file system through FUSE numbers a folder anew when it looks it
         // up again (exFAT has no inodes): folders are known by their paths there.
         struct statfs volume {};
@@ -831,6 +1091,7 @@ protected:
             shown.insert(file.source.id, row);
         }
         outcome.shapes = plan.shapes(m_foldersByPath);
+        outcome.shapes.merge(nameShapes(c, plan));
         outcome.renamed = toRename;
         for (const Shape shape : outcome.shapes) {
             if (!allowed.contains(shape)) {
@@ -877,6 +1138,21 @@ protected:
             }
             return QString();
         };
+        // Whether an item is at `expected`. Where the file system folds case,
+        // the disk tells which spellings are one place, and the folders above
+        // may keep their spelling: only a renamed item's own name must be as
+        // shown.
+        const auto isAt = [&](const QString& item, bool isFolder, const QString& expected, const QString& found, bool renamed) {
+            if (!m_foldersByPath)
+                return found == expected;
+            const QFileInfo there(at(expected));
+            if (isFolder ? !there.isDir() : !there.isFile())
+                return false;
+            QFile file(at(expected));
+            if (!isFolder && (!file.open(QIODevice::ReadOnly) || QString::fromUtf8(file.readAll()) != item))
+                return false;
+            return !renamed || QDir(there.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).contains(lastOf(expected));
+        };
         for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
             const QString& item = it.key();
             const QString expected = plan.finalPath(item);
@@ -889,15 +1165,12 @@ protected:
                     note("lost", QStringLiteral("%1 (%2) is nowhere").arg(item, role));
                 else if (at.size() > 1)
                     note("doubled", QStringLiteral("%1 is at %2").arg(item, at.join(QLatin1Char(' '))));
-                else if (!isSamePlace(at.first(), expected, renamed))
+                else if (!isAt(item, false, expected, at.first(), renamed))
                     note(renamed ? "away" : "moved", QStringLiteral("%1 %2, found at %3").arg(item, role, at.first()));
                 continue;
             }
             if (m_foldersByPath) {
-                bool there = false;
-                for (auto found = after.cbegin(); found != after.cend() && !there; ++found)
-                    there = found->isFolder && isSamePlace(found.key(), expected, renamed);
-                if (!there && !plan.mayBeRemoved(item))
+                if (!isAt(item, true, expected, QString(), renamed) && !plan.mayBeRemoved(item))
                     note(renamed ? "away" : "removed", QStringLiteral("folder %1 (%2) is not there").arg(item, role));
                 continue;
             }
@@ -927,9 +1200,25 @@ protected:
                 continue;
             const QString ownPlace = parentOf(row.source).isEmpty() ? row.source : joined(plan.finalPath(parentOf(row.source)), lastOf(row.source));
             const auto same = [&](const QString& a, const QString& b) { return m_foldersByPath ? a.toCaseFolded() == b.toCaseFolded() : a == b; };
-            if (same(row.uncounted, ownPlace)
-                && std::none_of(after.keyBegin(), after.keyEnd(), [&](const QString& path) { return same(path, row.uncounted); }))
+            if (same(row.uncounted, ownPlace) && !identityAt(at(row.uncounted)))
                 note("counted", QStringLiteral("row %1 shown at %2, counted against itself at %3").arg(row.source, row.target, row.uncounted));
+        }
+
+        // A row goes into a new folder only where a rule names one: a folder
+        // on its new path that is not there before, spelled otherwise than a
+        // folder that is (composed, or in compatibility characters), looks
+        // like that one while the row leaves it.
+        QHash<QString, QString> folderBySpelling;
+        for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
+            if (*it)
+                folderBySpelling.insert(it.key().normalized(QString::NormalizationForm_C), it.key());
+        }
+        for (auto move = plan.moves.cbegin(); move != plan.moves.cend(); ++move) {
+            for (QString above = parentOf(*move); !above.isEmpty(); above = parentOf(above)) {
+                const QString alike = folderBySpelling.value(above.normalized(QString::NormalizationForm_C));
+                if (!alike.isEmpty() && alike != above && !plan.isFolder.contains(above))
+                    note("twin", QStringLiteral("row %1 shown at %2, in a new folder %3 spelled otherwise than the folder %4").arg(move.key(), *move, above, alike));
+            }
         }
 
         // Each row names where its item is, and a row the preview showed
@@ -1011,6 +1300,50 @@ protected:
         return c;
     }
 
+    // Runs the cases of `seeds` seeds from `first` on; each that differs fails the test.
+    Search search(qint64 first, qint64 seeds, const std::set<Shape>& allowed)
+    {
+        Search found;
+        found.root = m_base;
+        std::set<QString> shrunkKinds; // each kind of difference is shrunk once a search
+        for (qint64 seed = first; seed < first + seeds; ++seed) {
+            const RunCase made = CaseMaker(quint32(seed)).make();
+            const Outcome outcome = run(made, allowed);
+            if (outcome.skipped) {
+                ++found.passedOver;
+                continue;
+            }
+            ++found.ran;
+            found.rowsRenamed += outcome.renamed;
+            if (outcome.findings.empty())
+                continue;
+            ++found.failing;
+            const Finding& firstFinding = outcome.findings.front();
+            QString report = QStringLiteral("seed %1 [%2]: %3: %4").arg(seed).arg(shapeText(outcome.shapes), firstFinding.kind, firstFinding.text);
+            std::set<QString> kinds;
+            for (const Finding& finding : outcome.findings)
+                kinds.insert(finding.kind);
+            QString key = shapeText(outcome.shapes);
+            for (const QString& kind : kinds)
+                key += QLatin1Char(' ') + kind;
+            if (shrunkKinds.insert(key).second) {
+                const RunCase small = shrunk(made, outcome, allowed);
+                const Outcome again = run(small, allowed);
+                report += QStringLiteral("\nshrunk case:\n") + caseText(small);
+                for (const Finding& finding : again.findings)
+                    report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
+                report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
+            }
+            // Told at once: a long search that dies later keeps what it found.
+            ADD_FAILURE() << report.toStdString();
+        }
+        found.summary = QStringLiteral("random runs: %1 cases run, %2 passed over for their shape, %3 differ, seeds %4 to %5, shapes %6, %7 rows shown renamed")
+                            .arg(found.ran).arg(found.passedOver).arg(found.failing).arg(first).arg(first + seeds - 1)
+                            .arg(shapeText(allowed)).arg(found.rowsRenamed)
+                            .toStdString();
+        return found;
+    }
+
     // What differs in a fixed case; empty when nothing, or when the case has
     // a shape the search leaves out.
     std::string differences(const RunCase& c)
@@ -1025,20 +1358,21 @@ protected:
         return text;
     }
 
-    // Whether the item found at `found` is at `expected`. Where the file
-    // system folds case, the folders above may keep their spelling: only a
-    // renamed item's own name must be as shown.
-    bool isSamePlace(const QString& found, const QString& expected, bool renamed) const
+    // The case ends as its preview showed in every order of its rows.
+    void expectInEveryListOrder(const RunCase& c)
     {
-        if (!m_foldersByPath)
-            return found == expected;
-        return found.toCaseFolded() == expected.toCaseFolded() && (!renamed || lastOf(found) == lastOf(expected));
+        RunCase ordered = c;
+        std::sort(ordered.rows.begin(), ordered.rows.end());
+        do {
+            SCOPED_TRACE(caseText(ordered).toStdString());
+            EXPECT_EQ(differences(ordered), "");
+        } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
     }
 
     QString m_base;
     qint64 m_cases = 0;
     // Through FUSE (exFAT): folders are known by their paths, and case folds
-    // (the search's names are in ASCII, which every such file system folds).
+    // as that disk folds it (which spellings are one, the disk is asked).
     bool m_foldersByPath = false;
 };
 
@@ -1053,48 +1387,51 @@ qint64 environmentNumber(const char* name, qint64 fallback)
 
 TEST_F(RandomRunTest, EveryCaseEndsAsItsPreviewShowed)
 {
-    const qint64 seeds = environmentNumber("BF_RANDOM_RUN_SEEDS", 200);
-    const qint64 first = environmentNumber("BF_RANDOM_RUN_FIRST_SEED", 1);
-    const std::set<Shape> allowed = allowedShapes();
-    qint64 ran = 0;
-    qint64 passedOver = 0;
-    qint64 failing = 0;
-    // A folder where every row is refused (one outside the allowed folders) would pass every case.
-    qint64 rowsRenamed = 0;
-    std::set<QString> shrunkKinds; // each kind of difference is shrunk once a search
-    for (qint64 seed = first; seed < first + seeds; ++seed) {
-        const RunCase made = CaseMaker(quint32(seed)).make();
-        const Outcome outcome = run(made, allowed);
-        if (outcome.skipped) {
-            ++passedOver;
-            continue;
+    const Search found = search(environmentNumber("BF_RANDOM_RUN_FIRST_SEED", 1), environmentNumber("BF_RANDOM_RUN_SEEDS", 200), allowedShapes());
+    if (const std::string why = found.whyItProvesNothing(); !why.empty())
+        ADD_FAILURE() << why;
+    std::cout << found.summary << std::endl;
+}
+
+// A search where every row is refused compares nothing: it fails, saying so.
+TEST_F(RandomRunTest, ASearchThatShowsNoRowRenamedFails)
+{
+    // The temporary folder is no allowed folder (the test home is one inside it).
+    const QTemporaryDir outside(QDir::tempPath() + QStringLiteral("/brackenfold-outside-XXXXXX"));
+    ASSERT_TRUE(outside.isValid());
+    useBase(outside.path());
+    const Search found = search(1, 20, suiteShapes);
+    EXPECT_EQ(found.failing, 0);
+    EXPECT_EQ(found.rowsRenamed, 0);
+    EXPECT_NE(found.whyItProvesNothing().find("no row shown renamed"), std::string::npos) << found.summary;
+    EXPECT_NE(found.whyItProvesNothing().find(outside.path().toStdString()), std::string::npos);
+}
+
+// A seed makes one case, whatever was made before it; and every later shape
+// is made by some of the first seeds, its preview showing it.
+TEST_F(RandomRunTest, EachSeedMakesOneCaseAndTheLaterShapesAreMade)
+{
+    std::map<Shape, std::vector<RunCase>> aimed;
+    for (quint32 seed = 1; seed <= 3000; ++seed) {
+        CaseMaker maker(seed);
+        const RunCase made = maker.make();
+        CaseMaker again(seed);
+        ASSERT_EQ(caseText(again.make()), caseText(made)) << "seed " << seed;
+        EXPECT_EQ(again.aimedAt(), maker.aimedAt()) << "seed " << seed;
+        for (const Shape shape : maker.aimedAt()) {
+            if (aimed[shape].size() < 8)
+                aimed[shape].push_back(made);
         }
-        ++ran;
-        rowsRenamed += outcome.renamed;
-        if (outcome.findings.empty())
-            continue;
-        ++failing;
-        const Finding& firstFinding = outcome.findings.front();
-        QString report = QStringLiteral("seed %1 [%2]: %3: %4").arg(seed).arg(shapeText(outcome.shapes), firstFinding.kind, firstFinding.text);
-        std::set<QString> kinds;
-        for (const Finding& finding : outcome.findings)
-            kinds.insert(finding.kind);
-        QString key = shapeText(outcome.shapes);
-        for (const QString& kind : kinds)
-            key += QLatin1Char(' ') + kind;
-        if (shrunkKinds.insert(key).second) {
-            const RunCase small = shrunk(made, outcome, allowed);
-            const Outcome again = run(small, allowed);
-            report += QStringLiteral("\nshrunk case:\n") + caseText(small);
-            for (const Finding& finding : again.findings)
-                report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
-            report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
-        }
-        ADD_FAILURE() << report.toStdString();
     }
-    std::cout << "random runs: " << ran << " cases run, " << passedOver << " passed over for their shape, " << failing
-              << " differ, seeds " << first << " to " << first + seeds - 1 << ", shapes " << shapeText(allowed).toStdString()
-              << ", " << rowsRenamed << " rows shown renamed" << std::endl;
+    for (const Shape shape : { Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted }) {
+        SCOPED_TRACE(shapeNames.at(shape));
+        // Previewed only: a case whose shape is not allowed is passed over before its run.
+        const bool shown = std::any_of(aimed[shape].cbegin(), aimed[shape].cend(), [&](const RunCase& c) {
+            const Outcome outcome = run(c, {});
+            return outcome.shapes.contains(shape);
+        });
+        EXPECT_TRUE(shown);
+    }
 }
 
 // Cases the search found, as it printed them, each in every order of its rows.
@@ -1258,12 +1595,51 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         { { "k/", "k/x.txt", "\u01C5.txt" }, { "k", "k/x.txt" },
             { { RuleSpec::replacePath, "k", "K" }, { RuleSpec::setPath, "k/x.txt", "K/X.txt" } }, true, true },
     };
-    for (const RunCase& c : cases) {
-        RunCase ordered = c;
-        std::sort(ordered.rows.begin(), ordered.rows.end());
-        do {
-            SCOPED_TRACE(caseText(ordered).toStdString());
-            EXPECT_EQ(differences(ordered), "");
-        } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
-    }
+    for (const RunCase& c : cases)
+        expectInEveryListOrder(c);
+}
+
+// Cases of the later shapes the search found, each in every order of its
+// rows; passed over unless those shapes are allowed. Some differ only where
+// the disk refuses characters or keeps spellings apart (exFAT through
+// BF_RANDOM_RUN_ROOT).
+TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrder)
+{
+    const RunCase cases[] = {
+        // A folder leaves the folder that moves it, while the folder inside it
+        // goes below its own place as taken along, and a file goes in there.
+        { { "d/", "d/a/", "d/a/d/", "g" },
+            { "d/a", "d/a/d", "g", "d" },
+            { { RuleSpec::setPath, "d/a/d", "d/a/d/b.txt" }, { RuleSpec::setPath, "g", "d/a/d/g" }, { RuleSpec::setPath, "d/a", "g" },
+                { RuleSpec::replacePath, "d", "h/d" } },
+            true, false },
+        // Where case folds, a name whose other spelling the disk keeps apart
+        // (ß, ı, ǅ, İ, the Kelvin sign) beside case-only renames.
+        { { "\u00df.txt", "\u00e9/" }, { "\u00df.txt", "\u00e9" },
+            { { RuleSpec::replacePath, "\u00e9", "\u00c9" }, { RuleSpec::suffix, "x", "" } }, true, false },
+        { { "g", "\u212a.md" }, { "\u212a.md", "g" }, { { RuleSpec::upperLast, "", "" } }, true, false },
+        { { "g/", "f.txt", "g/\u01c5.md" }, { "g/\u01c5.md", "f.txt" },
+            { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::upperLast, "", "" } }, true, true },
+        { { "d/", "\u0130" }, { "d" }, { { RuleSpec::replacePath, "d", "d/G" }, { RuleSpec::replacePath, "d", "D" } }, true, true },
+        // Path rules that meet only a name, below folders named in
+        // compatibility characters or decomposed.
+        { { "\uf900/", "\uf900/f.txt" }, { "\uf900/f.txt" }, { { RuleSpec::replaceOnPath, "f.txt", "h" } }, false, false },
+        { { "\uf900/", "\uf900/\u212a/", "\uf900/\u212a/g/" }, { "\uf900/\u212a/g" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "a/", "a/e\u0301/", "a/e\u0301/\u212a/" }, { "a/e\u0301/\u212a" }, { { RuleSpec::regexOnPath, "\u212a", "x.txt" } }, true, true },
+        // Characters a disk may refuse, in a name and in a new folder.
+        { { "a.txt" }, { "a.txt" }, { { RuleSpec::insert, "|", "" } }, true, false },
+        { { "c/", "c/a/" }, { "c/a" }, { { RuleSpec::replacePath, "c", "c:d" } }, true, false },
+        // A swap and a cycle of names of 247 to 255 bytes.
+        { { lengthened("x.txt", 247), lengthened("c", 251) + "/" }, { lengthened("c", 251), lengthened("x.txt", 247) },
+            { { RuleSpec::setPath, lengthened("x.txt", 247), lengthened("c", 251) }, { RuleSpec::setPath, lengthened("c", 251), lengthened("x.txt", 247) } },
+            true, true },
+        { { lengthened("f.txt", 255), lengthened("b.txt", 255), lengthened("g", 251) },
+            { lengthened("g", 251), lengthened("b.txt", 255), lengthened("f.txt", 255) },
+            { { RuleSpec::setPath, lengthened("f.txt", 255), lengthened("b.txt", 255) },
+                { RuleSpec::setPath, lengthened("b.txt", 255), lengthened("g", 251) },
+                { RuleSpec::setPath, lengthened("g", 251), lengthened("f.txt", 255) } },
+            true, true },
+    };
+    for (const RunCase& c : cases)
+        expectInEveryListOrder(c);
 }
