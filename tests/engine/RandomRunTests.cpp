@@ -101,11 +101,9 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::longName, "longName" },
     { Shape::parted, "parted" },
 };
-// The shapes the suite searches. The five after `cycle` are searched with
-// "all" (`make fuzz`); the suite passes over them while their runs can still
-// end otherwise than their preview shows.
+// The shapes the suite searches: all of them.
 const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
-    Shape::caseFold, Shape::cycle };
+    Shape::caseFold, Shape::cycle, Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted };
 
 QString shapeText(const std::set<Shape>& shapes)
 {
