@@ -1245,6 +1245,10 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { { RuleSpec::setPath, "g h/c/g h", "g h/c/g h/f.txt" }, { RuleSpec::setPath, "g/b/d/b.txt", "g h/c/g h/b.txt" },
                 { RuleSpec::setPath, "g h/c", "g/b/d/b.txt" }, { RuleSpec::replacePath, "g h", "h/g h" } },
             true, true },
+        // Two folders want one name; what the second holds and one row in
+        // the first go to one path inside it.
+        { { "g/", "a.txt", "g/g h/", "g/g h/a.txt", "g/g/", "g/g/a.txt" }, { "g/g h", "g/g/a.txt", "g/g", "g/g h/a.txt" },
+            { { RuleSpec::setPath, "g/g", "g/g h" }, { RuleSpec::replacePath, "g/g", "a.txt" } }, true, true },
     };
     for (const RunCase& c : cases) {
         RunCase ordered = c;
