@@ -768,7 +768,12 @@ private:
     // own: where the nearest folder above it that moves takes it.
     QString placeAfterTheRun(const QString& place) const
     {
-        const qsizetype carrier = carrierOf(place);
+        return placeCarriedBy(carrierOf(place), place);
+    }
+
+    // Where the folder mover `carrier` takes the item at `place`; its place where none does.
+    QString placeCarriedBy(qsizetype carrier, const QString& place) const
+    {
         if (carrier < 0)
             return place;
         const QString& from = m_first[carrier].source.fileInfo->fullPath;
@@ -1022,19 +1027,23 @@ private:
     // A file that stays takes its place after the run. Inside a folder that
     // moves, that is known once the folder's turn has told where it arrives,
     // under its new path or a counted name: until then it waits with it.
-    // Answers whether it took its place now.
-    bool takeStayingPlace(qsizetype s)
+    // Answers the place it took now, with its key.
+    std::optional<std::pair<QString, size_t>> takeStayingPlace(qsizetype s)
     {
-        const qsizetype carrier = carrierOf(m_first[s].source.fileInfo->fullPath);
-        if (carrier >= 0)
-            m_carried[carrier] << s;
+        const QString& place = m_first[s].source.fileInfo->fullPath;
+        const qsizetype carrier = carrierOf(place);
+        if (carrier < 0) {
+            m_taken.insert(place, m_placeKeys[s]);
+            return std::pair { place, m_placeKeys[s] };
+        }
+        m_carried[carrier] << s;
         if (carrier > m_claiming)
-            return false;
-        auto [after, key] = stayingPlace(s);
+            return std::nullopt;
+        const QString after = placeCarriedBy(carrier, place);
+        const size_t key = foldedPathHash(after);
         m_taken.insert(after, key);
-        if (carrier >= 0)
-            m_carriedTakenAt.insert(s, { std::move(after), key });
-        return true;
+        m_carriedTakenAt.insert(s, { after, key });
+        return std::pair { after, key };
     }
 
     // Whether the file `s` that stays waits for the turn of the folder that takes it along.
@@ -1053,10 +1062,8 @@ private:
                 m_taken.remove(was->first, was->second);
                 m_carriedTakenAt.erase(was);
             }
-            if (takeStayingPlace(s)) {
-                const auto [after, key] = stayingPlace(s);
-                makeClaimantsLookAgain(s, after, key);
-            }
+            if (const auto took = takeStayingPlace(s))
+                makeClaimantsLookAgain(s, took->first, took->second);
         }
     }
 
