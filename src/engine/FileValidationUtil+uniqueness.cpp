@@ -1215,10 +1215,12 @@ private:
                 stay(j);
             }
             // What it holds stays with it: a mover that counted on finding
-            // its new path free there looks again.
+            // its new path free there looks again, unless what is there is
+            // its own entry under another spelling.
             if (m_first[s].isDirectory() && mayHaveNewPathsInside(m_placeKeys[s])) {
                 for (const qsizetype j : moversInside(m_first[s].source.fileInfo->fullPath)) {
-                    if (m_moves[j] && m_first[j].transformed.uniqueSuffix.isEmpty() && DiskMove::exists(m_paths[j])) {
+                    if (m_moves[j] && m_first[j].transformed.uniqueSuffix.isEmpty() && DiskMove::exists(m_paths[j])
+                        && !m_folding.areOneEntry(m_first[j].source.fileInfo->fullPath, m_paths[j])) {
                         noteUnclaimed(j);
                         resolve(j, false);
                     }

@@ -791,6 +791,30 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
     }
 }
 
+// Where folders fold case, staged on any disk, a file that only changes its
+// case inside a folder that was to leave and then stays finds its own entry
+// at its new path: no counter, no error.
+TEST_F(FileValidationUtilTest, AFileRespelledInAFolderThatStaysKeepsItsName)
+{
+    touch(QStringLiteral("folding/d/a.txt"));
+    mkdir(QStringLiteral("folding/e"));
+    const StagedFolding staged(path(QStringLiteral("folding")));
+    // "d" stays: the first row takes the name, and a counter makes it too long.
+    const QString longName = QStringLiteral("folding/") + QString(254, QLatin1Char('n'));
+    for (const bool autoResolve : { true, false }) {
+        SCOPED_TRACE(autoResolve ? "counters on" : "counters off");
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        QList<File> files { fileTo(QStringLiteral("folding/e"), longName), fileTo(QStringLiteral("folding/d"), longName),
+            fileTo(QStringLiteral("folding/d/a.txt"), QStringLiteral("folding/d/A.txt")) };
+        validateFiles(files);
+        validateUniquenessInterruptable(files);
+        ASSERT_FALSE(files[1].validation.errors.isEmpty());
+        EXPECT_TRUE(files[2].validation.errors.isEmpty()) << files[2].validation.errors.values().join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(files[2].transformed.uniqueSuffix.toStdString(), "");
+        EXPECT_EQ(files[2].transformed.transformedFullPath().mid(path(QString()).size()).toStdString(), "folding/d/A.txt");
+    }
+}
+
 // The system takes paths of 4,095 bytes: a path of characters of many bytes
 // is that long well within 1,024 characters, and a counter can make it so.
 TEST_F(FileValidationUtilTest, APathLongerThanTheSystemTakesIsAnError)
