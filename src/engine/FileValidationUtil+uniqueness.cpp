@@ -762,19 +762,35 @@ private:
         }
     }
 
+    // The nearest folder above `place` that moves, taking the item there
+    // along; -1 where none does.
+    qsizetype carrierOf(const QString& place) const
+    {
+        if (m_departingFolders.isEmpty())
+            return -1;
+        for (QStringView above = parentOf(place); above.size() > 1; above = parentOf(above)) {
+            for (auto it = m_departingFolders.constFind(qHash(above)); it != m_departingFolders.cend() && it.key() == qHash(above); ++it) {
+                if (m_moves[*it] && m_first[*it].source.fileInfo->fullPath == above)
+                    return *it;
+            }
+        }
+        return -1;
+    }
+
     // Where the item at `place` is after the run when it does not move on its
     // own: where the nearest folder above it that moves takes it.
     QString placeAfterTheRun(const QString& place) const
     {
-        if (m_departingFolders.isEmpty())
+        return placeCarriedBy(carrierOf(place), place);
+    }
+
+    // Where the folder mover `carrier` takes the item at `place`; its place where none does.
+    QString placeCarriedBy(qsizetype carrier, const QString& place) const
+    {
+        if (carrier < 0)
             return place;
-        for (QStringView above = parentOf(place); above.size() > 1; above = parentOf(above)) {
-            for (auto it = m_departingFolders.constFind(qHash(above)); it != m_departingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_moves[*it] && m_first[*it].source.fileInfo->fullPath == above)
-                    return m_paths[*it] + m_first[*it].transformed.uniqueSuffix + QStringView(place).sliced(above.size()).toString();
-            }
-        }
-        return place;
+        const QString& from = m_first[carrier].source.fileInfo->fullPath;
+        return m_paths[carrier] + m_first[carrier].transformed.uniqueSuffix + QStringView(place).sliced(from.size()).toString();
     }
 
     // Whether a folder above `path` leaves in the run, taking along what is there.
@@ -804,13 +820,18 @@ private:
 
     // The nearest folder of the run that arrives at `folder` or above it, and
     // the path inside it that `folder` is now; none where no folder arrives.
+    // Of folders that want one path, the first in list order claims it: the
+    // others take a counter.
     std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
+            qsizetype first = -1;
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_moves[*it] && arrivesAt(*it, above))
-                    return std::pair { *it, m_first[*it].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
+                if (m_moves[*it] && arrivesAt(*it, above) && (first < 0 || *it < first))
+                    first = *it;
             }
+            if (first >= 0)
+                return std::pair { first, m_first[first].source.fileInfo->fullPath + folder.sliced(above.size()).toString() };
         }
         return std::nullopt;
     }
@@ -989,12 +1010,10 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i])
                 continue;
-            if (m_departingFolders.isEmpty()) {
+            if (m_departingFolders.isEmpty())
                 m_taken.insert(m_first[i].source.fileInfo->fullPath, m_placeKeys[i]);
-            } else {
-                const auto [place, key] = stayingPlace(i);
-                m_taken.insert(place, key);
-            }
+            else
+                takeStayingPlace(i);
         }
         m_autoResolveDuplicates = Preference::boolFor(PreferenceKey::autoResolveDuplicates);
         for (qsizetype i = 0; i < m_count; ++i) {
@@ -1005,12 +1024,87 @@ private:
                 continue;
             if (!m_heldOnDisk[i] && m_taken.claim(m_paths[i], m_pathKeys[i])) {
                 noteClaim(i);
+                // Where it arrives is told now: what it takes along takes its place there.
+                if (m_carried.contains(i)) {
+                    m_carriersChanged.push_back(i);
+                    settle();
+                }
                 continue;
             }
             resolve(i, !m_heldOnDisk[i] || m_taken.contains(m_paths[i], m_pathKeys[i]));
             settle();
         }
         return true;
+    }
+
+    // A file that stays takes its place after the run. Inside a folder that
+    // moves, that is known once the folder's turn has told where it arrives,
+    // under its new path or a counted name: until then it waits with it.
+    // Answers the place it took now, with its key.
+    std::optional<std::pair<QString, size_t>> takeStayingPlace(qsizetype s)
+    {
+        const QString& place = m_first[s].source.fileInfo->fullPath;
+        const qsizetype carrier = carrierOf(place);
+        if (carrier < 0) {
+            m_taken.insert(place, m_placeKeys[s]);
+            return std::pair { place, m_placeKeys[s] };
+        }
+        m_carried[carrier] << s;
+        if (carrier > m_claiming)
+            return std::nullopt;
+        const QString after = placeCarriedBy(carrier, place);
+        const size_t key = foldedPathHash(after);
+        m_taken.insert(after, key);
+        m_carriedTakenAt.insert(s, { after, key });
+        return std::pair { after, key };
+    }
+
+    // Whether the file `s` that stays waits for the turn of the folder that takes it along.
+    bool waitsForItsCarrier(qsizetype s) const
+    {
+        return carrierOf(m_first[s].source.fileInfo->fullPath) > m_claiming;
+    }
+
+    // The folder mover `k` arrives elsewhere now, or stays: what it takes
+    // along leaves the places it took and takes those it has now, where a
+    // mover that claimed one while the folder's arrival was open looks again.
+    void moveWhatIsCarried(qsizetype k)
+    {
+        for (const qsizetype s : m_carried.take(k)) {
+            if (const auto was = m_carriedTakenAt.constFind(s); was != m_carriedTakenAt.cend()) {
+                m_taken.remove(was->first, was->second);
+                m_carriedTakenAt.erase(was);
+            }
+            if (const auto took = takeStayingPlace(s))
+                makeClaimantsLookAgain(s, took->first, took->second);
+        }
+    }
+
+    // The movers that claimed `after`, the place of `s` after the run, look again.
+    void makeClaimantsLookAgain(qsizetype s, const QString& after, size_t key)
+    {
+        noteClaimsSoFar(s);
+        for (const QString& path : m_taken.entriesOf(after, key)) {
+            const qsizetype c = m_claimedBy->value(path, -1);
+            if (c < 0 || c == s || !m_moves[c])
+                continue;
+            m_claimedBy->remove(path);
+            m_first[c].transformed.uniqueSuffix.clear();
+            resolve(c, true);
+        }
+    }
+
+    // From now on, which mover claimed which path is noted: the movers whose
+    // turn came, but `except`, which may be one still to come.
+    void noteClaimsSoFar(qsizetype except)
+    {
+        if (m_claimedBy)
+            return;
+        m_claimedBy.emplace();
+        for (qsizetype j = 0; j <= m_claiming; ++j) {
+            if (m_moves[j] && j != except)
+                noteClaim(j);
+        }
     }
 
     // Which mover claimed a path; kept once a file has stayed, whose place a
@@ -1075,14 +1169,7 @@ private:
     // is taken: the run would refuse a mover that counts on it.
     void stay(qsizetype i)
     {
-        if (!m_claimedBy) {
-            m_claimedBy.emplace();
-            // The movers whose turn came; `i` may be one still to come.
-            for (qsizetype j = 0; j <= m_claiming; ++j) {
-                if (m_moves[j] && j != i)
-                    noteClaim(j);
-            }
-        }
+        noteClaimsSoFar(i);
         // Only a mover stays, with the error that made it stay.
         ++m_errorsFromTheList;
         m_moves[i] = false;
@@ -1090,11 +1177,13 @@ private:
         if (m_leavingPaths)
             m_leavingPaths->remove(place);
         // A folder that moves takes it along.
-        const auto [after, key] = stayingPlace(i);
-        m_taken.insert(after, key);
+        takeStayingPlace(i);
+        const QString after = placeAfterTheRun(place);
         m_stayed.push_back(i);
         if (m_isFolderMover[i])
             m_arrivalsChanged.push_back(m_paths[i]);
+        if (m_carried.contains(i))
+            m_carriersChanged.push_back(i);
         // It arrives, with what it holds, where a folder above that moves takes it.
         if (after != place)
             m_arrivalsChanged.push_back(after);
@@ -1111,11 +1200,17 @@ private:
     // one that goes inside that file's place stays too.
     void settle()
     {
-        while (!m_stayed.empty() || !m_arrivalsChanged.empty()) {
+        while (!m_stayed.empty() || !m_arrivalsChanged.empty() || !m_carriersChanged.empty()) {
             if (!m_arrivalsChanged.empty()) {
                 const QString folder = m_arrivalsChanged.back();
                 m_arrivalsChanged.pop_back();
                 lookAgainInside(folder);
+                continue;
+            }
+            if (!m_carriersChanged.empty()) {
+                const qsizetype k = m_carriersChanged.back();
+                m_carriersChanged.pop_back();
+                moveWhatIsCarried(k);
                 continue;
             }
             const qsizetype s = m_stayed.back();
@@ -1133,23 +1228,20 @@ private:
                 stay(j);
             }
             // What it holds stays with it: a mover that counted on finding
-            // its new path free there looks again.
+            // its new path free there looks again, unless what is there is
+            // its own entry under another spelling.
             if (m_first[s].isDirectory() && mayHaveNewPathsInside(m_placeKeys[s])) {
                 for (const qsizetype j : moversInside(m_first[s].source.fileInfo->fullPath)) {
-                    if (m_moves[j] && m_first[j].transformed.uniqueSuffix.isEmpty() && DiskMove::exists(m_paths[j])) {
+                    if (m_moves[j] && m_first[j].transformed.uniqueSuffix.isEmpty() && DiskMove::exists(m_paths[j])
+                        && !m_folding.areOneEntry(m_first[j].source.fileInfo->fullPath, m_paths[j])) {
                         noteUnclaimed(j);
                         resolve(j, false);
                     }
                 }
             }
-            const auto [after, key] = stayingPlace(s);
-            for (const QString& path : m_taken.entriesOf(after, key)) {
-                const qsizetype c = m_claimedBy->value(path, -1);
-                if (c < 0 || c == s || !m_moves[c])
-                    continue;
-                m_claimedBy->remove(path);
-                m_first[c].transformed.uniqueSuffix.clear();
-                resolve(c, true);
+            if (!waitsForItsCarrier(s)) {
+                const auto [after, key] = stayingPlace(s);
+                makeClaimantsLookAgain(s, after, key);
             }
         }
     }
@@ -1159,6 +1251,8 @@ private:
     void arriveUnderCounter(qsizetype i)
     {
         m_arrivalsChanged.push_back(m_paths[i]);
+        if (m_carried.contains(i))
+            m_carriersChanged.push_back(i);
         const QString counted = m_paths[i] + m_first[i].transformed.uniqueSuffix;
         if (!mayHaveNewPathsInside(foldedPathHash(counted)))
             return;
@@ -1284,6 +1378,12 @@ private:
     std::vector<qsizetype> m_stayed;
     // Where what arrives changed in the claims: a folder stays, or takes a counter.
     std::vector<QString> m_arrivalsChanged;
+    // The files that stay inside each folder that moves, by that folder, and
+    // the place each took once the folder's turn came.
+    QHash<qsizetype, QList<qsizetype>> m_carried;
+    QHash<qsizetype, std::pair<QString, size_t>> m_carriedTakenAt;
+    // The folders that arrive elsewhere now, or stay, with files they take along.
+    std::vector<qsizetype> m_carriersChanged;
     // The mover whose turn it is to claim its new path.
     qsizetype m_claiming = -1;
     std::vector<qsizetype> m_refusedBeforeClaims;

@@ -55,3 +55,27 @@ QStringList TakenPaths::entriesOf(const QString& path, size_t key) const
     });
     return entries;
 }
+
+void TakenPaths::remove(const QString& path, size_t key)
+{
+    const auto single = m_first.find(key);
+    if (single == m_first.end())
+        return;
+    if (*single == path) {
+        // A further path of the key moves into the table.
+        const auto next = m_more.find(key);
+        if (next == m_more.end()) {
+            m_first.erase(single);
+        } else {
+            *single = *next;
+            m_more.erase(next);
+        }
+        return;
+    }
+    for (auto it = m_more.find(key); it != m_more.end() && it.key() == key; ++it) {
+        if (*it == path) {
+            m_more.erase(it);
+            return;
+        }
+    }
+}

@@ -36,6 +36,8 @@ public:
         if (!forEachWithKey(key, [&](const QString& other) { return other == path; }))
             add(key, path);
     }
+    // Gives the path up: a file that stays is taken elsewhere after all.
+    void remove(const QString& path, size_t key);
     // Takes the path unless it is taken or `isHeld(path)` says so (asked only
     // for a path no file has taken); answers whether it took it, and `held`
     // whether it was held.

@@ -327,6 +327,61 @@ TEST_F(FileValidationUtilTest, AFolderWithACounterIsLengthCheckedToo)
     EXPECT_TRUE(files[1].validation.errors.contains(Message::tooLong));
 }
 
+// Two folders want one name and the first in list order gets it; the other
+// takes a counter, or stays without counters, and a file in it that stays
+// goes along. In every list order, the first folder's file keeps its name
+// there, and a file sent to the other's counted name meets the file that
+// stays in it.
+TEST_F(FileValidationUtilTest, WhatAFolderTakesAlongGoesWhereTheFolderArrives)
+{
+    mkdir(QStringLiteral("one"));
+    mkdir(QStringLiteral("two"));
+    touch(QStringLiteral("one/a.txt"));
+    touch(QStringLiteral("two/a.txt"));
+    touch(QStringLiteral("x.txt"));
+    const QList<std::pair<QString, QString>> rows { { "one", "n" }, { "two", "n" }, { "one/a.txt", "n/a.txt" }, { "two/a.txt", "two/a.txt" },
+        { "x.txt", "n 2/a.txt" } };
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        do {
+            QList<File> files;
+            QString orderText;
+            for (const int row : order) {
+                files << fileTo(rows[row].first, rows[row].second);
+                orderText += rows[row].first + QLatin1Char(',');
+            }
+            SCOPED_TRACE((orderText + (autoResolve ? " counters" : " no counters")).toStdString());
+            validateFiles(files);
+            validateUniquenessInterruptable(files);
+            const auto at = [&](int row) -> File& { return files[std::find(order.cbegin(), order.cend(), row) - order.cbegin()]; };
+            const auto shown = [&](const File& file) { return file.transformed.transformedFullPath().mid(path(QString()).size()).toStdString(); };
+            const bool oneFirst = std::find(order.cbegin(), order.cend(), 0) < std::find(order.cbegin(), order.cend(), 1);
+            File& first = at(oneFirst ? 0 : 1);
+            File& second = at(oneFirst ? 1 : 0);
+            File& firstsFile = at(oneFirst ? 2 : 3);
+            EXPECT_EQ(shown(first), "n");
+            EXPECT_TRUE(first.validation.errors.isEmpty());
+            // Its file ends at n/a.txt, moved there or taken along.
+            EXPECT_TRUE(firstsFile.validation.errors.isEmpty()) << firstsFile.validation.errors.values().join(QLatin1Char(';')).toStdString();
+            EXPECT_EQ(firstsFile.transformed.uniqueSuffix.toStdString(), "");
+            if (oneFirst)
+                EXPECT_EQ(shown(firstsFile), "n/a.txt");
+            if (autoResolve) {
+                EXPECT_EQ(shown(second), "n 2");
+                EXPECT_TRUE(second.validation.errors.isEmpty());
+            } else {
+                EXPECT_EQ(second.validation.errors, QSet<QString> { Message::notUnique });
+            }
+            // Where the second folder arrives with its file, or nowhere.
+            File& x = at(4);
+            const bool meetsAFile = autoResolve && oneFirst;
+            EXPECT_EQ(shown(x), meetsAFile ? "n 2/a 2.txt" : "n 2/a.txt");
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
 // The preview shows the name the rename will use: an item on disk that stays
 // takes its name, one that leaves in this run does not. A folder that many
 // files move into is read at once instead of asked name by name: the same
@@ -787,6 +842,30 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
                     folds && autoResolve ? QString(laterTarget).insert(laterTarget.lastIndexOf(QLatin1Char('.')), QStringLiteral(" 2")) : laterTarget);
             }
         }
+    }
+}
+
+// Where folders fold case, staged on any disk, a file that only changes its
+// case inside a folder that was to leave and then stays finds its own entry
+// at its new path: no counter, no error.
+TEST_F(FileValidationUtilTest, AFileRespelledInAFolderThatStaysKeepsItsName)
+{
+    touch(QStringLiteral("folding/d/a.txt"));
+    mkdir(QStringLiteral("folding/e"));
+    const StagedFolding staged(path(QStringLiteral("folding")));
+    // "d" stays: the first row takes the name, and a counter makes it too long.
+    const QString longName = QStringLiteral("folding/") + QString(254, QLatin1Char('n'));
+    for (const bool autoResolve : { true, false }) {
+        SCOPED_TRACE(autoResolve ? "counters on" : "counters off");
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        QList<File> files { fileTo(QStringLiteral("folding/e"), longName), fileTo(QStringLiteral("folding/d"), longName),
+            fileTo(QStringLiteral("folding/d/a.txt"), QStringLiteral("folding/d/A.txt")) };
+        validateFiles(files);
+        validateUniquenessInterruptable(files);
+        ASSERT_FALSE(files[1].validation.errors.isEmpty());
+        EXPECT_TRUE(files[2].validation.errors.isEmpty()) << files[2].validation.errors.values().join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(files[2].transformed.uniqueSuffix.toStdString(), "");
+        EXPECT_EQ(files[2].transformed.transformedFullPath().mid(path(QString()).size()).toStdString(), "folding/d/A.txt");
     }
 }
 

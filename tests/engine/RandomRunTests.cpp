@@ -1592,6 +1592,10 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         { { "abc.txt", "\u0130" }, { "abc.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
         { { "k/", "k/x.txt", "\u01C5.txt" }, { "k", "k/x.txt" },
             { { RuleSpec::replacePath, "k", "K" }, { RuleSpec::setPath, "k/x.txt", "K/X.txt" } }, true, true },
+        // Two folders want one name; what the second holds and one row in
+        // the first go to one path inside it.
+        { { "g/", "a.txt", "g/g h/", "g/g h/a.txt", "g/g/", "g/g/a.txt" }, { "g/g h", "g/g/a.txt", "g/g", "g/g h/a.txt" },
+            { { RuleSpec::setPath, "g/g", "g/g h" }, { RuleSpec::replacePath, "g/g", "a.txt" } }, true, true },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);
