@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -846,15 +847,6 @@ TEST_F(OneHistoryTest, TheTokenSearchBoxUndoesItsOwnTypingBeforeTheRules)
 
 namespace {
 
-template <typename T>
-T* globalMenuAction()
-{
-    for (QObject* action : MainMenu::globalMenuActions())
-        if (auto* typed = qobject_cast<T*>(action))
-            return typed;
-    return nullptr;
-}
-
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -877,13 +869,24 @@ protected:
     // A key pressed where the focus is; on the window when nothing has it.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
     {
+        keyOpeningAPanel(k, modifiers);
+        settle();
+    }
+    // The same, for a command whose file panel shows next: the panel's folder
+    // view may keep the event loop busy while it shows.
+    void keyOpeningAPanel(Qt::Key k, Qt::KeyboardModifiers modifiers)
+    {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
         QTest::keyClick(target, k, modifiers);
-        settle();
     }
 
     // The menu item of a command without a key of its own, chosen.
     void choose(const QString& selector)
+    {
+        chooseOpeningAPanel(selector);
+        settle();
+    }
+    void chooseOpeningAPanel(const QString& selector)
     {
         QAction* found = nullptr;
         for (QAction* item : window->findChildren<QAction*>())
@@ -893,7 +896,6 @@ protected:
         ASSERT_NE(found, nullptr) << selector.toStdString();
         window->validateMenuItems();
         found->trigger();
-        settle();
     }
 
     void backToTheWindow()
@@ -912,20 +914,26 @@ protected:
     {
         ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return panel() != nullptr; }));
         panel()->setDirectory(QFileInfo(path).path());
-        // Typed over the name the panel offers.
-        auto* name = panel()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QFileInfo(path).fileName());
+        // The panel's name field takes a chosen file only while it has no focus.
+        panel()->setFocus();
+        panel()->selectFile(path);
+        ASSERT_EQ(panel()->selectedFiles().join(QLatin1Char('|')).toStdString(), path.toStdString());
+        // A question of the panel's own is a fault here: told, and closed.
+        QTimer::singleShot(0, window.get(), [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << box->text().toStdString();
+                box->reject();
+            }
+        });
         QMetaObject::invokeMethod(panel(), "accept");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
         backToTheWindow();
     }
     void saveAs(const QString& path)
     {
-        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        answerPanel([] { return globalMenuAction<SaveRecipeMenuAction>()->savePanel(); }, path);
+        keyOpeningAPanel(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        answerPanel([] { return globalAction<SaveRecipeMenuAction>()->savePanel(); }, path);
     }
 
     bool opened(const QString& path)
@@ -1007,8 +1015,8 @@ TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
             } },
         { "File > Open Recipe…, answered Don't Save", 1, "Open Recipe",
             [&] {
-                choose(QStringLiteral("openRecipe:"));
-                answerPanel([] { return globalMenuAction<OpenRecipeMenuAction>()->openPanel(); }, other);
+                chooseOpeningAPanel(QStringLiteral("openRecipe:"));
+                answerPanel([] { return globalAction<OpenRecipeMenuAction>()->openPanel(); }, other);
                 EXPECT_TRUE(opened(other));
             },
             [&] { EXPECT_FALSE(typedIn(contentsOf(recipePath))); } },
