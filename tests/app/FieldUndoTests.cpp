@@ -866,7 +866,8 @@ protected:
         OneHistoryTest::TearDown();
     }
 
-    // A key pressed where the focus is; on the window when nothing has it.
+    // A key pressed where the focus is; where nothing has it, the window
+    // takes it, as the active window takes a key on the desktop.
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
     {
         keyOpeningAPanel(k, modifiers);
@@ -876,9 +877,14 @@ protected:
     // view may keep the event loop busy while it shows.
     void keyOpeningAPanel(Qt::Key k, Qt::KeyboardModifiers modifiers)
     {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(target, k, modifiers);
+        if (!QApplication::focusWidget())
+            window->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), k, modifiers);
     }
+
+    // Ctrl+Z and Ctrl+Shift+Z, also where a command left no field with the focus.
+    void undo() { key(Qt::Key_Z, Qt::ControlModifier); }
+    void redo() { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
 
     // The menu item of a command without a key of its own, chosen.
     void choose(const QString& selector)
