@@ -12,6 +12,7 @@
 #include "app/RecipeChangesAlert.h"
 #include "app/SplitViewController.h"
 #include "core/AppNotification.h"
+#include "core/DelayedUpdateWorker.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/MainWindowLocator.h"
@@ -275,6 +276,10 @@ bool MainWindow::sendAction(const QString& selector, QObject* sender)
     // A shortcut fires without the menu being shown: check the item here too.
     if (auto* item = qobject_cast<QAction*>(sender); item && !validateMenuItem(item))
         return false;
+    // A command reads or replaces the rules as the fields show them: typing
+    // not saved yet becomes a step first. Rename renames what the preview shows.
+    if (selector != QLatin1String("renameFiles:"))
+        DelayedUpdateWorker::saveNow();
     QObject* target = targetForAction(selector, sender);
     if (!target)
         return false;

@@ -38,11 +38,14 @@ void NewDocumentMenuAction::newDocument(QObject* sender)
         const qint64 fileCount = files->fileSources.size();
         const FileSortOrder sortOrder = dataSource->sortOrder();
         const QList<Transformer> rules = transformers->list();
-        const std::optional<QUrl> recipeUrl = transformers->recipeUrl();
+        // The same new rule at each redo, so that the steps after it find it.
+        const Transformer fresh = Transformer::newTransformer();
+        // A new document has no recipe file; each run puts the other side's in place.
+        const auto otherFile = std::make_shared<Transformers::RecipeFile>();
         const std::weak_ptr<FileDataSource> weakDataSource = dataSource;
         const std::weak_ptr<Transformers> weakTransformers = transformers;
 
-        auto doAction = UndoableActionManager::fromSync([weakDataSource, weakTransformers] {
+        auto doAction = UndoableActionManager::fromSync([weakDataSource, weakTransformers, fresh, otherFile] {
             Log::debug(Log::Category::ui, "🔷 newFilesAndTransformers");
             const auto store = weakDataSource.lock();
             const auto rulesList = weakTransformers.lock();
@@ -51,11 +54,11 @@ void NewDocumentMenuAction::newDocument(QObject* sender)
             FileAttributesWorker::shared().cancel();
             store->replaceFilesNoUndo({}, FileAction::replace, false);
             store->sortByWithoutUndo(FileSortOrder::defaultSort);
-            rulesList->reset();
+            rulesList->changeRulesAndRecipeFile(*otherFile, [&] { rulesList->reset(fresh); });
             bringToFront();
         });
         auto undoAction = UndoableActionManager::fromSync(
-            [weakDataSource, weakTransformers, files, sortOrder, rules, recipeUrl] {
+            [weakDataSource, weakTransformers, files, sortOrder, rules, otherFile] {
                 Log::debug(Log::Category::ui, "🔷 undoing newFilesAndTransformers");
                 const auto store = weakDataSource.lock();
                 const auto rulesList = weakTransformers.lock();
@@ -64,8 +67,7 @@ void NewDocumentMenuAction::newDocument(QObject* sender)
                 store->restoreAllComponents(*files);
                 // The order as it was, dragged rows included; no new sort.
                 store->setSortOrder(sortOrder);
-                rulesList->load(rules);
-                rulesList->setRecipeUrl(recipeUrl);
+                rulesList->changeRulesAndRecipeFile(*otherFile, [&] { rulesList->load(rules); });
                 AppNotification::post(NotificationName::dataSourceUpdated, {}, std::nullopt,
                     QStringLiteral("newDocument(_:)"));
                 bringToFront();

@@ -3,6 +3,7 @@
 
 #include "app/MainMenu.h"
 #include "app/SaveRecipeMenuAction.h"
+#include "core/DelayedUpdateWorker.h"
 #include "core/DependencyInjectionRegistry.h"
 #include "rules/Transformers.h"
 #include "uikit/Alert.h"
@@ -40,6 +41,8 @@ namespace RecipeChangesAlert {
 
 bool mayReplaceRecipe()
 {
+    // Asked about what the fields show: typing not saved yet is a change too.
+    DelayedUpdateWorker::saveNow();
     const auto transformers = DependencyInjectionRegistry::get<Transformers>(
         QStringLiteral("Brackenfold/RecipeChangesAlert.cpp"), QStringLiteral("mayReplaceRecipe()"), __LINE__);
     if (!transformers || !transformers->hasUnsavedChanges())

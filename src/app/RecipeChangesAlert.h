@@ -5,8 +5,9 @@
 
 // Asked before the rules are replaced or the window closes: when they hold
 // changes not yet saved to a recipe file, whether to save them (rules that
-// never had a file through the "Save Recipe" panel). Main thread only; blocks
-// while the alert or the panel shows.
+// never had a file through the "Save Recipe" panel). Typing not saved yet
+// becomes a step first, so it counts. Main thread only; blocks while the
+// alert or the panel shows.
 namespace RecipeChangesAlert {
 
 inline const QString SAVE = QStringLiteral("Save");

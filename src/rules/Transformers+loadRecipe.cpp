@@ -159,35 +159,25 @@ void Transformers::loadTransformers(const PendingRecipe& read)
         return;
     }
     const QList<Transformer> capturedList = m_list;
-    const std::optional<QUrl> capturedUrl = m_recipeUrl;
-    const QList<QByteArray> capturedSavedRules = m_savedRules;
     const FileSortOrder capturedSortOrder = dataSource->sortOrder();
     const QList<Transformer> newList = read.rules;
-    const QList<QByteArray> newSavedRules = read.savedRules;
+    // Opened: the rules are those of the file. Each run puts the other side's
+    // file in place, as it was when that side was last left.
+    const auto otherFile = std::make_shared<RecipeFile>(RecipeFile { newRecipeUrl, read.savedRules });
     // Written out already, on the worker.
     for (qsizetype i = 0; i < newList.size(); ++i)
-        m_storedRules.insert(newList[i].id, { newList[i], newSavedRules[i] });
+        m_storedRules.insert(newList[i].id, { newList[i], read.savedRules[i] });
     const FileSortOrder newSortOrder = recipe.sortOrder.value_or(FileSortOrder::none);
 
     const QPointer<Transformers> weakSelf(this);
-    const auto step = [weakSelf, dataSource](const QList<Transformer>& list, const std::optional<QUrl>& url,
-                          FileSortOrder sortOrder, const QList<QByteArray>& savedRules) {
-        if (weakSelf) {
-            weakSelf->load(list);
-            // Opened: the rules are those of the file. Undone: the earlier recipe's state comes back.
-            weakSelf->m_savedRules = savedRules;
-            weakSelf->setRecipeUrl(url);
-        }
+    const auto step = [weakSelf, dataSource, otherFile](const QList<Transformer>& list, FileSortOrder sortOrder) {
+        if (weakSelf)
+            weakSelf->changeRulesAndRecipeFile(*otherFile, [&] { weakSelf->load(list); });
         dataSource->sortByWithoutUndo(sortOrder);
         AppNotification::post(NotificationName::dataSourceUpdated, {}, std::nullopt,
             QStringLiteral("loadTransformers(recipe:newRecipeUrl:)"));
     };
     UndoManagerHelpers::perform(
-        QStringLiteral("Open Recipe"),
-        [step, newList, newRecipeUrl, newSortOrder, newSavedRules] {
-            step(newList, newRecipeUrl, newSortOrder, newSavedRules);
-        },
-        [step, capturedList, capturedUrl, capturedSortOrder, capturedSavedRules] {
-            step(capturedList, capturedUrl, capturedSortOrder, capturedSavedRules);
-        });
+        QStringLiteral("Open Recipe"), [step, newList, newSortOrder] { step(newList, newSortOrder); },
+        [step, capturedList, capturedSortOrder] { step(capturedList, capturedSortOrder); });
 }

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 Transformers::Transformers(QObject* parent)
     : QObject(parent)
 {
@@ -232,6 +234,15 @@ void Transformers::setRecipeUrl(const std::optional<QUrl>& url)
     AppNotification::post(NotificationName::dataSourceUpdated, {}, std::nullopt, QStringLiteral("setRecipeUrl(_:)"));
 }
 
+void Transformers::changeRulesAndRecipeFile(RecipeFile& file, const std::function<void()>& change)
+{
+    RecipeFile replaced { m_recipeUrl, m_savedRules };
+    change();
+    RecipeFile next = std::exchange(file, std::move(replaced));
+    m_savedRules = std::move(next.savedRules);
+    setRecipeUrl(next.url);
+}
+
 void Transformers::clear()
 {
     m_list.clear();
@@ -245,10 +256,10 @@ void Transformers::clear()
         m_cancelValidation();
 }
 
-void Transformers::reset()
+void Transformers::reset(const Transformer& fresh)
 {
     clear();
-    addOrReplaceTransformer(Transformer::newTransformer());
+    addOrReplaceTransformer(fresh);
     selectTransformer(m_list.isEmpty() ? std::nullopt : std::optional<QString>(m_list.first().id));
     AppNotification::post(NotificationName::transformButtonUpdated, {}, std::nullopt, QStringLiteral("reset()"));
 }
@@ -256,19 +267,17 @@ void Transformers::reset()
 void Transformers::clearAllTransformersEvent()
 {
     const QList<Transformer> captured = m_list;
-    const std::optional<QUrl> capturedUrl = m_recipeUrl;
+    // Cleared: no recipe file; the other side's file is put in place at each run.
+    const auto otherFile = std::make_shared<RecipeFile>();
     const QPointer<Transformers> weakSelf(this);
-    const auto step = [weakSelf](const QList<Transformer>& list, const std::optional<QUrl>& url) {
-        if (weakSelf) {
-            weakSelf->load(list);
-            weakSelf->setRecipeUrl(url);
-        }
+    const auto step = [weakSelf, otherFile](const QList<Transformer>& list) {
+        if (weakSelf)
+            weakSelf->changeRulesAndRecipeFile(*otherFile, [&] { weakSelf->load(list); });
         AppNotification::post(NotificationName::dataSourceUpdated, {}, std::nullopt,
             QStringLiteral("clearAllTransformersEvent()"));
     };
     UndoManagerHelpers::perform(
-        QStringLiteral("Clear All Transformers"), [step] { step({}, std::nullopt); },
-        [step, captured, capturedUrl] { step(captured, capturedUrl); });
+        QStringLiteral("Clear All Transformers"), [step] { step({}); }, [step, captured] { step(captured); });
 }
 
 void Transformers::resetRandomNumbersEvent()

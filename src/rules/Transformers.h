@@ -59,6 +59,18 @@ public:
     // last opened or saved; without a recipe file, whether they are more than
     // one untouched new rule.
     bool hasUnsavedChanges() const;
+    // The recipe file the rules belong to, and the rules as it held them when
+    // last opened or saved.
+    struct RecipeFile {
+        std::optional<QUrl> url;
+        QList<QByteArray> savedRules;
+    };
+    // An undo step's change of the rules that also sets the recipe file (Open
+    // Recipe, Clear All, New): `change` runs, `file` becomes the recipe file,
+    // and `file` is given the one it replaced. Kept by the step for its other
+    // side, so Undo and Redo come back to the file each side was last saved
+    // to, never to one a later Save As left behind.
+    void changeRulesAndRecipeFile(RecipeFile& file, const std::function<void()>& change);
 
     bool hasPathScope() const;
     bool usesFileAttributes() const;
@@ -80,7 +92,9 @@ public:
     void updateEnabledState(const std::optional<QString>& id, bool enabled);
     void setRecipeUrl(const std::optional<QUrl>& url);
     void clear();
-    void reset();
+    // An empty list with one new rule and no recipe file; `fresh` is that
+    // rule, so that a redo brings back the same one.
+    void reset(const Transformer& fresh = Transformer::newTransformer());
 
     // Recipes. Loading replaces the rules, the recipe file and the file list's
     // sort order as one undo step ("Open Recipe"); a recipe that cannot be

@@ -74,7 +74,7 @@ void ButtonViewController::showContextMenu(int index, const QPoint& globalPositi
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(QStringLiteral("Rename action"));
     const auto add = [&](const QString& title, ButtonViewAction action, void (ButtonViewController::*command)(QObject*)) {
-        QAction* item = menu->addAction(title, this, [this, command] { (this->*command)(nullptr); });
+        QAction* item = menu->addAction(title, this, [this, command] { runFromTheBar(command); });
         item->setEnabled(validateMenuItem(action));
     };
     add(QStringLiteral("Move Left"), ButtonViewAction::moveRenameActionLeft, &ButtonViewController::moveRenameActionLeft);

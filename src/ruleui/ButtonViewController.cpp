@@ -2,6 +2,7 @@
 #include "ruleui/ButtonViewController.h"
 
 #include "core/AppNotification+Typed.h"
+#include "core/DelayedUpdateWorker.h"
 #include "core/UserInputBlockObserver.h"
 #include "core/DependencyInjectionRegistry.h"
 #include "platform/NotificationCenter.h"
@@ -22,8 +23,10 @@ ButtonViewController::ButtonViewController(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_collectionView);
-    connect(m_collectionView, &ButtonCollectionView::addRequested, this, [this] { addRenameAction(); });
-    connect(m_collectionView, &ButtonCollectionView::deleteRequested, this, [this] { deleteRenameAction(); });
+    connect(m_collectionView, &ButtonCollectionView::addRequested, this,
+        [this] { runFromTheBar(&ButtonViewController::addRenameAction); });
+    connect(m_collectionView, &ButtonCollectionView::deleteRequested, this,
+        [this] { runFromTheBar(&ButtonViewController::deleteRenameAction); });
     connect(m_collectionView, &ButtonCollectionView::contextMenuRequested, this, &ButtonViewController::showContextMenu);
     initObservers();
 }
@@ -46,6 +49,12 @@ void ButtonViewController::initObservers()
     center.addObserver(this, NotificationName::transformButtonUpdated, [this](const Notification&) { transformButtonUpdatedEvent(); });
     center.addObserver(this, NotificationName::updateButtonView, [this](const Notification&) { updateButtonViewEvent(); });
     center.addObserver(this, NotificationName::selectTransformer, [this](const Notification& n) { selectTransformerEvent(n); });
+}
+
+void ButtonViewController::runFromTheBar(void (ButtonViewController::*command)(QObject*))
+{
+    DelayedUpdateWorker::saveNow();
+    (this->*command)(nullptr);
 }
 
 void ButtonViewController::enableUserInputEvent()

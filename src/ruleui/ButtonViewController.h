@@ -70,6 +70,9 @@ public:
 private:
     void initObservers();
     void showContextMenu(int index, const QPoint& globalPosition);
+    // A command of the bar's own controls ("+", Delete, its context menu), as
+    // the menu runs one: typing not saved yet becomes a step first.
+    void runFromTheBar(void (ButtonViewController::*command)(QObject*));
     void reloadAndSelect();
     std::optional<int> currentIndex() const;
 

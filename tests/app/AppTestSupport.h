@@ -53,6 +53,16 @@ inline bool settleBackgroundWork(std::chrono::seconds timeout = std::chrono::sec
     return true;
 }
 
+// The global menu action of type T, which the menu's commands reach.
+template <typename T>
+T* globalAction()
+{
+    for (QObject* action : MainMenu::globalMenuActions())
+        if (auto* typed = qobject_cast<T*>(action))
+            return typed;
+    return nullptr;
+}
+
 // A fresh file list store in the registry, and folders under the test home
 // folder (the only place files may be opened from).
 class AppTest : public ::testing::Test {

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
+#include "app/CommandLineProcessor.h"
+#include "app/OpenFolderEventHandler.h"
+#include "app/OpenRecipeMenuAction.h"
+#include "app/RecentRecipeList.h"
+#include "app/SaveRecipeMenuAction.h"
 #include "core/AppNotification+Typed.h"
 #include "core/DelayedUpdateWorker.h"
 #include "core/Preference.h"
@@ -29,9 +34,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -1134,5 +1142,380 @@ TEST_F(OneHistoryTest, UndoAndRedoKeysNoShortcutTookAreTheWindowsInEveryField)
         redo();
         expectShownAndStored(typed);
         pause();
+    }
+}
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no such file)");
+}
+
+} // namespace
+
+// Commands of the window right after typing in a rule's field, before the
+// pause has saved it, or after: the command works on the rules as the field
+// shows them, with the typing as a step of its own before the command's.
+class TypingBeforeACommandTest : public OneHistoryTest {
+protected:
+    void TearDown() override
+    {
+        delegate.reset();
+        OneHistoryTest::TearDown();
+    }
+
+    // A key pressed where the focus is; where nothing has it, the window
+    // takes it, as the active window takes a key on the desktop.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+    {
+        keyOpeningAPanel(k, modifiers);
+        settle();
+    }
+    // The same, for a command whose file panel shows next: the panel's folder
+    // view may keep the event loop busy while it shows.
+    void keyOpeningAPanel(Qt::Key k, Qt::KeyboardModifiers modifiers)
+    {
+        if (!QApplication::focusWidget())
+            window->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), k, modifiers);
+    }
+
+    // Ctrl+Z and Ctrl+Shift+Z, also where a command left no field with the focus.
+    void undo() { key(Qt::Key_Z, Qt::ControlModifier); }
+    void redo() { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    // The menu item of a command without a key of its own, chosen.
+    void choose(const QString& selector)
+    {
+        chooseOpeningAPanel(selector);
+        settle();
+    }
+    void chooseOpeningAPanel(const QString& selector)
+    {
+        QAction* found = nullptr;
+        for (QAction* item : window->findChildren<QAction*>())
+            if (item->property(MainMenu::SELECTOR_PROPERTY).toString() == selector
+                && item->property(MainMenu::RULE_KIND_PROPERTY).toString().isEmpty())
+                found = item;
+        ASSERT_NE(found, nullptr) << selector.toStdString();
+        window->validateMenuItems();
+        found->trigger();
+    }
+
+    void backToTheWindow()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        if (!window->isVisible())
+            window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+    }
+
+    // The file panel of a command answered with `path`.
+    void answerPanel(const std::function<QFileDialog*()>& panel, const QString& path)
+    {
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return panel() != nullptr; }));
+        panel()->setDirectory(QFileInfo(path).path());
+        // The panel's name field takes a chosen file only while it has no focus.
+        panel()->setFocus();
+        panel()->selectFile(path);
+        ASSERT_EQ(panel()->selectedFiles().join(QLatin1Char('|')).toStdString(), path.toStdString());
+        // A question of the panel's own is a fault here: told, and closed.
+        QTimer::singleShot(0, window.get(), [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << box->text().toStdString();
+                box->reject();
+            }
+        });
+        QMetaObject::invokeMethod(panel(), "accept");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        backToTheWindow();
+    }
+    void saveAs(const QString& path)
+    {
+        keyOpeningAPanel(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        answerPanel([] { return globalAction<SaveRecipeMenuAction>()->savePanel(); }, path);
+    }
+
+    bool opened(const QString& path)
+    {
+        return TestEnvironment::processEventsUntil(
+            [&] { return !transformers->isLoadingRecipe() && transformers->recipeUrl() == QUrl::fromLocalFile(path); });
+    }
+
+    // A second recipe beside the first, with one rule of its own.
+    QString writeOtherRecipe()
+    {
+        const QString path = QFileInfo(recipePath).dir().filePath(QStringLiteral("other.recipe"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"recipe_format_version":"9.1","transformers":[{"id":"transformer_other","type":"trim","properties":{}}]})");
+        return path;
+    }
+
+    AppDelegate& appDelegate()
+    {
+        if (!delegate)
+            delegate = std::make_unique<AppDelegate>(window.get());
+        return *delegate;
+    }
+
+    ButtonCollectionView* bar() const { return ruleBar->buttonViewController()->collectionView(); }
+
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// Every command that reads, writes, replaces or removes the rules or the
+// recipe, pressed right after "X" is typed at the end of the recipe's Find
+// field (within the pause) or after the pause: the typing is in what it
+// saves, asks about and takes away, and Undo brings it back as its own step.
+TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
+{
+    const std::string typing = "Update Rename Action";
+    const std::string question = "Do you want to save the changes made to the recipe “doc”?";
+    struct Command {
+        const char* name;
+        // The answer to the question about unsaved changes; none asked when negative.
+        int answer;
+        // The Edit menu's name of the step the command makes (its start); none when empty.
+        std::string step;
+        std::function<void()> press;
+        // What else holds after it.
+        std::function<void()> check;
+    };
+    QString other;
+    const auto typedIn = [](const QByteArray& recipe) { return recipe.contains("IMGX"); };
+    const std::vector<Command> commands {
+        { "File > Save Recipe (Ctrl+S)", -1, "", [&] { key(Qt::Key_S, Qt::ControlModifier); },
+            [&] {
+                EXPECT_TRUE(typedIn(contentsOf(recipePath))) << contentsOf(recipePath).toStdString();
+                EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
+            } },
+        { "File > Save Recipe As (Ctrl+Shift+S)", -1, "",
+            [&] { saveAs(QFileInfo(recipePath).dir().filePath(QStringLiteral("kept.recipe"))); },
+            [&] {
+                const QString kept = QFileInfo(recipePath).dir().filePath(QStringLiteral("kept.recipe"));
+                EXPECT_TRUE(typedIn(contentsOf(kept))) << contentsOf(kept).toStdString();
+                EXPECT_FALSE(typedIn(contentsOf(recipePath)));
+                EXPECT_EQ(openRecipe(), kept.toStdString());
+            } },
+        { "the window's close button, answered Save", 0, "", [&] { window->close(); },
+            [&] {
+                EXPECT_FALSE(window->isVisible());
+                EXPECT_TRUE(typedIn(contentsOf(recipePath))) << contentsOf(recipePath).toStdString();
+            } },
+        { "File > Quit (Ctrl+Q), answered Save", 0, "", [&] { key(Qt::Key_Q, Qt::ControlModifier); },
+            [&] {
+                EXPECT_FALSE(window->isVisible());
+                EXPECT_TRUE(typedIn(contentsOf(recipePath))) << contentsOf(recipePath).toStdString();
+            } },
+        { "File > Quit (Ctrl+Q), answered Cancel", 2, "", [&] { key(Qt::Key_Q, Qt::ControlModifier); },
+            [&] {
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_FALSE(typedIn(contentsOf(recipePath)));
+            } },
+        { "File > Open Recipe…, answered Don't Save", 1, "Open Recipe",
+            [&] {
+                chooseOpeningAPanel(QStringLiteral("openRecipe:"));
+                answerPanel([] { return globalAction<OpenRecipeMenuAction>()->openPanel(); }, other);
+                EXPECT_TRUE(opened(other));
+            },
+            [&] { EXPECT_FALSE(typedIn(contentsOf(recipePath))); } },
+        { "File > Recent Recipes, answered Don't Save", 1, "Open Recipe",
+            [&] {
+                const auto recent = DependencyInjectionRegistry::get<RecentRecipeList>("test", "test", 0);
+                ASSERT_TRUE(recent);
+                recent->rememberRecipeAt(QUrl::fromLocalFile(other));
+                QAction* entry = nullptr;
+                for (QAction* item : window->findChildren<QAction*>())
+                    if (item->objectName() == other)
+                        entry = item;
+                ASSERT_NE(entry, nullptr);
+                entry->trigger();
+                EXPECT_TRUE(opened(other));
+            },
+            {} },
+        { "a recipe dropped on the application, answered Don't Save", 1, "Open Recipe",
+            [&] {
+                appDelegate().openFiles({ other });
+                EXPECT_TRUE(opened(other));
+            },
+            {} },
+        { "a recipe named on the command line, answered Don't Save", 1, "Open Recipe",
+            [&] {
+                CommandLineProcessor::openRecipe(other);
+                EXPECT_TRUE(opened(other));
+            },
+            {} },
+        { "File > New (Ctrl+N), answered Don't Save", 1, "New", [&] { key(Qt::Key_N, Qt::ControlModifier); },
+            [&] { EXPECT_EQ(openRecipe(), "(none)"); } },
+        { "Rules > Clear All Rename Actions", -1, "Clear All Transformers",
+            [&] { choose(QStringLiteral("clearRenamingActions:")); }, {} },
+        { "Rules > Add Rename Action (Ctrl+Shift+N)", -1, "Add Rename Action",
+            [&] { key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier); }, {} },
+        { "the rule bar's Add button", -1, "Add Rename Action",
+            [&] {
+                ButtonCollectionViewItem* add = bar()->item(int(transformers->count()));
+                ASSERT_NE(add, nullptr);
+                QTest::mouseClick(bar(), Qt::LeftButton, {}, add->geometry().center());
+                settle();
+            },
+            {} },
+        { "Rules > Delete Rename Action (Ctrl+Shift+Delete)", -1, "Delete",
+            [&] { key(Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier); }, {} },
+        { "Delete on the rule's button", -1, "Delete",
+            [&] {
+                // Reached as Tab reaches it: on the rule shown, nothing chosen again.
+                bar()->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(bar()->focusIndex(), std::optional<int>(0));
+                key(Qt::Key_Delete);
+            },
+            {} },
+        { "Rules > Move Right (Ctrl+Shift+PgDown)", -1, "Move Rename Action",
+            [&] { key(Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier); }, {} },
+        { "File > Export CSV (Ctrl+Shift+E)", -1, "", [&] { key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); },
+            [&] { EXPECT_EQ(alerts.presented.size(), 1) << "the export panel shows"; } },
+    };
+    const Field& field = fields().at(0);
+    for (const bool withinThePause : { true, false }) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(command.name) + (withinThePause ? ", within the pause" : ", after the pause"));
+            backToTheWindow();
+            openRecipeOver(field);
+            other = writeOtherRecipe();
+            if (std::string(command.name).find("Export") != std::string::npos) {
+                // Files to export.
+                OpenFolderEventHandler handler;
+                AppNotification::OpenFolder::post({ QUrl::fromLocalFile(makeFolder({ "IMG_1.txt" })) }, false, FileAction::replace);
+                ASSERT_TRUE(TestEnvironment::processEventsUntil(
+                    [&] { return dataSource->count() == 1 && !handler.openFilesTask().isValid(); }));
+                settle();
+            }
+            const int stepsBefore = window->undoManager().undoCount();
+            clickInto(field);
+            type(QStringLiteral("X"));
+            ASSERT_EQ(shown(field), "IMGX");
+            if (!withinThePause)
+                pause();
+            alerts.requests.clear();
+            alerts.presented.clear();
+            alerts.answer = std::max(command.answer, 0);
+
+            command.press();
+            settle();
+            if (command.answer < 0) {
+                EXPECT_TRUE(alerts.requests.empty()) << alerts.requests.front().messageText.toStdString();
+            } else {
+                EXPECT_EQ(alerts.requests.size(), 1u) << "the question is asked";
+                if (!alerts.requests.empty())
+                    EXPECT_EQ(alerts.requests[0].messageText.toStdString(), question);
+            }
+            if (command.check)
+                command.check();
+            if (!window->isVisible()) {
+                EXPECT_EQ(window->undoManager().undoCount(), stepsBefore + 1);
+                continue;
+            }
+            if (!command.step.empty()) {
+                EXPECT_EQ(undoName().rfind("Undo " + command.step, 0), 0u) << undoName();
+                undo();
+                EXPECT_EQ(redoName().rfind("Redo " + command.step, 0), 0u) << redoName();
+            }
+            EXPECT_EQ(undoName(), "Undo " + typing) << "the typing is the step before";
+            EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMGX");
+            pause();
+            EXPECT_EQ(window->undoManager().undoCount(), stepsBefore + 1) << "one step for the typing, no more";
+            undo();
+            EXPECT_EQ(stored(field, QStringLiteral("transformer_loaded")), "IMG");
+            EXPECT_EQ(redoName(), "Redo " + typing);
+        }
+    }
+}
+
+// A recipe saved under another name, then Undo back past the step that set
+// the recipe file (Open Recipe, Clear All, New) and Redo to the end: the
+// window stays on the file it saved to, and the file it left keeps what it
+// held. A file saved to while the step stands undone is where its Undo comes
+// back to.
+TEST_F(TypingBeforeACommandTest, UndoAndRedoKeepTheFileTheRecipeWasLastSavedTo)
+{
+    struct Step {
+        const char* name;
+        const char* undoName;
+        // The step itself, after the recipe was opened.
+        std::function<void()> take;
+        // The file before the step.
+        std::function<std::string()> fileBefore;
+    };
+    const Field& field = fields().at(0);
+    const std::vector<Step> steps {
+        { "Open Recipe", "Open Recipe", [] {}, [] { return std::string("(none)"); } },
+        { "Clear All", "Clear All Transformers",
+            [&] {
+                choose(QStringLiteral("clearRenamingActions:"));
+                key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            },
+            [&] { return recipePath.toStdString(); } },
+        { "New", "New", [&] { key(Qt::Key_N, Qt::ControlModifier); }, [&] { return recipePath.toStdString(); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        backToTheWindow();
+        openRecipeOver(field);
+        const QByteArray opened = contentsOf(recipePath);
+        step.take();
+        const QByteArray before = contentsOf(recipePath);
+        if (step.name != std::string("Open Recipe"))
+            EXPECT_EQ(openRecipe(), "(none)");
+        // Typed in the rule shown, then saved elsewhere.
+        clickInto(field);
+        type(QStringLiteral("X"));
+        pause();
+        const QString kept = QFileInfo(recipePath).dir().filePath(QStringLiteral("kept.recipe"));
+        QFile::remove(kept);
+        saveAs(kept);
+        ASSERT_EQ(openRecipe(), kept.toStdString());
+        const QByteArray rules = rulesOf(*transformers);
+        const QByteArray saved = contentsOf(kept);
+
+        while (redoName() != std::string("Redo ") + step.undoName && window->undoAction()->isEnabled())
+            undo();
+        ASSERT_EQ(redoName(), std::string("Redo ") + step.undoName);
+        EXPECT_EQ(openRecipe(), step.fileBefore());
+        while (window->redoAction()->isEnabled())
+            redo();
+        EXPECT_EQ(openRecipe(), kept.toStdString()) << "Redo keeps the file saved to";
+        EXPECT_EQ(window->windowTitle().toStdString(), "kept — Brackenfold");
+        EXPECT_EQ(rulesOf(*transformers).toStdString(), rules.toStdString()) << "the rules as they were saved";
+        if (!transformers->recipeUrl()) {
+            // Save would ask for a file; told above already.
+            window->undoManager().removeAllActions();
+            continue;
+        }
+        ASSERT_TRUE(QFile::remove(kept));
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(contentsOf(recipePath).toStdString(), before.toStdString()) << "the file left keeps what it held";
+        EXPECT_EQ(contentsOf(kept).toStdString(), saved.toStdString()) << "Save writes where the window says";
+
+        // Undone again, and saved under a third name there: that is the file
+        // this side comes back to, on both sides of a redo.
+        while (redoName() != std::string("Redo ") + step.undoName && window->undoAction()->isEnabled())
+            undo();
+        const QString third = QFileInfo(recipePath).dir().filePath(QStringLiteral("third.recipe"));
+        QFile::remove(third);
+        saveAs(third);
+        ASSERT_EQ(openRecipe(), third.toStdString());
+        redo();
+        EXPECT_EQ(openRecipe(), kept.toStdString());
+        undo();
+        EXPECT_EQ(openRecipe(), third.toStdString());
+        EXPECT_FALSE(titleMarksChanges()) << window->windowTitle().toStdString();
+        EXPECT_EQ(contentsOf(recipePath).toStdString(), (step.name == std::string("Open Recipe") ? opened : before).toStdString());
+        window->undoManager().removeAllActions();
     }
 }

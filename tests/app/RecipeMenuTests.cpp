@@ -28,15 +28,6 @@
 
 namespace {
 
-template <typename T>
-T* globalAction()
-{
-    for (QObject* action : MainMenu::globalMenuActions())
-        if (auto* typed = qobject_cast<T*>(action))
-            return typed;
-    return nullptr;
-}
-
 // The shared objects of start-up with preferences of the test's own.
 class RecipeAppTest : public AppTest {
 protected:
