@@ -232,6 +232,9 @@ bool ButtonViewDelegate::canDragItemsAt(ButtonCollectionView* collectionView, co
 
 void ButtonViewDelegate::willBeginAt(ButtonCollectionView*, const QList<int>& indexes)
 {
+    // A drag moves or deletes the rule as its fields show it: typing not
+    // saved yet becomes a step first.
+    DelayedUpdateWorker::saveNow();
     // A new drag starts from a clean state, whatever the last one left.
     m_dragIndexPath.reset();
     m_lastValidatedDragPath.reset();

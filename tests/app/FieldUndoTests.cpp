@@ -8,6 +8,7 @@
 #include "core/AppNotification+Typed.h"
 #include "core/DelayedUpdateWorker.h"
 #include "core/Preference.h"
+#include "core/UserInputBlockObserver.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationQueue.h"
@@ -1182,9 +1183,16 @@ protected:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), k, modifiers);
     }
 
-    // Ctrl+Z and Ctrl+Shift+Z, also where a command left no field with the focus.
-    void undo() { key(Qt::Key_Z, Qt::ControlModifier); }
-    void redo() { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    // Ctrl+Z and Ctrl+Shift+Z, also where a command left no field with the
+    // focus; pressed once a recipe the last step loaded is in and the window
+    // takes input again, as a user sees it ready.
+    void undo() { keyWhenReady(Qt::Key_Z, Qt::ControlModifier); }
+    void redo() { keyWhenReady(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    void keyWhenReady(Qt::Key k, Qt::KeyboardModifiers modifiers)
+    {
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !transformers->isLoadingRecipe() && !inputBlock.isBlocked(); }));
+        key(k, modifiers);
+    }
 
     // The menu item of a command without a key of its own, chosen.
     void choose(const QString& selector)
@@ -1268,6 +1276,7 @@ protected:
     ButtonCollectionView* bar() const { return ruleBar->buttonViewController()->collectionView(); }
 
     std::unique_ptr<AppDelegate> delegate;
+    UserInputBlockObserver inputBlock { [](bool) {} };
 };
 
 // Every command that reads, writes, replaces or removes the rules or the
@@ -1374,6 +1383,15 @@ TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
                 bar()->setFocus(Qt::TabFocusReason);
                 ASSERT_EQ(bar()->focusIndex(), std::optional<int>(0));
                 key(Qt::Key_Delete);
+            },
+            {} },
+        { "the rule dragged out of the bar", -1, "Delete",
+            [&] {
+                ButtonViewDelegate* drag = ruleBar->buttonViewController()->delegate();
+                ASSERT_TRUE(drag->canDragItemsAt(bar(), { 0 }));
+                drag->willBeginAt(bar(), { 0 });
+                drag->endedAt(bar(), window->geometry().topLeft() - QPoint(400, 400));
+                settle();
             },
             {} },
         { "Rules > Move Right (Ctrl+Shift+PgDown)", -1, "Move Rename Action",
