@@ -318,10 +318,27 @@ private:
         if (folder == parentOf(place))
             return false;
         const QString onDisk = spellings.onDisk(folder.toString());
-        if (onDisk == folder)
+        if (onDisk == folder || isInsideAListedFolder(onDisk))
             return false;
         m_paths[i] = onDisk + m_paths[i].sliced(folder.size());
         return true;
+    }
+
+    // Whether `folder` is a listed folder or lies inside one: that one may
+    // leave in the run, so a new path goes into its look-alike only as spelled.
+    bool isInsideAListedFolder(QStringView folder)
+    {
+        std::call_once(m_listedFoldersOnce, [&] {
+            for (qsizetype i = 0; i < m_count; ++i) {
+                if (m_first[i].isDirectory())
+                    m_listedFolders.insert(m_first[i].source.fileInfo->fullPath);
+            }
+        });
+        for (; folder.size() > 1; folder = parentOf(folder)) {
+            if (m_listedFolders.contains(folder.toString()))
+                return true;
+        }
+        return false;
     }
 
     // The rows show the folders respelled; only once the new folders are
@@ -1338,6 +1355,9 @@ private:
     // The movers whose new folders the disk spells otherwise.
     std::vector<qsizetype> m_respelled;
     std::mutex m_respelledMutex;
+    // The places of the listed folders, gathered at the first respelling.
+    QSet<QString> m_listedFolders;
+    std::once_flag m_listedFoldersOnce;
     // The keys of the folders new paths go into, and of those above them, sorted.
     std::vector<size_t> m_targetFolderKeys;
     // The movers by the folder their new path goes into, and those folders by
