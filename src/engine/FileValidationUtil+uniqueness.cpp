@@ -324,14 +324,16 @@ private:
         return true;
     }
 
-    // Whether `folder` is a listed folder or lies inside one: that one may
-    // leave in the run, so a new path goes into its look-alike only as spelled.
+    // Whether `folder` is, or lies inside, a listed folder whose rules move
+    // it: it may leave in the run, so a new path goes into its look-alike
+    // only as spelled. (The new paths stay as they are until every file is read.)
     bool isInsideAListedFolder(QStringView folder)
     {
         std::call_once(m_listedFoldersOnce, [&] {
             for (qsizetype i = 0; i < m_count; ++i) {
-                if (m_first[i].isDirectory())
-                    m_listedFolders.insert(m_first[i].source.fileInfo->fullPath);
+                const File& file = m_first[i];
+                if (file.isDirectory() && File::differsFromDisk(file.source, file.transformed))
+                    m_listedFolders.insert(file.source.fileInfo->fullPath);
             }
         });
         for (; folder.size() > 1; folder = parentOf(folder)) {
@@ -1355,7 +1357,7 @@ private:
     // The movers whose new folders the disk spells otherwise.
     std::vector<qsizetype> m_respelled;
     std::mutex m_respelledMutex;
-    // The places of the listed folders, gathered at the first respelling.
+    // The places of the listed folders that move, gathered at the first respelling.
     QSet<QString> m_listedFolders;
     std::once_flag m_listedFoldersOnce;
     // The keys of the folders new paths go into, and of those above them, sorted.

@@ -874,8 +874,9 @@ TEST_F(FileValidationUtilTest, AFolderIntoAnotherSpellingOfItselfOfAnotherLength
 // Names compare canonically: a new folder that the disk holds as one
 // canonically equal folder (decomposed, a compatibility character) is that
 // folder, and the preview shows the disk's spelling. Where none or two are
-// there, the one there is no folder, or it is listed (it may leave in the
-// run), the new path stays as the rules spelled it; so does the row's own name.
+// there, the one there is no folder, or it is a listed folder that moves (the
+// row's own among them), the new path stays as the rules spelled it; so does
+// the row's own name.
 TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOnDisk)
 {
     struct Case {
@@ -885,7 +886,8 @@ TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOn
         QString source;
         QString target;
         QString expected;
-        QString listedFolder; // listed, unchanged
+        QString listedFolder;
+        QString listedTarget;
     };
     const Case cases[] = {
         { "decomposed on disk", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/e\u0301/b.txt" },
@@ -900,7 +902,10 @@ TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOn
         { "a file alike", {}, { "dir/e\u0301" }, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt" },
         { "none alike", { "dir/e" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt" },
         { "a folder row into its own look-alike", { "dir/e\u0301" }, {}, "dir/e\u0301", "dir/\u00e9/x", "dir/\u00e9/x" },
-        { "a listed folder's look-alike", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt", "dir/e\u0301" },
+        { "the look-alike of a listed folder that moves", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt",
+            "dir/e\u0301", "dir/z" },
+        { "the look-alike of a listed folder that stays", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/e\u0301/b.txt",
+            "dir/e\u0301", "dir/e\u0301" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -912,7 +917,7 @@ TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOn
             touch(c.source);
         QList<File> files { fileTo(c.source, c.target) };
         if (!c.listedFolder.isEmpty())
-            files << fileTo(c.listedFolder, c.listedFolder);
+            files << fileTo(c.listedFolder, c.listedTarget);
         validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
         EXPECT_EQ(files[0].transformed.transformedFullPath().toStdString(), path(c.expected).toStdString());
         EXPECT_TRUE(files[0].validation.errors.isEmpty()) << files[0].validation.errorsArray().join(u'\n').toStdString();
