@@ -111,6 +111,11 @@ CaseFolding::Lookups CaseFolding::systemLookups()
     return system;
 }
 
+std::optional<QStringList> CaseFolding::namesIn(const QString& folder)
+{
+    return installed().names(folder);
+}
+
 CaseFolding::ScopedLookups::ScopedLookups(Lookups replacement)
     : m_previous(installed())
 {

@@ -43,6 +43,8 @@ public:
         std::function<bool(const QString& folder)> casefolded;
     };
     static Lookups systemLookups();
+    // The names the folder lists, through the lookups in place.
+    static std::optional<QStringList> namesIn(const QString& folder);
 
     // Replaces the lookups while it lives; members left empty keep the system's.
     class ScopedLookups {

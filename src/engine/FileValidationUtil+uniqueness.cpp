@@ -9,6 +9,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
+#include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
 #include "engine/RenameOrder.h"
@@ -161,6 +162,7 @@ public:
         refuseWhereNoFolderCanBe();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
+        showRespelledFolders();
         if (!findPathsHeldOnDisk())
             return {};
         // Nothing in the way on disk either: the sets of taken paths are not needed.
@@ -184,6 +186,7 @@ private:
     struct DiskAsker {
         FreePaths::Probe probe;
         FolderWriteCheck writeCheck;
+        FolderSpellings folderSpellings;
         std::optional<DirectoryValidator> directoryValidator;
         ArrivingCache arriving;
     };
@@ -274,6 +277,10 @@ private:
         if (!m_moves[i])
             return;
         m_paths[i] = file.transformed.transformedFullPath();
+        if (respellFolders(i, place, asker.folderSpellings)) {
+            const std::lock_guard lock(m_respelledMutex);
+            m_respelled.push_back(i);
+        }
         // A file the run would be refused to write where it goes stays: the
         // preview says so in the run's words, or names the characters its
         // disk does not take.
@@ -300,6 +307,50 @@ private:
             m_anyFolderMoves = true;
         m_inPlace[i] = m_paths[i] == place;
         m_pathKeys[i] = foldedPathHash(m_paths[i]);
+    }
+
+    // A new folder that the disk holds as one canonically equal folder is
+    // that folder: the new path goes into it, not into a look-alike made
+    // beside it. The item's own name stays as asked.
+    bool respellFolders(qsizetype i, const QString& place, FolderSpellings& spellings)
+    {
+        const QStringView folder = parentOf(m_paths[i]);
+        if (folder == parentOf(place))
+            return false;
+        const QString onDisk = spellings.onDisk(folder.toString());
+        if (onDisk == folder || isInsideAListedFolder(onDisk))
+            return false;
+        m_paths[i] = onDisk + m_paths[i].sliced(folder.size());
+        return true;
+    }
+
+    // Whether `folder` is, or lies inside, a listed folder whose rules move
+    // it: it may leave in the run, so a new path goes into its look-alike
+    // only as spelled. (The new paths stay as they are until every file is read.)
+    bool isInsideAListedFolder(QStringView folder)
+    {
+        std::call_once(m_listedFoldersOnce, [&] {
+            for (qsizetype i = 0; i < m_count; ++i) {
+                const File& file = m_first[i];
+                if (file.isDirectory() && File::differsFromDisk(file.source, file.transformed))
+                    m_listedFolders.insert(file.source.fileInfo->fullPath);
+            }
+        });
+        for (; folder.size() > 1; folder = parentOf(folder)) {
+            if (m_listedFolders.contains(folder.toString()))
+                return true;
+        }
+        return false;
+    }
+
+    // The rows show the folders respelled; only once the new folders are
+    // counted, which reads the transforms meanwhile.
+    void showRespelledFolders()
+    {
+        for (const qsizetype i : m_respelled) {
+            FileTransform& transformed = m_first[i].transformed;
+            transformed.transformedPath = transformed.isDirectory() ? m_paths[i] : parentOf(m_paths[i]).toString();
+        }
     }
 
     // Mostly no new path may meet another or the place of any file of the
@@ -1403,6 +1454,12 @@ private:
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;
+    // The movers whose new folders the disk spells otherwise.
+    std::vector<qsizetype> m_respelled;
+    std::mutex m_respelledMutex;
+    // The places of the listed folders that move, gathered at the first respelling.
+    QSet<QString> m_listedFolders;
+    std::once_flag m_listedFoldersOnce;
     // The keys of the folders new paths go into, and of those above them, sorted.
     std::vector<size_t> m_targetFolderKeys;
     // The movers by the folder their new path goes into, and those folders by

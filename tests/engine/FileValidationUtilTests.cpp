@@ -949,3 +949,57 @@ TEST_F(FileValidationUtilTest, AFolderIntoAnotherSpellingOfItselfOfAnotherLength
         }
     }
 }
+
+// Names compare canonically: a new folder that the disk holds as one
+// canonically equal folder (decomposed, a compatibility character) is that
+// folder, and the preview shows the disk's spelling. Where none or two are
+// there, the one there is no folder, or it is a listed folder that moves (the
+// row's own among them), the new path stays as the rules spelled it; so does
+// the row's own name.
+TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOnDisk)
+{
+    struct Case {
+        const char* label;
+        QStringList folders;
+        QStringList files;
+        QString source;
+        QString target;
+        QString expected;
+        QString listedFolder;
+        QString listedTarget;
+    };
+    const Case cases[] = {
+        { "decomposed on disk", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/e\u0301/b.txt" },
+        { "composed on disk", { "dir/\u00e9" }, {}, "dir/x.txt", "dir/e\u0301/b.txt", "dir/\u00e9/b.txt" },
+        { "the row's own folder", { "dir/e\u0301" }, { "dir/e\u0301/x.txt" }, "dir/e\u0301/x.txt", "dir/\u00e9/X.txt",
+            "dir/e\u0301/X.txt" },
+        { "new folders below it", { "dir/\u212a" }, {}, "dir/x.txt", "dir/K/s/t/b.txt", "dir/\u212a/s/t/b.txt" },
+        { "a compatibility ideograph", { "dir/\uf900" }, {}, "dir/x.txt", "dir/\u8c48/b.txt", "dir/\uf900/b.txt" },
+        { "a folder row goes in", { "dir/\u212a", "dir/y" }, {}, "dir/y", "dir/K/y", "dir/\u212a/y" },
+        { "a folder row's own name", { "dir/\u212a", "dir/y" }, {}, "dir/y", "dir/K", "dir/K" },
+        { "two alike", { "dir/\u212b", "dir/A\u030a" }, {}, "dir/x.txt", "dir/\u00c5/b.txt", "dir/\u00c5/b.txt" },
+        { "a file alike", {}, { "dir/e\u0301" }, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt" },
+        { "none alike", { "dir/e" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt" },
+        { "a folder row into its own look-alike", { "dir/e\u0301" }, {}, "dir/e\u0301", "dir/\u00e9/x", "dir/\u00e9/x" },
+        { "the look-alike of a listed folder that moves", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/\u00e9/b.txt",
+            "dir/e\u0301", "dir/z" },
+        { "the look-alike of a listed folder that stays", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/e\u0301/b.txt",
+            "dir/e\u0301", "dir/e\u0301" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString& folder : c.folders)
+            mkdir(folder);
+        for (const QString& file : c.files)
+            touch(file);
+        if (!exists(c.source))
+            touch(c.source);
+        QList<File> files { fileTo(c.source, c.target) };
+        if (!c.listedFolder.isEmpty())
+            files << fileTo(c.listedFolder, c.listedTarget);
+        validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
+        EXPECT_EQ(files[0].transformed.transformedFullPath().toStdString(), path(c.expected).toStdString());
+        EXPECT_TRUE(files[0].validation.errors.isEmpty()) << files[0].validation.errorsArray().join(u'\n').toStdString();
+        QDir(path(QStringLiteral("dir"))).removeRecursively();
+    }
+}

@@ -1596,6 +1596,35 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         // the first go to one path inside it.
         { { "g/", "a.txt", "g/g h/", "g/g h/a.txt", "g/g/", "g/g/a.txt" }, { "g/g h", "g/g/a.txt", "g/g", "g/g h/a.txt" },
             { { RuleSpec::setPath, "g/g", "g/g h" }, { RuleSpec::replacePath, "g/g", "a.txt" } }, true, true },
+        // A new folder spelled otherwise than a folder on disk that it
+        // canonically equals (decomposed, compatibility characters) is that
+        // folder, the row's own among them.
+        { { "e\u0301/", "e\u0301/ab.txt" }, { "e\u0301/ab.txt" },
+            { { RuleSpec::upperLast, "", "" }, { RuleSpec::regexOnPath, "e\u0301", "\u00e9" } }, true, true },
+        { { "\u212a/", "\u212a/\u1e9e" }, { "\u212a/\u1e9e" }, { { RuleSpec::replacePath, "\u212a", "K" }, { RuleSpec::suffix, "_1", "" } },
+            true, true },
+        { { "c/", "c/g h\u0301/", "c/g h\u0301/f.txt", "c/\uf900/" }, { "c/g h\u0301/f.txt" },
+            { { RuleSpec::replaceOnPath, "g h\u0301", "\u8c48" } }, true, false },
+        { { "e\u0301/", "e\u0301/b.txt", "\u212a/" }, { "e\u0301/b.txt" }, { { RuleSpec::regexOnPath, "e\u0301", "K" } }, true, false },
+        { { "\u212a/", "g h\u0301/", "g h\u0301/K/" }, { "g h\u0301/K" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "a/", "a/\u00df.txt", "\uf900/" }, { "a/\u00df.txt" },
+            { { RuleSpec::replaceOnPath, "\u00df.txt", "\u8c48" }, { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "c/", "\u00e9/", "c/e\u0301/" }, { "c/e\u0301" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "K/", "K/g/", "K/\u212a/", "K/g/K/" }, { "K/g/K" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "\uf900/", "\uf900/\u212a/", "\uf900/\u212a/g h\u0301/", "\uf900/\u212a/\u212a/", "\uf900/\u212a/g h\u0301/x.txt" },
+            { "\uf900/\u212a/g h\u0301/x.txt" }, { { RuleSpec::replacePath, "\uf900/\u212a/g h\u0301", "\uf900/\u212a/K" } }, true, true },
+        { { "e\u0301/", "\u8c48/", "\u8c48/\u00e9/" }, { "\u8c48/\u00e9" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "\uf900/", "\uf900/e\u0301/", "\uf900/e\u0301/x.txt", "\uf900/\u212a/" }, { "\uf900/e\u0301/x.txt" },
+            { { RuleSpec::regexOnPath, "e\u0301", "K" } }, true, true },
+        // The look-alike of a listed folder that stays is that folder too.
+        { { "K/", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/\u212a/" },
+            { "K", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/\u212a" },
+            { { RuleSpec::swapLastTwo, "", "" } },
+            true, false },
+        { { "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/K/", "\u212a/" },
+            { "\u212a", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/K" },
+            { { RuleSpec::swapLastTwo, "", "" } },
+            true, true },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);
