@@ -20,6 +20,7 @@ QString describe(FileRenameError::Kind kind, const QUrl& url)
     case FileRenameError::Kind::sourceReplaced:
         return QStringLiteral("The %1 \"%2\" is no longer in %3: another item has taken its name.").arg(item, name, folder);
     case FileRenameError::Kind::targetAlreadyExists:
+    case FileRenameError::Kind::folderReachedOtherwise:
         break;
     }
     return QStringLiteral("An item named \"%1\" already exists in %2.").arg(name, folder);
@@ -37,5 +38,14 @@ FileRenameError::FileRenameError(Kind kind, const QUrl& url)
 
 int FileRenameError::code() const
 {
-    return m_kind == Kind::targetAlreadyExists ? EEXIST : ENOENT;
+    switch (m_kind) {
+    case Kind::targetAlreadyExists:
+        return EEXIST;
+    case Kind::folderReachedOtherwise:
+        return ENOTDIR;
+    case Kind::sourceDoesNotExist:
+    case Kind::sourceReplaced:
+        break;
+    }
+    return ENOENT;
 }

@@ -9,6 +9,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
+#include "engine/FolderReach.h"
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
@@ -159,6 +160,7 @@ public:
             return {};
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
+        refuseWhereADiskNameReachesAMovingFolder();
         refuseWhereNoFolderCanBe();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
@@ -650,6 +652,58 @@ private:
                     break;
                 }
             });
+    }
+
+    // A new path whose folders the disk finds as a folder that moves, or one
+    // inside it, under a name its text does not give (a symbolic link, a
+    // spelling only the disk folds together): the order of moves reads the
+    // text, so the item would end where the folder takes it. The mover stays.
+    // Spellings the engine folds itself are told above.
+    void refuseWhereADiskNameReachesAMovingFolder()
+    {
+        if (!m_anyFolderMoves)
+            return;
+        // Only a move into another folder than its own goes where the text may not say.
+        const auto intoAnotherFolder = [&](qsizetype i) {
+            return m_moves[i] && FreePaths::folderOf(m_paths[i]) != parentOf(m_first[i].source.fileInfo->fullPath);
+        };
+        qsizetype first = 0;
+        while (first < m_count && !intoAnotherFolder(first))
+            ++first;
+        if (first == m_count)
+            return;
+        FolderReach reach;
+        for (qsizetype j = 0; j < m_count; ++j) {
+            if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j))
+                continue;
+            const ExtendedFileInfo& info = *m_first[j].source.fileInfo;
+            if (info.device && info.inode)
+                reach.addFolder(j, { *info.device, *info.inode });
+            else if (const auto identity = FolderReach::identityAt(info.fullPath))
+                reach.addFolder(j, *identity);
+        }
+        const auto placeOf = [&](qsizetype j) { return m_first[j].source.fileInfo->fullPath; };
+        // The movers of one folder come one after another: it is asked once for them.
+        QStringView last;
+        QList<FolderReach::Reached> found;
+        for (qsizetype i = first; i < m_count; ++i) {
+            if (!intoAnotherFolder(i))
+                continue;
+            if (const QStringView folder = FreePaths::folderOf(m_paths[i]); last.isNull() || folder != last) {
+                last = folder;
+                found = reach.reached(folder.toString(), placeOf);
+            }
+            for (const FolderReach::Reached& reached : std::as_const(found)) {
+                // Where the engine folds the two spellings itself, the refusal above tells.
+                const QString& place = placeOf(reached.key);
+                const QString spelled = place.left(reached.through.size());
+                if (CaseFolding::areOtherSpellings(reached.through, spelled) && m_folding.areOneEntry(reached.through, spelled))
+                    continue;
+                refuseBeforeClaims(
+                    i, Message::folderReachedUnderAnotherName(String::lastPathComponent(reached.through), String::lastPathComponent(place)));
+                break;
+            }
+        }
     }
 
     // The tail of `a` and of `b` from the first component spelled otherwise.

@@ -20,6 +20,12 @@ QString underAFile(const QString& name)
     return QStringLiteral("Not renamed: \"%1\" is a file, and nothing can go inside it.").arg(name);
 }
 
+QString folderReachedUnderAnotherName(const QString& through, const QString& folder)
+{
+    return QStringLiteral("Not renamed: on disk \"%1\" leads into the folder \"%2\", which the run moves, so the item would not end where it is shown.")
+        .arg(through, folder);
+}
+
 QString othersGoInside(const QString& name)
 {
     return QStringLiteral("Not renamed: other files of the run go inside \"%1\", which this file would take.").arg(name);

@@ -42,6 +42,9 @@ inline const QString notUnique = QStringLiteral("Filename is not unique.");
 inline const QString alreadyExists = QStringLiteral("An item with this name already exists");
 QString suffixAdded(const QString& suffix);
 inline const QString insideItself = QStringLiteral("Not renamed: the new place is inside the item itself.");
+// On disk the new path's folder `through` (a symbolic link, or a name the
+// disk finds under another spelling) leads into `folder`, which the run moves.
+QString folderReachedUnderAnotherName(const QString& through, const QString& folder);
 // `name` is the file in the way.
 QString underAFile(const QString& name);
 // `name` is the new name others go inside.

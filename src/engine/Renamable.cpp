@@ -352,6 +352,8 @@ std::optional<QStringList> renameIfFree(File& file, const QString& target, const
     // looked at first, so that nothing is created for an item that is gone.
     if (!sameFolder || source == target)
         checkSource(file);
+    if (!sameFolder && options.checkTargetFolder)
+        options.checkTargetFolder(file, target);
     std::optional<FoldersForTarget> folders;
     if (!sameFolder)
         folders.emplace(target, options);

@@ -32,6 +32,10 @@ struct Options {
     // How the folders of the run fold, each asked once; where none is
     // given, a folder is asked at each move that needs it.
     CaseFolding* caseFolding = nullptr;
+    // Asked before a move into another folder than the item's own, before any
+    // folder is made: throws where the folder the disk finds there is not the
+    // one the plan meant.
+    std::function<void(const File& file, const QString& target)> checkTargetFolder;
 };
 
 // Throws FileRenameError when the item at the file's place is not the listed

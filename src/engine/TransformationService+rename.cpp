@@ -253,8 +253,11 @@ QString plainReason(const RenameError& error)
 QString codeLine(const RenameError& error)
 {
     QString line = QStringLiteral("\nError Code: ") + QString::number(error.code);
-    if (error.domain == RenameError::renameDomain)
-        line += error.code == EEXIST ? QStringLiteral(" (another item has the new name)") : QStringLiteral(" (the listed item is no longer there)");
+    if (error.domain == RenameError::renameDomain) {
+        line += error.code == EEXIST ? QStringLiteral(" (another item has the new name)")
+            : error.code == ENOTDIR  ? QStringLiteral(" (a folder on the new path is not the one shown)")
+                                     : QStringLiteral(" (the listed item is no longer there)");
+    }
     else if (const char* words = error.domain == RenameError::posixDomain ? ::strerrordesc_np(int(error.code)) : nullptr)
         line += QStringLiteral(" (%1)").arg(QString::fromUtf8(words));
     return line;

@@ -9,6 +9,7 @@
 #include "engine/MovedRecordWriter.h"
 #include "engine/Renamable.h"
 #include "engine/RenameOrder.h"
+#include "engine/TargetFolderCheck.h"
 #include "files/FileManagerError.h"
 #include "platform/ConcurrentChunks.h"
 #include "platform/Log.h"
@@ -70,6 +71,7 @@ public:
         m_options.createdFolders = &m_context.createdFolders;
         m_options.strandedReports = &m_context.strandedReports;
         m_options.caseFolding = &m_caseFolding;
+        m_options.checkTargetFolder = [this](const File& file, const QString& target) { m_targetFolderCheck.check(file, target); };
     }
 
     const Renamable::Options& options() const { return m_options; }
@@ -255,6 +257,7 @@ public:
             notePending(to, position);
         }
         if (file.isDirectory() && from != to) {
+            m_targetFolderCheck.foldersMoved();
             rebase(position, from, to);
             m_context.folderMoves << RenameContext::FolderMove { from, to };
         }
@@ -596,6 +599,7 @@ private:
     // The same, by the name a folder that folds case compares.
     std::optional<QMultiHash<QString, QString>> m_foldedTargetFolders;
     CaseFolding m_caseFolding;
+    TargetFolderCheck m_targetFolderCheck { m_files, m_targets };
     Renamable::Options m_options;
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.

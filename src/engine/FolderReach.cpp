@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/FolderReach.h"
+
+#include <QFile>
+#include <QHashFunctions>
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+FolderReach::Lookups& installed()
+{
+    static FolderReach::Lookups current = FolderReach::systemLookups();
+    return current;
+}
+
+// The folder a path is in ("/" for an item in "/").
+QStringView parentOf(QStringView path)
+{
+    return path.first(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+}
+
+bool isAtOrInside(QStringView path, QStringView folder)
+{
+    return path.startsWith(folder) && (path.size() == folder.size() || path.at(folder.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+size_t qHash(const FolderReach::Identity& identity, size_t seed)
+{
+    return qHashMulti(seed, identity.device, identity.inode);
+}
+
+FolderReach::Lookups FolderReach::systemLookups()
+{
+    Lookups lookups;
+    lookups.identity = [](const QString& path) -> std::optional<Identity> {
+        struct statx status {};
+        if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO, &status) != 0)
+            return std::nullopt;
+        return Identity { static_cast<quint64>(makedev(status.stx_dev_major, status.stx_dev_minor)), status.stx_ino };
+    };
+    lookups.resolved = [](const QString& path) -> std::optional<QString> {
+        char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+        if (!real)
+            return std::nullopt;
+        QString found = QFile::decodeName(real);
+        std::free(real);
+        return found;
+    };
+    return lookups;
+}
+
+FolderReach::ScopedLookups::ScopedLookups(Lookups replacement)
+    : m_previous(installed())
+{
+    Lookups& current = installed();
+    if (replacement.identity)
+        current.identity = std::move(replacement.identity);
+    if (replacement.resolved)
+        current.resolved = std::move(replacement.resolved);
+}
+
+FolderReach::ScopedLookups::~ScopedLookups()
+{
+    installed() = m_previous;
+}
+
+std::optional<FolderReach::Identity> FolderReach::identityAt(const QString& path)
+{
+    return installed().identity(path);
+}
+
+void FolderReach::addFolder(qsizetype key, const Identity& identity)
+{
+    m_folders.insert(identity, key);
+}
+
+void FolderReach::forget()
+{
+    m_resolved.clear();
+    m_identities.clear();
+}
+
+const std::optional<QString>& FolderReach::resolvedOf(const QString& path)
+{
+    auto found = m_resolved.constFind(path);
+    if (found == m_resolved.cend())
+        found = m_resolved.insert(path, installed().resolved(path));
+    return *found;
+}
+
+const std::optional<FolderReach::Identity>& FolderReach::identityOf(const QString& path)
+{
+    auto found = m_identities.constFind(path);
+    if (found == m_identities.cend())
+        found = m_identities.insert(path, installed().identity(path));
+    return *found;
+}
+
+QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const std::function<QString(qsizetype key)>& placeOf)
+{
+    QList<Reached> found;
+    if (m_folders.isEmpty() || folder.isEmpty())
+        return found;
+    // The deepest folder of the path that is there: the folders below it are
+    // made by the run, inside it.
+    QStringView existing = folder;
+    std::optional<QString> real;
+    for (;; existing = parentOf(existing)) {
+        if ((real = resolvedOf(existing.toString())))
+            break;
+        if (existing.size() <= 1)
+            return found;
+    }
+    for (QStringView above = *real; !above.isEmpty(); above = parentOf(above)) {
+        const QString path = above.toString();
+        const std::optional<Identity>& identity = identityOf(path);
+        if (identity) {
+            if (const auto run = m_folders.constFind(*identity); run != m_folders.cend() && !isAtOrInside(folder, placeOf(*run)))
+                found << Reached { *run, throughOf(folder, *identity) };
+        }
+        if (above.size() <= 1)
+            break;
+    }
+    return found;
+}
+
+// The first folder of `folder`'s text that is a link, or that the disk finds as
+// the folder `reached`: where the path leaves what its text says.
+QString FolderReach::throughOf(const QString& folder, const Identity& reached)
+{
+    for (qsizetype slash = folder.indexOf(QLatin1Char('/'), 1);; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString part = slash < 0 ? folder : folder.left(slash);
+        const std::optional<QString>& real = resolvedOf(part);
+        if (!real || identityOf(part) == reached)
+            return part;
+        // A link is a name whose real path is not its folder's real path and its name.
+        const QString above = parentOf(part).toString();
+        const std::optional<QString>& realAbove = resolvedOf(above);
+        const QString name = part.mid(above.size() == 1 ? 1 : above.size() + 1);
+        if (realAbove && *real != (*realAbove == QLatin1String("/") ? QString() : *realAbove) + QLatin1Char('/') + name)
+            return part;
+        if (slash < 0)
+            return folder;
+    }
+}

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TargetFolderCheck.h"
+
+#include "core/String+path.h"
+#include "engine/FileRenameError.h"
+
+TargetFolderCheck::TargetFolderCheck(const QList<File>& files, const QList<QString>& targets)
+    : m_files(files)
+    , m_targets(targets)
+{
+}
+
+void TargetFolderCheck::check(const File& file, const QString& target)
+{
+    if (!m_reach) {
+        m_reach.emplace();
+        for (qsizetype j = 0; j < m_files.size(); ++j) {
+            const ExtendedFileInfo& info = *m_files[j].source.fileInfo;
+            if (info.isDirectory && !m_targets[j].isNull() && info.device && info.inode)
+                m_reach->addFolder(j, { *info.device, *info.inode });
+        }
+    }
+    if (m_reach->isEmpty())
+        return;
+    const QString folder = String::stringByDeletingLastPathComponent(target);
+    const std::optional<FolderReach::Identity> found = foundAt(folder);
+    auto verdict = m_verdicts.find(folder);
+    if (verdict == m_verdicts.end() || verdict->found != found) {
+        // Another folder is there now than when it was asked: nothing asked before holds.
+        if (verdict != m_verdicts.end())
+            m_reach->forget();
+        verdict = m_verdicts.insert(folder, { found, refusalFor(folder) });
+    }
+    if (!verdict->refusal.isEmpty()) {
+        throw FileRenameError::folderReachedOtherwise(file.source.fileInfo->url(),
+            verdict->refusal + QStringLiteral(" It is still at \"%1\".").arg(file.source.fileInfo->fullPath));
+    }
+}
+
+void TargetFolderCheck::foldersMoved()
+{
+    m_verdicts.clear();
+    if (m_reach)
+        m_reach->forget();
+}
+
+std::optional<FolderReach::Identity> TargetFolderCheck::foundAt(const QString& folder) const
+{
+    for (QString at = folder; !at.isEmpty(); at = String::stringByDeletingLastPathComponent(at)) {
+        if (const std::optional<FolderReach::Identity> found = FolderReach::identityAt(at))
+            return found;
+        if (at == QLatin1String("/"))
+            break;
+    }
+    return std::nullopt;
+}
+
+QString TargetFolderCheck::refusalFor(const QString& folder)
+{
+    const QList<FolderReach::Reached> reached = m_reach->reached(folder, [&](qsizetype j) { return m_files[j].source.fileInfo->fullPath; });
+    if (reached.isEmpty())
+        return {};
+    const FolderReach::Reached& nearest = reached.first();
+    return QStringLiteral("Not renamed: on disk \"%1\" now leads into the folder \"%2\", which the run moves, so the item would not end "
+                          "where it was shown.")
+        .arg(String::lastPathComponent(nearest.through), String::lastPathComponent(m_files[nearest.key].source.fileInfo->fullPath));
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/FolderReach.h"
+#include "files/File.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The rename run's check, before a move into another folder, that the folder
+// the disk finds at the target's path is the one the plan meant: not a folder
+// the run moves, nor one inside it, reached under another name (a link made
+// or a folder swapped after the preview). Asked once per target folder while
+// the folder found there stays itself and no folder of the run moves.
+class TargetFolderCheck {
+public:
+    // The run's records and targets, as the loop keeps them; read at the first check.
+    TargetFolderCheck(const QList<File>& files, const QList<QString>& targets);
+
+    // Throws FileRenameError where `target`'s folder reaches a folder of the
+    // run that its text does not name; nothing is made or moved then.
+    void check(const File& file, const QString& target);
+
+    // A folder of the run moved: the folders are asked again.
+    void foldersMoved();
+
+private:
+    struct Verdict {
+        // What is found at the folder, or at the nearest folder above it that is there.
+        std::optional<FolderReach::Identity> found;
+        // Why the move may not go there; empty where it may.
+        QString refusal;
+    };
+    std::optional<FolderReach::Identity> foundAt(const QString& folder) const;
+    QString refusalFor(const QString& folder);
+
+    const QList<File>& m_files;
+    const QList<QString>& m_targets;
+    std::optional<FolderReach> m_reach;
+    QHash<QString, Verdict> m_verdicts;
+};

@@ -1,0 +1,372 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A new path whose folders the disk finds as a folder the run moves, under
+// another name than the path's text (a symbolic link, a spelling the disk
+// folds together): refused in the preview with a reason that names both, and
+// checked again by the run before each move into another folder.
+#include "EngineTestSupport.h"
+#include "ExfatImage.h"
+#include "engine/DiskMove.h"
+#include "engine/FileValidationUtil.h"
+#include "engine/FolderReach.h"
+#include "engine/TransformationUtil.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder a symbolic link stands for in a fixture: "l" -> "d".
+struct Link {
+    QString at;
+    QString to;
+};
+
+// One shape: what is on disk, which rows move where (list order as given),
+// the row the preview refuses and the two names its reason gives.
+struct LinkedCase {
+    const char* name;
+    QStringList folders;
+    QStringList files;
+    QList<Link> links;
+    QList<std::pair<QString, QString>> rows; // source -> new path
+    QString refusedRow;
+    QString through;
+    QString folder;
+    // What the disk holds afterwards, each path relative to the root.
+    QStringList endsAt;
+};
+
+QString reasonFor(const QString& through, const QString& folder)
+{
+    return FileValidationUtil::Message::folderReachedUnderAnotherName(through, folder);
+}
+
+// The row's errors, one a line.
+std::string errorsOf(const File& file)
+{
+    QStringList errors(file.validation.errors.cbegin(), file.validation.errors.cend());
+    errors.sort();
+    return errors.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+class LinkedFolderTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        setPreference(PreferenceKey::autoResolveDuplicates, true);
+    }
+
+    void makeTree(const LinkedCase& c)
+    {
+        for (const QString& folder : c.folders)
+            mkdir(folder);
+        for (const QString& file : c.files)
+            touch(file, file.toUtf8());
+        for (const Link& link : c.links)
+            ASSERT_EQ(::symlink(QFile::encodeName(link.to).constData(), QFile::encodeName(path(link.at)).constData()), 0) << link.at.toStdString();
+    }
+
+    QList<File> rowsOf(const QList<std::pair<QString, QString>>& rows) const
+    {
+        QList<File> files;
+        for (const auto& [source, target] : rows)
+            files << fileTo(source, target);
+        return files;
+    }
+
+    static void preview(QList<File>& files)
+    {
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+    }
+
+    // Renames the rows the preview passed, as the run is given them.
+    static RenameContext run(const QList<File>& files)
+    {
+        QList<File> passed = files;
+        passed.removeIf([](const File& file) { return !file.validation.errors.isEmpty(); });
+        return TransformationUtil::renameFiles(RenameContext::make(passed));
+    }
+
+    // Every item under the root, relative, links not followed.
+    QStringList tree(const QString& relative = QString()) const
+    {
+        QStringList found;
+        for (const QString& name : entries(relative)) {
+            const QString inside = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            found << inside;
+            struct stat status {};
+            if (::lstat(QFile::encodeName(path(inside)).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+                found << tree(inside);
+        }
+        found.sort();
+        return found;
+    }
+};
+
+// A file sent through a link into a folder the run moves or renames, or into
+// a folder inside one, in either list order: the preview refuses it naming
+// the link and the folder, the run moves the rest, and the file stays where it
+// was; a link to a folder that stays lets the file through to where it shows.
+TEST_F(LinkedFolderTest, ANewPathThroughALinkIntoAFolderThatMovesIsRefusedInThePreview)
+{
+    const QList<LinkedCase> cases {
+        { "link to the folder that moves", { "d" }, { "x.txt", "d/i.txt" }, { { "l", "d" } },
+            { { "x.txt", "l/x.txt" }, { "d", "e" } }, "x.txt", "l", "d", { "e", "e/i.txt", "l", "x.txt" } },
+        { "the folder moves first", { "d" }, { "x.txt", "d/i.txt" }, { { "l", "d" } },
+            { { "d", "e" }, { "x.txt", "l/x.txt" } }, "x.txt", "l", "d", { "e", "e/i.txt", "l", "x.txt" } },
+        { "two folders swap", { "d", "e" }, { "x.txt", "d/i.txt", "e/j.txt" }, { { "l", "d" } },
+            { { "x.txt", "l/x.txt" }, { "d", "e" }, { "e", "d" } }, "x.txt", "l", "d",
+            { "d", "d/j.txt", "e", "e/i.txt", "l", "x.txt" } },
+        { "link into a folder inside one that moves", { "p/d" }, { "x.txt", "p/d/i.txt" }, { { "l", "p/d" } },
+            { { "x.txt", "l/x.txt" }, { "p", "q" } }, "x.txt", "l", "p", { "l", "q", "q/d", "q/d/i.txt", "x.txt" } },
+        { "a new folder below the link", { "d" }, { "x.txt", "d/i.txt" }, { { "l", "d" } },
+            { { "x.txt", "l/new/x.txt" }, { "d", "e" } }, "x.txt", "l", "d", { "e", "e/i.txt", "l", "x.txt" } },
+        { "a link below a real folder", { "a", "d" }, { "x.txt", "d/i.txt" }, { { "a/l", "../d" } },
+            { { "x.txt", "a/l/x.txt" }, { "d", "e" } }, "x.txt", "l", "d", { "a", "a/l", "e", "e/i.txt", "x.txt" } },
+        { "a folder sent through a link", { "d", "f" }, { "d/i.txt", "f/k.txt" }, { { "l", "d" } },
+            { { "f", "l/f" }, { "d", "e" } }, "f", "l", "d", { "e", "e/i.txt", "f", "f/k.txt", "l" } },
+        { "link to a folder that stays", { "d" }, { "x.txt", "d/i.txt" }, { { "l", "d" } },
+            { { "x.txt", "l/x.txt" } }, {}, {}, {}, { "d", "d/i.txt", "d/x.txt", "l" } },
+        { "link elsewhere while a folder moves", { "d", "o" }, { "x.txt", "d/i.txt" }, { { "l", "o" } },
+            { { "x.txt", "l/x.txt" }, { "d", "e" } }, {}, {}, {}, { "e", "e/i.txt", "l", "o", "o/x.txt" } },
+    };
+    for (const LinkedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        makeTree(c);
+        QList<File> files = rowsOf(c.rows);
+        preview(files);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const bool refused = c.rows[i].first == c.refusedRow;
+            EXPECT_EQ(errorsOf(files[i]), refused ? reasonFor(c.through, c.folder).toStdString() : std::string()) << c.rows[i].first.toStdString();
+        }
+        const RenameContext context = run(files);
+        EXPECT_EQ(context.status, RenameContext::Status::done);
+        EXPECT_EQ(context.totalErrors, 0);
+        EXPECT_EQ(tree().join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+    }
+}
+
+// A spelling the disk takes for the folder that moves, while the engine's
+// own table keeps the two apart (staged: the disk's lookups answer "Ꙁ" with
+// the folder "ꙁ"): the row through it is refused in the preview.
+TEST_F(LinkedFolderTest, ASpellingTheDiskFoldsAndTheEngineDoesNotIsRefusedInThePreview)
+{
+    const QString small = QStringLiteral("\uA641"); // ꙁ
+    const QString capital = QStringLiteral("\uA640"); // Ꙁ
+    mkdir(small);
+    touch(small + QStringLiteral("/i.txt"));
+    touch(QStringLiteral("x.txt"));
+    const QString folded = path(capital);
+    const FolderReach::Lookups system = FolderReach::systemLookups();
+    const FolderReach::ScopedLookups staged({ [&](const QString& at) {
+                                                 return system.identity(at.startsWith(folded) ? path(small) + at.mid(folded.size()) : at);
+                                             },
+        [&](const QString& at) -> std::optional<QString> {
+            if (!at.startsWith(folded))
+                return system.resolved(at);
+            return system.resolved(path(small) + at.mid(folded.size())) ? std::optional(at) : std::nullopt;
+        } });
+    QList<File> files = rowsOf({ { QStringLiteral("x.txt"), capital + QStringLiteral("/a.txt") }, { small, QStringLiteral("n") } });
+    preview(files);
+    EXPECT_EQ(errorsOf(files[0]), reasonFor(capital, small).toStdString());
+    EXPECT_EQ(errorsOf(files[1]), std::string());
+}
+
+// The folder on the new path is replaced after the preview, by a link to
+// the folder the run moves or by that folder itself (the two swap places),
+// before the run or while it runs: the run does not move the file, and its
+// row says why and where the file is. The other rows go on.
+TEST_F(LinkedFolderTest, ATargetFolderReplacedAfterThePreviewIsCheckedBeforeTheMove)
+{
+    enum class Change { linkToTheMovingFolder, swapWithTheMovingFolder };
+    enum class When { beforeTheRun, duringTheRun };
+    for (const Change change : { Change::linkToTheMovingFolder, Change::swapWithTheMovingFolder }) {
+        for (const When when : { When::beforeTheRun, When::duringTheRun }) {
+            SCOPED_TRACE(testing::Message() << "change " << int(change) << ", when " << int(when));
+            QDir(root.path()).removeRecursively();
+            QDir().mkpath(root.path());
+            mkdir(QStringLiteral("t"));
+            touch(QStringLiteral("d/i.txt"));
+            touch(QStringLiteral("x.txt"));
+            touch(QStringLiteral("y.txt"));
+            // y goes first and is no part of the change; d goes last.
+            QList<File> files = rowsOf({ { QStringLiteral("y.txt"), QStringLiteral("y2.txt") }, { QStringLiteral("x.txt"), QStringLiteral("t/x.txt") },
+                { QStringLiteral("d"), QStringLiteral("e") } });
+            preview(files);
+            for (const File& file : std::as_const(files))
+                ASSERT_TRUE(file.validation.errors.isEmpty()) << errorsOf(file);
+
+            const auto replace = [&] {
+                if (change == Change::linkToTheMovingFolder) {
+                    ASSERT_TRUE(QDir().rmdir(path(QStringLiteral("t"))));
+                    ASSERT_EQ(::symlink("d", QFile::encodeName(path(QStringLiteral("t"))).constData()), 0);
+                } else {
+                    ASSERT_EQ(DiskMove::exchange(path(QStringLiteral("t")), path(QStringLiteral("d"))), 0);
+                }
+            };
+            std::optional<DiskMove::ScopedCalls> staged;
+            if (when == When::beforeTheRun) {
+                replace();
+            } else {
+                const DiskMove::Calls system = DiskMove::systemCalls();
+                staged.emplace(DiskMove::Calls { [&, system, done = false](const QString& from, const QString& to, unsigned int flags) mutable {
+                    const int result = system.rename(from, to, flags);
+                    if (!std::exchange(done, true))
+                        replace();
+                    return result;
+                } });
+            }
+            QList<File> toRun = files;
+            const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(toRun));
+            staged.reset();
+
+            ASSERT_EQ(context.status, RenameContext::Status::error);
+            const File& failed = context.files[context.errorDetails->fileIndex];
+            EXPECT_EQ(failed.source.fileInfo->fullPath, path(QStringLiteral("x.txt")));
+            EXPECT_EQ(errorsOf(failed),
+                QStringLiteral("Not renamed: on disk \"t\" now leads into the folder \"d\", which the run moves, so the item would not end where "
+                               "it was shown. It is still at \"%1\".")
+                    .arg(path(QStringLiteral("x.txt")))
+                    .toStdString());
+            EXPECT_TRUE(exists(QStringLiteral("x.txt")));
+            EXPECT_TRUE(exists(QStringLiteral("y2.txt")));
+            EXPECT_FALSE(exists(QStringLiteral("d/x.txt")));
+            EXPECT_FALSE(exists(QStringLiteral("t/x.txt")));
+            // Nothing was made inside the folder for the file that stayed.
+            EXPECT_EQ(entries(change == Change::linkToTheMovingFolder ? QStringLiteral("d") : QStringLiteral("t")).join(QLatin1Char(' ')).toStdString(), "i.txt");
+        }
+    }
+}
+
+namespace {
+
+// An NTFS image on a loop device, mounted through lowntfs-3g with
+// ignore_case under a folder of its own in /mnt; unmounted and detached
+// again whatever the test did. `why` says what the machine lacks (a tool, a
+// device or a right); `failure`, set only where it has all of them, which
+// step failed.
+class NtfsImage {
+public:
+    explicit NtfsImage(const QString& image)
+    {
+        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
+            why = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
+            return;
+        }
+        if (!QFile::exists(QStringLiteral("/dev/fuse")) || !QFile::exists(QStringLiteral("/dev/loop-control"))) {
+            why = QStringLiteral("no FUSE or no loop devices");
+            return;
+        }
+        for (const char* name : { "losetup", "mkfs.ntfs", "lowntfs-3g", "umount" }) {
+            if (tool(name).isEmpty()) {
+                why = QStringLiteral("%1 is not installed (ntfs-3g, mount)").arg(QString::fromLatin1(name));
+                return;
+            }
+        }
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
+            failure = QStringLiteral("cannot make the image file: %1").arg(file.errorString());
+            return;
+        }
+        file.close();
+        const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
+        if (!device)
+            return;
+        m_device = *device;
+        if (!runTool(tool("mkfs.ntfs"), { QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), m_device }, &failure))
+            return;
+        QByteArray mountPoint("/mnt/brackenfold-ntfs-XXXXXX");
+        if (!::mkdtemp(mountPoint.data())) {
+            failure = QStringLiteral("cannot make a mount point in /mnt: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mountPoint = QFile::decodeName(mountPoint);
+        if (!runTool(tool("lowntfs-3g"), { QStringLiteral("-o"), QStringLiteral("ignore_case"), m_device, m_mountPoint }, &failure))
+            return;
+        m_mounted = true;
+    }
+    ~NtfsImage()
+    {
+        if (m_mounted && !runTool(tool("umount"), { m_mountPoint }))
+            runTool(tool("umount"), { QStringLiteral("-l"), m_mountPoint });
+        if (!m_mountPoint.isEmpty())
+            QDir().rmdir(m_mountPoint);
+        if (!m_device.isEmpty())
+            runTool(tool("losetup"), { QStringLiteral("-d"), m_device });
+    }
+    NtfsImage(const NtfsImage&) = delete;
+    NtfsImage& operator=(const NtfsImage&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    const QString& mountPoint() const { return m_mountPoint; }
+    QString why;
+    QString failure;
+
+private:
+    static QString tool(const char* name)
+    {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        return found.isEmpty() ? QStandardPaths::findExecutable(QString::fromLatin1(name), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
+                               : found;
+    }
+
+    QString m_mountPoint;
+    QString m_device;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// NTFS mounted with ignore_case folds letters by the disk's own table, which
+// knows pairs the engine's does not ("Ꙁ" is "ꙁ" there): a file sent into
+// "Ꙁ" while the folder "ꙁ" is renamed would end inside the renamed folder.
+// The preview refuses it, naming both, and the run leaves it in place.
+TEST_F(LinkedFolderTest, ANewPathThroughAFoldOnlyTheDiskKnowsIsRefusedOnARealNtfsImage)
+{
+    NtfsImage ntfs(root.path() + QStringLiteral("/ntfs.img"));
+    if (!ntfs.why.isEmpty())
+        GTEST_SKIP() << ntfs.why.toStdString();
+    ASSERT_TRUE(ntfs.isMounted()) << ntfs.failure.toStdString();
+    const QString mount = ntfs.mountPoint();
+    store->setValue(PreferenceKey::customDirectories.rawValue, QJsonArray { mount });
+    const QString small = QStringLiteral("\uA641"); // ꙁ
+    const QString capital = QStringLiteral("\uA640"); // Ꙁ
+    ASSERT_TRUE(QDir().mkpath(mount + QLatin1Char('/') + small));
+    QFile inside(mount + QLatin1Char('/') + small + QStringLiteral("/i.txt"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    QFile moved(mount + QStringLiteral("/x.txt"));
+    ASSERT_TRUE(moved.open(QIODevice::WriteOnly));
+    moved.close();
+    // The disk folds the pair, or the test shows nothing.
+    ASSERT_TRUE(QFileInfo(mount + QLatin1Char('/') + capital).isDir());
+
+    QList<File> files { File(QUrl::fromLocalFile(mount + QStringLiteral("/x.txt")), false),
+        File(QUrl::fromLocalFile(mount + QLatin1Char('/') + small), false) };
+    files[0].transformed.setTransformedFullPath(mount + QLatin1Char('/') + capital + QStringLiteral("/a.txt"));
+    files[1].transformed.transformedPath = mount + QStringLiteral("/n");
+    preview(files);
+    EXPECT_EQ(errorsOf(files[0]), reasonFor(capital, small).toStdString());
+    EXPECT_EQ(errorsOf(files[1]), std::string());
+
+    const RenameContext context = run(files);
+    EXPECT_EQ(context.status, RenameContext::Status::done);
+    EXPECT_EQ(context.totalErrors, 0);
+    EXPECT_TRUE(QFile::exists(mount + QStringLiteral("/x.txt")));
+    EXPECT_EQ(QDir(mount + QStringLiteral("/n")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "i.txt");
+}
