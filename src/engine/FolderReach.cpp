@@ -87,7 +87,13 @@ void FolderReach::forget()
     m_identities.clear();
 }
 
-const std::optional<QString>& FolderReach::resolvedOf(const QString& path)
+void FolderReach::forget(const QString& path)
+{
+    m_resolved.remove(path);
+    m_identities.remove(path);
+}
+
+std::optional<QString> FolderReach::resolvedOf(const QString& path)
 {
     auto found = m_resolved.constFind(path);
     if (found == m_resolved.cend())
@@ -95,7 +101,7 @@ const std::optional<QString>& FolderReach::resolvedOf(const QString& path)
     return *found;
 }
 
-const std::optional<FolderReach::Identity>& FolderReach::identityOf(const QString& path)
+std::optional<FolderReach::Identity> FolderReach::identityOf(const QString& path)
 {
     auto found = m_identities.constFind(path);
     if (found == m_identities.cend())
@@ -120,7 +126,7 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
     }
     for (QStringView above = *real; !above.isEmpty(); above = parentOf(above)) {
         const QString path = above.toString();
-        const std::optional<Identity>& identity = identityOf(path);
+        const std::optional<Identity> identity = identityOf(path);
         if (identity) {
             if (const auto run = m_folders.constFind(*identity); run != m_folders.cend() && !isAtOrInside(folder, placeOf(*run)))
                 found << Reached { *run, throughOf(folder, *identity) };
@@ -137,12 +143,12 @@ QString FolderReach::throughOf(const QString& folder, const Identity& reached)
 {
     for (qsizetype slash = folder.indexOf(QLatin1Char('/'), 1);; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString part = slash < 0 ? folder : folder.left(slash);
-        const std::optional<QString>& real = resolvedOf(part);
+        const std::optional<QString> real = resolvedOf(part);
         if (!real || identityOf(part) == reached)
             return part;
         // A link is a name whose real path is not its folder's real path and its name.
         const QString above = parentOf(part).toString();
-        const std::optional<QString>& realAbove = resolvedOf(above);
+        const std::optional<QString> realAbove = resolvedOf(above);
         const QString name = part.mid(above.size() == 1 ? 1 : above.size() + 1);
         if (realAbove && *real != (*realAbove == QLatin1String("/") ? QString() : *realAbove) + QLatin1Char('/') + name)
             return part;

@@ -67,10 +67,12 @@ public:
 
     // What was asked is asked again: folders of the run moved.
     void forget();
+    // What was asked of `path` alone is asked again: an item came or went there.
+    void forget(const QString& path);
 
 private:
-    const std::optional<QString>& resolvedOf(const QString& path);
-    const std::optional<Identity>& identityOf(const QString& path);
+    std::optional<QString> resolvedOf(const QString& path);
+    std::optional<Identity> identityOf(const QString& path);
     QString throughOf(const QString& folder, const Identity& reached);
 
     QHash<Identity, qsizetype> m_folders;

@@ -23,12 +23,21 @@ void TargetFolderCheck::check(const File& file, const QString& target)
     if (m_reach->isEmpty())
         return;
     const QString folder = String::stringByDeletingLastPathComponent(target);
-    const std::optional<FolderReach::Identity> found = foundAt(folder);
+    const Found found = foundAt(folder);
     auto verdict = m_verdicts.find(folder);
     if (verdict == m_verdicts.end() || verdict->found != found) {
-        // Another folder is there now than when it was asked: nothing asked before holds.
-        if (verdict != m_verdicts.end())
-            m_reach->forget();
+        if (verdict != m_verdicts.end()) {
+            if (verdict->found.path == found.path) {
+                // Another folder is there now than when it was asked: nothing asked before holds.
+                m_reach->forget();
+            } else {
+                // A folder was made on the way (mostly by the run), or went: those paths are asked again.
+                const QString& deeper = found.path.size() > verdict->found.path.size() ? found.path : verdict->found.path;
+                for (QString at = deeper; at.size() > std::min(found.path.size(), verdict->found.path.size());
+                     at = String::stringByDeletingLastPathComponent(at))
+                    m_reach->forget(at);
+            }
+        }
         verdict = m_verdicts.insert(folder, { found, refusalFor(folder) });
     }
     if (!verdict->refusal.isEmpty()) {
@@ -44,15 +53,16 @@ void TargetFolderCheck::foldersMoved()
         m_reach->forget();
 }
 
-std::optional<FolderReach::Identity> TargetFolderCheck::foundAt(const QString& folder) const
+TargetFolderCheck::Found TargetFolderCheck::foundAt(const QString& folder)
 {
-    for (QString at = folder; !at.isEmpty(); at = String::stringByDeletingLastPathComponent(at)) {
+    QString at = folder;
+    for (; !at.isEmpty(); at = String::stringByDeletingLastPathComponent(at)) {
         if (const std::optional<FolderReach::Identity> found = FolderReach::identityAt(at))
-            return found;
+            return { at, found };
         if (at == QLatin1String("/"))
             break;
     }
-    return std::nullopt;
+    return { at, std::nullopt };
 }
 
 QString TargetFolderCheck::refusalFor(const QString& folder)

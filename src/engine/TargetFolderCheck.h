@@ -28,13 +28,18 @@ public:
     void foldersMoved();
 
 private:
+    // The folder, or the nearest folder above it that is there, and what is there.
+    struct Found {
+        QString path;
+        std::optional<FolderReach::Identity> identity;
+        bool operator==(const Found&) const = default;
+    };
     struct Verdict {
-        // What is found at the folder, or at the nearest folder above it that is there.
-        std::optional<FolderReach::Identity> found;
+        Found found;
         // Why the move may not go there; empty where it may.
         QString refusal;
     };
-    std::optional<FolderReach::Identity> foundAt(const QString& folder) const;
+    static Found foundAt(const QString& folder);
     QString refusalFor(const QString& folder);
 
     const QList<File>& m_files;

@@ -3,8 +3,8 @@
 // another name than the path's text (a symbolic link, a spelling the disk
 // folds together): refused in the preview with a reason that names both, and
 // checked again by the run before each move into another folder.
-#include "EngineTestSupport.h"
 #include "ExfatImage.h"
+#include "RunTestSupport.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/FolderReach.h"
@@ -251,6 +251,47 @@ TEST_F(LinkedFolderTest, ATargetFolderReplacedAfterThePreviewIsCheckedBeforeTheM
             EXPECT_EQ(entries(change == Change::linkToTheMovingFolder ? QStringLiteral("d") : QStringLiteral("t")).join(QLatin1Char(' ')).toStdString(), "i.txt");
         }
     }
+}
+
+// Through the whole run, as the window starts it: the folder on the new path
+// becomes a link to the folder that moves once the run's own validation has
+// passed. The run asks whether to go on, saying why the file stays and where
+// it is; the row keeps that reason.
+TEST_F(EngineRunTest, ARunAsksWithTheReasonWhereAFolderOnTheNewPathBecameALink)
+{
+    mkdir(QStringLiteral("t"));
+    touch(QStringLiteral("d/i.txt"));
+    touch(QStringLiteral("x.txt"));
+    fileDataSource->replaceFilesNoUndo({ File(QUrl::fromLocalFile(path(QStringLiteral("x.txt"))), false),
+                                           File(QUrl::fromLocalFile(path(QStringLiteral("d"))), false) },
+        FileAction::replace, false);
+    Transformer toT = replaceRule(QStringLiteral("/x.txt"), QStringLiteral("/t/x.txt"));
+    toT.transformScope = TransformScope::fullPath;
+    Transformer toE = Transformer::newTransformer();
+    toE.type = TransformerType::regex;
+    toE.transformScope = TransformScope::fullPath;
+    toE.properties.regexFindText = TokenString::string(QStringLiteral("/d$"));
+    toE.properties.regexReplaceText = TokenString::string(QStringLiteral("/e"));
+    setRules({ toT, toE });
+    afterValidation([&] {
+        QDir().rmdir(path(QStringLiteral("t")));
+        ASSERT_EQ(::symlink("d", QFile::encodeName(path(QStringLiteral("t"))).constData()), 0);
+    });
+    delegate->answers = { RenameRunDelegate::AbortResponse::continueRenaming(false) };
+    runRename();
+
+    const QString reason = QStringLiteral("Not renamed: on disk \"t\" now leads into the folder \"d\", which the run moves, so the item would not "
+                                          "end where it was shown. It is still at \"%1\".")
+                               .arg(path(QStringLiteral("x.txt")));
+    ASSERT_EQ(delegate->questions.size(), 1u);
+    EXPECT_EQ(delegate->questions[0].informativeText.toStdString(),
+        (reason + QStringLiteral("\nError Code: 20 (a folder on the new path is not the one shown)\n\nWould you like to continue renaming the next files?"))
+            .toStdString());
+    EXPECT_TRUE(exists(QStringLiteral("x.txt")));
+    EXPECT_EQ(entries(QStringLiteral("e")).join(QLatin1Char(' ')).toStdString(), "i.txt");
+    const QList<File> rows = fileDataSource->getAllFiles();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(errorsOf(rows[0]), reason.toStdString());
 }
 
 namespace {
