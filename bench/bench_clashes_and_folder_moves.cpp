@@ -7,7 +7,9 @@
 //  - the rename loop over that many renamed folders, each holding a renamed
 //    file, beside a raw loop of renameat2 calls moving the same items;
 //  - the plan of a run (the duplicate check and the order of the moves) at
-//    100,000 and 1,000,000 files, with and without folders that move.
+//    100,000 and 1,000,000 files, with and without folders that move;
+//  - the duplicate check of 100,000 files going into 100 to 10,000 folders
+//    that are there while a listed folder is renamed.
 // Both should grow in step with the list: ten times the files, about ten
 // times the time.
 #include "core/Preference.h"
@@ -256,6 +258,37 @@ void BM_Plan(benchmark::State& state)
     state.counters["ordered"] = static_cast<double>(ordered);
 }
 BENCHMARK(BM_Plan)->ArgsProduct({ { 100000, 1000000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+
+// The duplicate check where one listed folder is renamed while N files each
+// go into one of the folders that are there, M after one another (N/M
+// folders): each folder of the new paths is asked which folder it is on disk
+// once, not once for each file, so the time beyond the plain check grows
+// with the folders.
+void BM_PlanIntoFolders(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int perFolder = static_cast<int>(state.range(1));
+    const QString root = scratch().path() + QStringLiteral("/plan-into-%1").arg(perFolder);
+    for (int k = 0; k < count / perFolder; ++k)
+        QDir().mkpath(root + QLatin1Char('/') + folderName("into", k));
+    QDir().mkpath(root + QStringLiteral("/renamed"));
+    QList<File> listed = filesWanting(root + QStringLiteral("/photos"), count, false);
+    for (int i = 0; i < count; ++i)
+        listed[i].transformed.transformedPath = root + QLatin1Char('/') + folderName("into", i / perFolder);
+    File folder = listedRecord(root, QStringLiteral("renamed"), {}, true);
+    folder.transformed.transformedPath = root + QStringLiteral("/renamed-2");
+    listed << folder;
+    QList<File> files;
+    for (auto _ : state) {
+        state.PauseTiming();
+        files = listed;
+        files.detach();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FileValidationUtil::validateUniquenessInterruptable(files).errorCount);
+    }
+    state.SetLabel("into folders that are there, a folder renamed");
+}
+BENCHMARK(BM_PlanIntoFolders)->ArgsProduct({ { 100000 }, { 10, 100, 1000 } })->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -663,47 +663,57 @@ private:
     {
         if (!m_anyFolderMoves)
             return;
-        // Only a move into another folder than its own goes where the text may not say.
-        const auto intoAnotherFolder = [&](qsizetype i) {
-            return m_moves[i] && FreePaths::folderOf(m_paths[i]) != parentOf(m_first[i].source.fileInfo->fullPath);
-        };
-        qsizetype first = 0;
-        while (first < m_count && !intoAnotherFolder(first))
-            ++first;
-        if (first == m_count)
-            return;
-        FolderReach reach;
+        FolderReach folders;
         for (qsizetype j = 0; j < m_count; ++j) {
             if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j))
                 continue;
             const ExtendedFileInfo& info = *m_first[j].source.fileInfo;
             if (info.device && info.inode)
-                reach.addFolder(j, { *info.device, *info.inode });
+                folders.addFolder(j, { *info.device, *info.inode });
             else if (const auto identity = FolderReach::identityAt(info.fullPath))
-                reach.addFolder(j, *identity);
+                folders.addFolder(j, *identity);
         }
+        if (folders.isEmpty())
+            return;
         const auto placeOf = [&](qsizetype j) { return m_first[j].source.fileInfo->fullPath; };
-        // The movers of one folder come one after another: it is asked once for them.
-        QStringView last;
-        QList<FolderReach::Reached> found;
-        for (qsizetype i = first; i < m_count; ++i) {
-            if (!intoAnotherFolder(i))
-                continue;
-            if (const QStringView folder = FreePaths::folderOf(m_paths[i]); last.isNull() || folder != last) {
-                last = folder;
-                found = reach.reached(folder.toString(), placeOf);
-            }
-            for (const FolderReach::Reached& reached : std::as_const(found)) {
-                // Where the engine folds the two spellings itself, the refusal above tells.
-                const QString& place = placeOf(reached.key);
-                const QString spelled = place.left(reached.through.size());
-                if (CaseFolding::areOtherSpellings(reached.through, spelled) && m_folding.areOneEntry(reached.through, spelled))
-                    continue;
-                refuseBeforeClaims(
-                    i, Message::folderReachedUnderAnotherName(String::lastPathComponent(reached.through), String::lastPathComponent(place)));
-                break;
-            }
-        }
+        // Why a mover stays, by position; on all cores, each asking once per folder.
+        QHash<qsizetype, QString> refused;
+        std::mutex refusedMutex;
+        forEachChunkConcurrently(m_count, CHUNK_SIZE, [&] {
+            return [&, reach = folders](qsizetype begin, qsizetype end) mutable {
+                // The movers of one folder come one after another: it is asked once for them.
+                QStringView last;
+                QList<FolderReach::Reached> found;
+                for (qsizetype i = begin; i < end; ++i) {
+                    // Only a move into another folder than its own goes where the text may not say.
+                    if (!m_moves[i])
+                        continue;
+                    const QStringView folder = FreePaths::folderOf(m_paths[i]);
+                    if (folder == parentOf(m_first[i].source.fileInfo->fullPath))
+                        continue;
+                    if (last.isNull() || folder != last) {
+                        last = folder;
+                        found = reach.reached(folder.toString(), placeOf);
+                    }
+                    for (const FolderReach::Reached& reached : std::as_const(found)) {
+                        // Where the engine folds the two spellings itself, the refusal above tells.
+                        const QString place = placeOf(reached.key);
+                        const QString spelled = place.left(reached.through.size());
+                        if (CaseFolding::areOtherSpellings(reached.through, spelled) && m_folding.areOneEntry(reached.through, spelled))
+                            continue;
+                        const std::lock_guard lock(refusedMutex);
+                        refused.insert(i, Message::folderReachedUnderAnotherName(String::lastPathComponent(reached.through), String::lastPathComponent(place)));
+                        break;
+                    }
+                }
+                return true;
+            };
+        });
+        // In list order, whatever order the chunks ran in.
+        QList<qsizetype> positions = refused.keys();
+        std::sort(positions.begin(), positions.end());
+        for (const qsizetype i : std::as_const(positions))
+            refuseBeforeClaims(i, refused.value(i));
     }
 
     // The tail of `a` and of `b` from the first component spelled otherwise.
