@@ -128,8 +128,10 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
         const QString path = above.toString();
         const std::optional<Identity> identity = identityOf(path);
         if (identity) {
-            if (const auto run = m_folders.constFind(*identity); run != m_folders.cend() && !isAtOrInside(folder, placeOf(*run)))
-                found << Reached { *run, throughOf(folder, *identity) };
+            if (const auto run = m_folders.constFind(*identity); run != m_folders.cend()) {
+                if (const QString place = placeOf(*run); !isAtOrInside(folder, place))
+                    found << Reached { *run, throughOf(folder, place, *identity) };
+            }
         }
         if (above.size() <= 1)
             break;
@@ -138,10 +140,17 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
 }
 
 // The first folder of `folder`'s text that is a link, or that the disk finds as
-// the folder `reached`: where the path leaves what its text says.
-QString FolderReach::throughOf(const QString& folder, const Identity& reached)
+// the folder `reached` at `place`: where the path leaves what its text says.
+// The folders both texts share are passed over: whatever links they hold,
+// the two paths go through them alike.
+QString FolderReach::throughOf(const QString& folder, const QString& place, const Identity& reached)
 {
-    for (qsizetype slash = folder.indexOf(QLatin1Char('/'), 1);; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
+    qsizetype shared = 0;
+    for (qsizetype k = 0; k < folder.size() && k < place.size() && folder.at(k) == place.at(k); ++k) {
+        if (folder.at(k) == QLatin1Char('/'))
+            shared = k;
+    }
+    for (qsizetype slash = folder.indexOf(QLatin1Char('/'), shared + 1);; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString part = slash < 0 ? folder : folder.left(slash);
         const std::optional<QString> real = resolvedOf(part);
         if (!real || identityOf(part) == reached)

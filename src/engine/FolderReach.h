@@ -73,7 +73,7 @@ public:
 private:
     std::optional<QString> resolvedOf(const QString& path);
     std::optional<Identity> identityOf(const QString& path);
-    QString throughOf(const QString& folder, const Identity& reached);
+    QString throughOf(const QString& folder, const QString& place, const Identity& reached);
 
     QHash<Identity, qsizetype> m_folders;
     QHash<QString, std::optional<QString>> m_resolved;
