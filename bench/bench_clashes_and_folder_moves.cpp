@@ -9,7 +9,8 @@
 //  - the plan of a run (the duplicate check and the order of the moves) at
 //    100,000 and 1,000,000 files, with and without folders that move;
 //  - the duplicate check of 100,000 files going into 100 to 10,000 folders
-//    that are there while a listed folder is renamed.
+//    that are there while a listed folder is renamed, and the rename loop
+//    over 100,000 such files going into 1,000 folders.
 // Both should grow in step with the list: ten times the files, about ten
 // times the time.
 #include "core/Preference.h"
@@ -289,6 +290,47 @@ void BM_PlanIntoFolders(benchmark::State& state)
     state.SetLabel("into folders that are there, a folder renamed");
 }
 BENCHMARK(BM_PlanIntoFolders)->ArgsProduct({ { 100000 }, { 10, 100, 1000 } })->Unit(benchmark::kMillisecond);
+
+// The rename loop over the same shape on disk: N files of one folder each go
+// into one of N/100 folders that are there while a listed folder is renamed.
+// Before each move into another folder the run asks which folder it reaches.
+void BM_RunIntoFolders(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int perFolder = 100;
+    static int round = 0;
+    qint64 renamed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString root = scratch().path() + QStringLiteral("/run-into-%1").arg(++round);
+        QDir().mkpath(root + QStringLiteral("/listed"));
+        QDir().mkpath(root + QStringLiteral("/renamed"));
+        for (int k = 0; k < count / perFolder; ++k)
+            QDir().mkpath(root + QLatin1Char('/') + folderName("into", k));
+        QList<File> files;
+        files.reserve(count + 1);
+        for (int i = 0; i < count; ++i) {
+            const QString from = root + QStringLiteral("/listed/") + folderName("f", i) + QStringLiteral(".txt");
+            ::close(::open(QFile::encodeName(from).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+            File file(QUrl::fromLocalFile(from), false);
+            file.transformed.transformedPath = root + QLatin1Char('/') + folderName("into", i / perFolder);
+            files << file;
+        }
+        File folder(QUrl::fromLocalFile(root + QStringLiteral("/renamed")), false);
+        folder.transformed.transformedPath = root + QStringLiteral("/renamed-2");
+        files << folder;
+        RenameContext context = RenameContext::make(files);
+        state.ResumeTiming();
+        context = TransformationUtil::renameFiles(std::move(context));
+        renamed = context.totalSuccess;
+        state.PauseTiming();
+        QDir(root).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.SetLabel("into folders that are there, a folder renamed");
+    state.counters["renamed"] = static_cast<double>(renamed);
+}
+BENCHMARK(BM_RunIntoFolders)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
