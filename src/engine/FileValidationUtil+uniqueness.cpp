@@ -12,7 +12,9 @@
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
+#include "engine/ListedTwice.h"
 #include "engine/RenameOrder.h"
+#include "engine/StickyFolderCheck.h"
 #include "engine/TakenPaths.h"
 #include "files/DirectoryValidator.h"
 #include "files/FileTransform.h"
@@ -157,6 +159,8 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
+        for (const RenameOrder::Refusal& refusal : ListedTwice::laterRows(m_files, m_moves))
+            refuseBeforeClaims(refusal.position, refusal.reason);
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereNoFolderCanBe();
@@ -186,6 +190,7 @@ private:
     struct DiskAsker {
         FreePaths::Probe probe;
         FolderWriteCheck writeCheck;
+        StickyFolderCheck stickyCheck;
         FolderSpellings folderSpellings;
         std::optional<DirectoryValidator> directoryValidator;
         ArrivingCache arriving;
@@ -281,10 +286,10 @@ private:
             const std::lock_guard lock(m_respelledMutex);
             m_respelled.push_back(i);
         }
-        // A file the run would be refused to write where it goes stays: the
-        // preview says so in the run's words, or names the characters its
-        // disk does not take.
-        if (const auto refusal = asker.writeCheck.refusal(m_paths[i])) {
+        // A file the run would be refused to write where it goes, or to take
+        // out of a sticky folder, stays: the preview says so in the run's
+        // words, or names the characters its disk does not take.
+        if (auto refusal = asker.writeCheck.refusal(m_paths[i]); refusal || (refusal = asker.stickyCheck.refusal(file))) {
             file.validation.insertError(*refusal);
             ++m_errorsOfTheirOwn;
             m_moves[i] = false;
