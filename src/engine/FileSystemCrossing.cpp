@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -90,8 +91,10 @@ bool isMountPoint(const QString& folder)
 
 // The folder on disk now that the run finds where a new path goes, by the
 // folders of the run that move; and the folder that takes it away, if any.
+// Mostly the folder as the path spells it, which `folder` then views.
 struct FolderAtTheMove {
-    QString folder;
+    QStringView folder;
+    QString brought; // where a folder that arrives brings it from, which `folder` may view
     qsizetype leaver = -1;
 };
 
@@ -102,13 +105,18 @@ public:
     MovingFolders(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves)
         : m_files(files)
     {
-        for (qsizetype i = 0; i < files.size(); ++i) {
+        // Backwards: of folders that want one path, the first in list order
+        // arrives, inserted last; the others take a counter.
+        for (qsizetype i = files.size() - 1; i >= 0; --i) {
             if (!moves[i] || !files[i].isDirectory())
                 continue;
+            if (m_bySource.isEmpty()) {
+                m_bySource.reserve(i + 1);
+                m_byTarget.reserve(i + 1);
+            }
             m_bySource.insert(files[i].source.fileInfo->fullPath, i);
-            // The first in list order arrives; the others take a counter.
-            if (!m_byTarget.contains(targets[i]))
-                m_byTarget.insert(targets[i], i);
+            m_byTarget.insert(targets[i], i);
+            m_shortest = std::min({ m_shortest, files[i].source.fileInfo->fullPath.size(), targets[i].size() });
         }
     }
 
@@ -117,34 +125,43 @@ public:
     // A folder that arrives at `folder` or above it brings what it holds;
     // else one that leaves from there or above takes it along, and the run
     // makes it anew inside the nearest folder that stays.
-    FolderAtTheMove at(QStringView folder) const
+    void at(QStringView folder, FolderAtTheMove& found) const
     {
-        for (QStringView above = folder; above.size() > 1; above = folderOf(above)) {
+        found = { folder, {}, -1 };
+        for (QStringView above = folder; above.size() >= m_shortest; above = folderOf(above)) {
             if (const auto arriving = m_byTarget.constFind(above); arriving != m_byTarget.cend()) {
                 const QString& from = m_files[*arriving].source.fileInfo->fullPath;
+                found.brought = from + folder.sliced(above.size()).toString();
+                found.folder = found.brought;
                 // What it brings is there, but for the folders in it that leave on their own.
-                return afterLeaving(from + folder.sliced(above.size()).toString(), from.size());
+                afterLeaving(from.size(), found);
+                return;
             }
         }
-        return afterLeaving(folder.toString(), 1);
+        afterLeaving(1, found);
     }
 
 private:
-    // `folder`, or where the run makes it anew: the folder above the
-    // outermost that leaves, no higher than `floor` characters.
-    FolderAtTheMove afterLeaving(const QString& folder, qsizetype floor) const
+    // The folder in `found`, or where the run makes it anew: the folder
+    // above the outermost that leaves, no higher than `floor` characters.
+    void afterLeaving(qsizetype floor, FolderAtTheMove& found) const
     {
-        FolderAtTheMove found { folder };
-        for (QStringView above = folder; above.size() > floor; above = folderOf(above)) {
+        for (QStringView above = found.folder; above.size() > floor && above.size() >= m_shortest; above = folderOf(above)) {
             if (const auto leaving = m_bySource.constFind(above); leaving != m_bySource.cend())
-                found = { folderOf(above).toString(), *leaving };
+                found.leaver = *leaving;
         }
-        return found;
+        // A view of the leaver's own record.
+        if (found.leaver >= 0) {
+            const QString& place = m_files[found.leaver].source.fileInfo->fullPath;
+            found.folder = folderOf(place);
+        }
     }
 
     const QList<File>& m_files;
     QHash<QStringView, qsizetype> m_bySource;
     QHash<QStringView, qsizetype> m_byTarget;
+    // No folder above a path shorter than this moves.
+    qsizetype m_shortest = std::numeric_limits<qsizetype>::max();
 };
 
 enum Verdict : char { allowed, mountPoint, otherFileSystem, otherFileSystemOnceLeft };
@@ -179,20 +196,22 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
                 if (!movesStill[i])
                     continue;
                 const QStringView targetFolder = folderOf(targets[i]);
-                FolderAtTheMove atTheMove;
+                QStringView folderThen = targetFolder;
+                qsizetype leaver = -1;
                 if (!movingFolders.isEmpty()) {
                     // The files of one folder come together.
                     if (lastFolder.isNull() || targetFolder != lastFolder) {
                         lastFolder = targetFolder;
-                        lastAtTheMove = movingFolders.at(targetFolder);
+                        movingFolders.at(targetFolder, lastAtTheMove);
                     }
-                    atTheMove = lastAtTheMove;
+                    folderThen = lastAtTheMove.folder;
+                    leaver = lastAtTheMove.leaver;
                 }
                 const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
-                const auto target = targetMounts.of(movingFolders.isEmpty() ? targetFolder : QStringView(atTheMove.folder));
+                const auto target = targetMounts.of(folderThen);
                 if (source && target && *source != *target) {
-                    verdicts[i] = atTheMove.leaver < 0 ? otherFileSystem : otherFileSystemOnceLeft;
-                    leavers[i] = atTheMove.leaver;
+                    verdicts[i] = leaver < 0 ? otherFileSystem : otherFileSystemOnceLeft;
+                    leavers[i] = leaver;
                 }
             }
             return true;

@@ -12,9 +12,8 @@
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
-#include "engine/ListedTwice.h"
 #include "engine/RenameOrder.h"
-#include "engine/StickyFolderCheck.h"
+#include "engine/SourceFolders.h"
 #include "engine/TakenPaths.h"
 #include "files/DirectoryValidator.h"
 #include "files/FileTransform.h"
@@ -159,7 +158,7 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
-        for (const RenameOrder::Refusal& refusal : ListedTwice::laterRows(m_files, m_moves))
+        for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
@@ -190,7 +189,6 @@ private:
     struct DiskAsker {
         FreePaths::Probe probe;
         FolderWriteCheck writeCheck;
-        StickyFolderCheck stickyCheck;
         FolderSpellings folderSpellings;
         std::optional<DirectoryValidator> directoryValidator;
         ArrivingCache arriving;
@@ -286,10 +284,10 @@ private:
             const std::lock_guard lock(m_respelledMutex);
             m_respelled.push_back(i);
         }
-        // A file the run would be refused to write where it goes, or to take
-        // out of a sticky folder, stays: the preview says so in the run's
-        // words, or names the characters its disk does not take.
-        if (auto refusal = asker.writeCheck.refusal(m_paths[i]); refusal || (refusal = asker.stickyCheck.refusal(file))) {
+        // A file the run would be refused to write where it goes stays: the
+        // preview says so in the run's words, or names the characters its
+        // disk does not take.
+        if (const auto refusal = asker.writeCheck.refusal(m_paths[i])) {
             file.validation.insertError(*refusal);
             ++m_errorsOfTheirOwn;
             m_moves[i] = false;
