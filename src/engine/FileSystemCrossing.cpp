@@ -102,6 +102,11 @@ struct FolderAtTheMove {
 // one, or inside where one arrives, waits for it.
 class MovingFolders {
 public:
+    // None.
+    explicit MovingFolders(const QList<File>& files)
+        : m_files(files)
+    {
+    }
     MovingFolders(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves)
         : m_files(files)
     {
@@ -174,18 +179,23 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
     std::vector<Verdict> verdicts(count, allowed);
     std::vector<char> movesStill = moves;
     // A folder something is mounted on does not move, and takes nothing along.
+    std::atomic<bool> anyFolderMoves = false;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
         return [&](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
-                if (moves[i] && files[i].isDirectory() && isMountPoint(files[i].source.fileInfo->fullPath)) {
+                if (!moves[i] || !files[i].isDirectory())
+                    continue;
+                if (isMountPoint(files[i].source.fileInfo->fullPath)) {
                     verdicts[i] = mountPoint;
                     movesStill[i] = false;
+                } else {
+                    anyFolderMoves = true;
                 }
             }
             return true;
         };
     });
-    const MovingFolders movingFolders(files, targets, movesStill);
+    const MovingFolders movingFolders = anyFolderMoves ? MovingFolders(files, targets, movesStill) : MovingFolders(files);
     std::vector<qsizetype> leavers(count, -1);
     // A rename never leaves its file system. Told on all cores, each thread
     // asking once per folder.

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Folders one thread looks at a time.
+// Folders one thread looks at a time, and rows.
 constexpr qsizetype FOLDER_CHUNK_SIZE = 256;
+constexpr qsizetype ROW_CHUNK_SIZE = 4096;
 
 // The folder a listed item is in, as a view of its record ("/" for an item in "/").
 QStringView folderOf(const ExtendedFileInfo& info)
@@ -54,23 +55,37 @@ SourceFolders::SourceFolders(const QList<File>& files)
     : m_files(files)
     , m_folderOfRow(files.size())
 {
-    // The files of one folder come one after another.
+    // The files of one folder come one after another: the rows are read on
+    // all cores as runs of one folder, and only the runs are gathered here.
+    struct Run {
+        qsizetype begin;
+        QStringView folder;
+    };
+    const qsizetype count = files.size();
+    std::vector<std::vector<Run>> runsOfChunks((count + ROW_CHUNK_SIZE - 1) / ROW_CHUNK_SIZE);
+    forEachChunkConcurrently(count, ROW_CHUNK_SIZE, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            std::vector<Run>& runs = runsOfChunks[begin / ROW_CHUNK_SIZE];
+            for (qsizetype i = begin; i < end; ++i) {
+                const QStringView folder = folderOf(*files[i].source.fileInfo);
+                if (runs.empty() || folder != runs.back().folder)
+                    runs.push_back({ i, folder });
+            }
+            return true;
+        };
+    });
     QHash<QStringView, qsizetype> bySpelling;
     std::vector<QStringView> spellings;
-    QStringView last;
-    qsizetype lastFolder = -1;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QStringView folder = folderOf(*files[i].source.fileInfo);
-        if (lastFolder < 0 || folder != last) {
-            last = folder;
-            auto known = bySpelling.constFind(folder);
+    for (const std::vector<Run>& runs : runsOfChunks) {
+        for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
+            auto known = bySpelling.constFind(runs[r].folder);
             if (known == bySpelling.cend()) {
-                known = bySpelling.insert(folder, qsizetype(spellings.size()));
-                spellings.push_back(folder);
+                known = bySpelling.insert(runs[r].folder, qsizetype(spellings.size()));
+                spellings.push_back(runs[r].folder);
             }
-            lastFolder = *known;
+            const qsizetype end = r + 1 < qsizetype(runs.size()) ? runs[r + 1].begin : std::min(count, (runs[r].begin / ROW_CHUNK_SIZE + 1) * ROW_CHUNK_SIZE);
+            std::fill(m_folderOfRow.begin() + runs[r].begin, m_folderOfRow.begin() + end, *known);
         }
-        m_folderOfRow[i] = lastFolder;
     }
     m_folders.resize(spellings.size());
     const uid_t user = ::geteuid();
