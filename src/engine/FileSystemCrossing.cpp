@@ -195,38 +195,55 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
             return true;
         };
     });
-    const MovingFolders movingFolders = anyFolderMoves ? MovingFolders(files, targets, movesStill) : MovingFolders(files);
     std::vector<qsizetype> leavers(count, -1);
-    // A rename never leaves its file system. Told on all cores, each thread
-    // asking once per folder.
-    forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts(), lastFolder = QStringView(),
-                   lastAtTheMove = FolderAtTheMove()](qsizetype begin, qsizetype end) mutable {
-            for (qsizetype i = begin; i < end; ++i) {
-                if (!movesStill[i])
-                    continue;
-                const QStringView targetFolder = folderOf(targets[i]);
-                QStringView folderThen = targetFolder;
-                qsizetype leaver = -1;
-                if (!movingFolders.isEmpty()) {
-                    // The files of one folder come together.
-                    if (lastFolder.isNull() || targetFolder != lastFolder) {
-                        lastFolder = targetFolder;
-                        movingFolders.at(targetFolder, lastAtTheMove);
+    // A folder refused here does not arrive either: the paths inside its new
+    // place are asked again without it.
+    for (bool folderRefused = true; folderRefused;) {
+        const MovingFolders movingFolders = anyFolderMoves ? MovingFolders(files, targets, movesStill) : MovingFolders(files);
+        std::vector<Verdict> found(count, allowed);
+        // A rename never leaves its file system. Told on all cores, each
+        // thread asking once per folder.
+        forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
+            return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts(), lastFolder = QStringView(),
+                       lastAtTheMove = FolderAtTheMove()](qsizetype begin, qsizetype end) mutable {
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (!movesStill[i])
+                        continue;
+                    const QStringView targetFolder = folderOf(targets[i]);
+                    QStringView folderThen = targetFolder;
+                    qsizetype leaver = -1;
+                    if (!movingFolders.isEmpty()) {
+                        // The files of one folder come together.
+                        if (lastFolder.isNull() || targetFolder != lastFolder) {
+                            lastFolder = targetFolder;
+                            movingFolders.at(targetFolder, lastAtTheMove);
+                        }
+                        folderThen = lastAtTheMove.folder;
+                        leaver = lastAtTheMove.leaver;
                     }
-                    folderThen = lastAtTheMove.folder;
-                    leaver = lastAtTheMove.leaver;
+                    const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
+                    const auto target = targetMounts.of(folderThen);
+                    if (source && target && *source != *target) {
+                        found[i] = leaver < 0 ? otherFileSystem : otherFileSystemOnceLeft;
+                        leavers[i] = leaver;
+                    }
                 }
-                const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
-                const auto target = targetMounts.of(folderThen);
-                if (source && target && *source != *target) {
-                    verdicts[i] = leaver < 0 ? otherFileSystem : otherFileSystemOnceLeft;
-                    leavers[i] = leaver;
-                }
+                return true;
+            };
+        });
+        folderRefused = false;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (found[i] != allowed && files[i].isDirectory()) {
+                verdicts[i] = found[i];
+                movesStill[i] = false;
+                folderRefused = true;
             }
-            return true;
-        };
-    });
+        }
+        for (qsizetype i = 0; i < count && !folderRefused; ++i) {
+            if (found[i] != allowed)
+                verdicts[i] = found[i];
+        }
+    }
 
     QList<RenameOrder::Refusal> found;
     for (qsizetype i = 0; i < count; ++i) {

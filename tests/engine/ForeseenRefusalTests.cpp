@@ -284,21 +284,29 @@ TEST_F(ForeseenRefusalTest, MovesAroundAMountEndAsThePreviewShows)
     const QList<Case> cases {
         { "a file of the mount sent back under the old path of the folder that held it",
             { { QStringLiteral("p"), QStringLiteral("q") }, { QStringLiteral("p/m/x.txt"), QStringLiteral("p/m/y.txt"), leavesWith(QStringLiteral("p")) } },
-            { QStringLiteral("q/"), QStringLiteral("q/k/"), QStringLiteral("q/m/"), QStringLiteral("q/m/x.txt"), QStringLiteral("z.txt") } },
+            { QStringLiteral("q/"), QStringLiteral("q/k/"), QStringLiteral("q/m/"), QStringLiteral("q/m/x.txt"), QStringLiteral("z.txt"), QStringLiteral("q/m/j/"),
+                QStringLiteral("q/m/j/w.txt") } },
         { "a file of the mount renamed where the folder that holds the mount arrives",
             { { QStringLiteral("p"), QStringLiteral("q") }, { QStringLiteral("p/m/x.txt"), QStringLiteral("q/m/y.txt") } },
-            { QStringLiteral("q/"), QStringLiteral("q/k/"), QStringLiteral("q/m/"), QStringLiteral("q/m/y.txt"), QStringLiteral("z.txt") } },
+            { QStringLiteral("q/"), QStringLiteral("q/k/"), QStringLiteral("q/m/"), QStringLiteral("q/m/y.txt"), QStringLiteral("z.txt"), QStringLiteral("q/m/j/"),
+                QStringLiteral("q/m/j/w.txt") } },
         { "a file of the disk above sent where the mount was",
             { { QStringLiteral("p"), QStringLiteral("q") }, { QStringLiteral("z.txt"), QStringLiteral("p/m/z.txt") } },
             { QStringLiteral("p/"), QStringLiteral("p/m/"), QStringLiteral("p/m/z.txt"), QStringLiteral("q/"), QStringLiteral("q/k/"),
-                QStringLiteral("q/m/"), QStringLiteral("q/m/x.txt") } },
+                QStringLiteral("q/m/"), QStringLiteral("q/m/x.txt"), QStringLiteral("q/m/j/"), QStringLiteral("q/m/j/w.txt") } },
         { "the folder the mount is on renamed",
             { { QStringLiteral("p/m"), QStringLiteral("p/n"), kMountPoint } },
-            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt") } },
+            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt"), QStringLiteral("p/m/j/"),
+                QStringLiteral("p/m/j/w.txt") } },
+        { "a folder of the mount sent out of it, and a file in it following the folder",
+            { { QStringLiteral("p/m/j"), QStringLiteral("i"), kOtherFileSystem }, { QStringLiteral("p/m/j/w.txt"), QStringLiteral("i/v.txt"), kOtherFileSystem } },
+            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt"), QStringLiteral("p/m/j/"),
+                QStringLiteral("p/m/j/w.txt") } },
         { "the folder the mount is on swapped with another, which cannot close the swap",
             { { QStringLiteral("p/m"), QStringLiteral("p/k"), kMountPoint },
                 { QStringLiteral("p/k"), QStringLiteral("p/m"), QStringLiteral("Not renamed: this file is in a cycle of renames with \"m\", which cannot move.") } },
-            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt") } },
+            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt"), QStringLiteral("p/m/j/"),
+                QStringLiteral("p/m/j/w.txt") } },
     };
     for (qsizetype c = 0; c < cases.size(); ++c) {
         const Case& testCase = cases[c];
@@ -311,6 +319,7 @@ TEST_F(ForeseenRefusalTest, MovesAroundAMountEndAsThePreviewShows)
             GTEST_SKIP() << mount.why.toStdString();
         ASSERT_TRUE(mount.isMounted()) << mount.failure.toStdString();
         touch(QStringLiteral("case%1/p/m/x.txt").arg(c));
+        touch(QStringLiteral("case%1/p/m/j/w.txt").arg(c));
         expectPreviewAndRun(folder, testCase.rows);
         EXPECT_EQ(treeOf(folder), lines(testCase.after));
     }
