@@ -14,6 +14,7 @@
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
 #include "engine/RenameOrder.h"
+#include "engine/SourceFolders.h"
 #include "engine/TakenPaths.h"
 #include "files/DirectoryValidator.h"
 #include "files/FileTransform.h"
@@ -158,6 +159,8 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
+        for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
+            refuseBeforeClaims(refusal.position, refusal.reason);
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();

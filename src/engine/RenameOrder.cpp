@@ -4,17 +4,13 @@
 #include "core/HashSort.h"
 #include "core/String+path.h"
 #include "engine/DiskMove.h"
+#include "engine/FileSystemCrossing.h"
 #include "platform/ConcurrentChunks.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <numeric>
 #include <utility>
@@ -318,57 +314,6 @@ QList<qsizetype> sorted(const QList<File>& files, const QList<QString>& targets)
 
 namespace {
 
-// Which mount a folder is reached through, or the nearest folder above it
-// that is there (where the run would create it), asked once per folder. The
-// kernel moves an item only within one mount; an item's own device says
-// nothing of that, since an overlay gives the items of each layer the device
-// of that layer and its folders its own.
-class FolderMounts {
-public:
-    // The mount's id where the kernel tells it, else the folder's device.
-    struct Key {
-        bool isMountId = false;
-        quint64 value = 0;
-        bool operator==(const Key&) const = default;
-    };
-
-    std::optional<Key> of(QStringView folder)
-    {
-        if (!m_last.isNull() && folder == m_last)
-            return m_lastKey;
-        m_last = folder.isEmpty() ? QStringLiteral("/") : folder.toString();
-        auto known = m_known.constFind(m_last);
-        if (known == m_known.cend())
-            known = m_known.insert(m_last, lookUp(m_last));
-        m_lastKey = *known;
-        return m_lastKey;
-    }
-
-private:
-    static std::optional<Key> lookUp(QString at)
-    {
-        for (;;) {
-            // Links to folders are followed, as a move through the path would.
-            struct statx status {};
-            if (::statx(AT_FDCWD, QFile::encodeName(at).constData(), 0, STATX_MNT_ID, &status) == 0) {
-                if (status.stx_mask & STATX_MNT_ID)
-                    return Key { true, status.stx_mnt_id };
-                return Key { false, static_cast<quint64>(makedev(status.stx_dev_major, status.stx_dev_minor)) };
-            }
-            if (errno != ENOENT)
-                return std::nullopt;
-            const QString parent = String::stringByDeletingLastPathComponent(at);
-            if (parent == at || parent.isEmpty())
-                return std::nullopt;
-            at = parent;
-        }
-    }
-
-    QHash<QString, std::optional<Key>> m_known;
-    QString m_last;
-    std::optional<Key> m_lastKey;
-};
-
 QString nameOf(const File& file)
 {
     return String::lastPathComponent(file.source.fileInfo->fullPath);
@@ -438,24 +383,9 @@ QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& ta
     QList<Refusal> found;
     std::vector<char> refused(count);
 
-    // A rename never leaves its mount. Told on all cores, each thread asking
-    // once per folder; found in list order.
-    constexpr qsizetype CHUNK_SIZE = 4096;
-    forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts()](qsizetype begin, qsizetype end) mutable {
-            for (qsizetype i = begin; i < end; ++i) {
-                if (!moves[i])
-                    continue;
-                const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
-                const auto target = targetMounts.of(folderOf(targets[i]));
-                refused[i] = source && target && *source != *target;
-            }
-            return true;
-        };
-    });
-    for (qsizetype i = 0; i < count; ++i) {
-        if (refused[i])
-            found << Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };
+    for (const Refusal& refusal : FileSystemCrossing::refusals(files, targets, moves)) {
+        found << refusal;
+        refused[refusal.position] = true;
     }
 
     if (!mayChain && !mayNest)

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/RenameOrder.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// The moves the kernel refuses for the file systems they touch: a move that
+// would leave its file system (into another mount, or another subvolume of
+// one btrfs mount), and the rename of a folder something is mounted on. The
+// folder a new path goes into is the one the run will find there: a folder of
+// the run that arrives there brings its own, and one that leaves takes it
+// along, so that the run makes it anew inside the folder above.
+namespace FileSystemCrossing {
+
+// File i goes to `targets[i]` where `moves[i]` is set. In list order.
+QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves);
+
+} // namespace FileSystemCrossing

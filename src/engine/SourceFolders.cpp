@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/SourceFolders.h"
+
+#include "core/String+path.h"
+#include "engine/DiskMove.h"
+#include "platform/ConcurrentChunks.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Folders one thread looks at a time, and rows.
+constexpr qsizetype FOLDER_CHUNK_SIZE = 256;
+constexpr qsizetype ROW_CHUNK_SIZE = 4096;
+
+// The folder a listed item is in, as a view of its record ("/" for an item in "/").
+QStringView folderOf(const ExtendedFileInfo& info)
+{
+    if (!info.isDirectory)
+        return info.path;
+    const QStringView path = info.fullPath;
+    return path.first(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+}
+
+QStringView nameOf(const ExtendedFileInfo& info)
+{
+    const QStringView path = info.fullPath;
+    return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether this thread may act for any owner (CAP_FOWNER), as root may.
+bool mayActForAnyOwner()
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER);
+}
+
+} // namespace
+
+SourceFolders::SourceFolders(const QList<File>& files)
+    : m_files(files)
+    , m_folderOfRow(files.size())
+{
+    // The files of one folder come one after another: the rows are read on
+    // all cores as runs of one folder, and only the runs are gathered here.
+    struct Run {
+        qsizetype begin;
+        QStringView folder;
+    };
+    const qsizetype count = files.size();
+    std::vector<std::vector<Run>> runsOfChunks((count + ROW_CHUNK_SIZE - 1) / ROW_CHUNK_SIZE);
+    forEachChunkConcurrently(count, ROW_CHUNK_SIZE, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            std::vector<Run>& runs = runsOfChunks[begin / ROW_CHUNK_SIZE];
+            for (qsizetype i = begin; i < end; ++i) {
+                const QStringView folder = folderOf(*files[i].source.fileInfo);
+                if (runs.empty() || folder != runs.back().folder)
+                    runs.push_back({ i, folder });
+            }
+            return true;
+        };
+    });
+    QHash<QStringView, qsizetype> bySpelling;
+    std::vector<QStringView> spellings;
+    for (const std::vector<Run>& runs : runsOfChunks) {
+        for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
+            auto known = bySpelling.constFind(runs[r].folder);
+            if (known == bySpelling.cend()) {
+                known = bySpelling.insert(runs[r].folder, qsizetype(spellings.size()));
+                spellings.push_back(runs[r].folder);
+            }
+            const qsizetype end = r + 1 < qsizetype(runs.size()) ? runs[r + 1].begin : std::min(count, (runs[r].begin / ROW_CHUNK_SIZE + 1) * ROW_CHUNK_SIZE);
+            std::fill(m_folderOfRow.begin() + runs[r].begin, m_folderOfRow.begin() + end, *known);
+        }
+    }
+    m_folders.resize(spellings.size());
+    const uid_t user = ::geteuid();
+    forEachChunkConcurrently(qsizetype(spellings.size()), FOLDER_CHUNK_SIZE, [&] {
+        return [&](qsizetype begin, qsizetype end) {
+            for (qsizetype f = begin; f < end; ++f) {
+                struct statx status {};
+                if (::statx(AT_FDCWD, QFile::encodeName(spellings[f].toString()).constData(), 0, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO,
+                        &status)
+                    != 0)
+                    continue;
+                Folder& folder = m_folders[f];
+                folder.isKnown = true;
+                folder.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+                folder.inode = status.stx_ino;
+                folder.isSticky = status.stx_mode & S_ISVTX;
+                folder.owner = status.stx_uid;
+            }
+            return true;
+        };
+    });
+    QHash<std::pair<dev_t, ino_t>, qsizetype> byIdentity;
+    for (qsizetype f = 0; f < qsizetype(m_folders.size()); ++f) {
+        Folder& folder = m_folders[f];
+        if (!folder.isKnown)
+            continue;
+        m_anyRestricting = m_anyRestricting || (folder.isSticky && folder.owner != user);
+        const auto at = byIdentity.constFind({ folder.device, folder.inode });
+        if (at == byIdentity.cend()) {
+            byIdentity.insert({ folder.device, folder.inode }, f);
+        } else {
+            folder.sameAs = *at;
+            m_anySpelledTwice = true;
+        }
+    }
+}
+
+QList<RenameOrder::Refusal> SourceFolders::refusals(const std::vector<char>& moves) const
+{
+    if (!m_anySpelledTwice && !m_anyRestricting)
+        return {};
+    std::vector<QString> reasons(m_files.size());
+    refuseItemsListedBefore(moves, reasons);
+    refuseOthersItemsInStickyFolders(moves, reasons);
+    QList<RenameOrder::Refusal> found;
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        if (!reasons[i].isNull())
+            found << RenameOrder::Refusal { i, reasons[i] };
+    }
+    return found;
+}
+
+void SourceFolders::refuseItemsListedBefore(const std::vector<char>& moves, std::vector<QString>& reasons) const
+{
+    if (!m_anySpelledTwice)
+        return;
+    // Only the folders met under two spellings hold such rows.
+    std::vector<char> spelledTwice(m_folders.size());
+    for (const Folder& folder : m_folders) {
+        if (folder.sameAs >= 0)
+            spelledTwice[folder.sameAs] = true;
+    }
+    QHash<std::pair<qsizetype, QStringView>, qsizetype> items;
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const Folder& folder = m_folders[m_folderOfRow[i]];
+        const qsizetype first = folder.sameAs >= 0 ? folder.sameAs : m_folderOfRow[i];
+        if (!spelledTwice[first])
+            continue;
+        const std::pair key { first, nameOf(*m_files[i].source.fileInfo) };
+        const auto listed = items.constFind(key);
+        if (listed == items.cend()) {
+            items.insert(key, i);
+            continue;
+        }
+        if (!moves[i])
+            continue;
+        reasons[i] = QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or "
+                                    "another mount), and only that row may move it.")
+                         .arg(m_files[*listed].source.fileInfo->fullPath);
+    }
+}
+
+void SourceFolders::refuseOthersItemsInStickyFolders(const std::vector<char>& moves, std::vector<QString>& reasons) const
+{
+    if (!m_anyRestricting || mayActForAnyOwner())
+        return;
+    const uid_t user = ::geteuid();
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const Folder& folder = m_folders[m_folderOfRow[i]];
+        if (!moves[i] || !reasons[i].isNull() || !folder.isSticky || folder.owner == user)
+            continue;
+        const ExtendedFileInfo& info = *m_files[i].source.fileInfo;
+        struct statx item {};
+        if (DiskMove::calls().look(info.fullPath, item) != 0 || item.stx_uid == user)
+            continue;
+        reasons[i] = QStringLiteral("Not renamed: only an item's owner or the owner of its folder \"%1\" may move it out or rename it there "
+                                    "(the folder is sticky, as /tmp is), and this item belongs to another user.")
+                         .arg(String::lastPathComponent(folderOf(info).toString()));
+    }
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/RenameOrder.h"
+
+#include <QList>
+
+#include <sys/types.h>
+
+#include <vector>
+
+// The folders the listed items are in, as the disk finds them (links
+// followed), each looked at once, and what they tell about moving an item
+// out: whether two rows name one item, and whether the user may take it.
+//
+// One item listed in two rows (through a link to its folder and by its real
+// path, or through two mounts of one folder): the move of one row takes it
+// away from the other's path, so only the first row in list order may move
+// it. An item is an entry of a folder: the folder (device and inode) and the
+// name in it; two names of one file (hard links) are two items.
+//
+// In a sticky folder (as /tmp) only the item's owner, the folder's owner or
+// a user with the right to act for any owner may move an item out or rename
+// it, while anyone who may write the folder passes the write check. The item
+// is asked of only in a sticky folder that is not the user's.
+class SourceFolders {
+public:
+    explicit SourceFolders(const QList<File>& files);
+
+    // The rows that move (`moves`) and that the run could not move as
+    // shown, in list order, each with its reason.
+    QList<RenameOrder::Refusal> refusals(const std::vector<char>& moves) const;
+
+private:
+    struct Folder {
+        bool isKnown = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool isSticky = false;
+        uid_t owner = 0;
+        qsizetype sameAs = -1; // the first folder that is this one under another spelling
+    };
+
+    void refuseItemsListedBefore(const std::vector<char>& moves, std::vector<QString>& reasons) const;
+    void refuseOthersItemsInStickyFolders(const std::vector<char>& moves, std::vector<QString>& reasons) const;
+
+    const QList<File>& m_files;
+    std::vector<Folder> m_folders;
+    std::vector<qsizetype> m_folderOfRow;
+    bool m_anySpelledTwice = false;
+    bool m_anyRestricting = false;
+};
