@@ -31,8 +31,10 @@
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/IntegerField.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -1303,6 +1305,16 @@ TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
     const auto clickAt = [](QWidget* widget, QPoint at) {
         QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
     };
+    // The rule's kind chosen in its popup list with the pointer.
+    const auto chooseKind = [&](const QString& kind) {
+        QComboBox* kinds = dialog->typeSelector();
+        clickAt(kinds, kinds->rect().center());
+        QAbstractItemView* list = kinds->view();
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return list->isVisible(); }));
+        const QModelIndex item = kinds->model()->index(kinds->findText(kind), 0);
+        ASSERT_TRUE(item.isValid());
+        clickAt(list->viewport(), list->visualRect(item).center());
+    };
     // An item of the shown rule's button's context menu, opened with the
     // menu key on the button as Tab reaches it (the desktop delivers the key
     // to the window as a request for the focused control's menu) and chosen
@@ -1431,6 +1443,11 @@ TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
         { "Move Right in the rule button's context menu", -1, "Move Rename Action",
             [&] { chooseInTheButtonsMenu(QStringLiteral("Move Right")); },
             [&] { EXPECT_EQ(transformers->list().at(1).id.toStdString(), "transformer_loaded"); } },
+        { "the rule's kind changed", -1, "Update Rename Action", [&] { chooseKind(QStringLiteral("Insert")); },
+            [&] {
+                const auto changed = transformers->transformer(QStringLiteral("transformer_loaded"));
+                EXPECT_TRUE(changed && changed->type == TransformerType::insert);
+            } },
         { "File > Export CSV (Ctrl+Shift+E)", -1, "", [&] { key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); },
             [&] { EXPECT_EQ(alerts.presented.size(), 1) << "the export panel shows"; } },
     };
