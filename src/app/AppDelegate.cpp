@@ -189,9 +189,21 @@ void AppDelegate::initDependencyRegistry()
     registry.registerInstance(std::make_shared<FileDataSource>());
     auto transformers = std::make_shared<Transformers>();
     registry.registerInstance(transformers);
-    registry.registerInstance(std::make_shared<TransformationEventHandler>());
+    const auto handler = std::make_shared<TransformationEventHandler>();
+    registry.registerInstance(handler);
     registry.registerInstance(std::make_shared<RecentRecipeList>());
-    registry.registerInstance(sharedView(new TransformViewController(transformers.get())));
+    const auto ruleBar = sharedView(new TransformViewController(transformers.get()));
+    // A Rename renames only names the list has shown.
+    ruleBar->setPreviewPending([weak = std::weak_ptr(handler)] {
+        const auto previews = weak.lock();
+        return previews && previews->isPreviewPending();
+    });
+    QObject::connect(ruleBar.get(), &TransformViewController::statusMessage, ruleBar.get(),
+        [bar = ruleBar.get()](const QString& text) {
+            if (auto* window = qobject_cast<MainWindow*>(bar->window()))
+                window->showStatusMessage(text);
+        });
+    registry.registerInstance(ruleBar);
     registry.registerInstance(sharedView(new TransformViewDialogController(transformers.get())));
     registry.registerInstance(std::make_shared<TableViewController>());
     registry.registerInstance(ProgressViewController::shared());

@@ -277,7 +277,8 @@ bool MainWindow::sendAction(const QString& selector, QObject* sender)
     if (auto* item = qobject_cast<QAction*>(sender); item && !validateMenuItem(item))
         return false;
     // A command reads or replaces the rules as the fields show them: typing
-    // not saved yet becomes a step first. Rename renames what the preview shows.
+    // not saved yet becomes a step first. Rename does so itself, and renames
+    // only names the list has shown.
     if (selector != QLatin1String("renameFiles:"))
         DelayedUpdateWorker::saveNow();
     QObject* target = targetForAction(selector, sender);

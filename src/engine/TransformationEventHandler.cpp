@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NotificationQueue.h"
 
 #include <QPointer>
 
@@ -67,6 +68,15 @@ void TransformationEventHandler::applyChangesEvent()
                 clearIfCurrent(self->m_transformationQuickTask, stop);
         });
     });
+}
+
+bool TransformationEventHandler::isPreviewPending() const
+{
+    // The preview's counts reach the window before its task ends; its rows
+    // once the queued list update is delivered.
+    const NotificationQueue& queue = NotificationQueue::defaultQueue();
+    return m_transformationQuickTask.isValid() || queue.isPending(NotificationName::applyChanges)
+        || queue.isPending(NotificationName::dataSourceUpdated);
 }
 
 void TransformationEventHandler::cancelPendingTransformationTasksEvent()

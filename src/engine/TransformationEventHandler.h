@@ -29,6 +29,9 @@ public:
 
     const TaskHandle& transformationTask() const { return m_transformationTask; }
     const TaskHandle& transformationQuickTask() const { return m_transformationQuickTask; }
+    // Whether the window does not show the preview of the rules and the list
+    // yet: a preview asked for, being made, or its list not yet shown.
+    bool isPreviewPending() const;
 
     virtual void cancelPendingTransformationTasksEvent();
     virtual void commitChangesAsyncEvent(const Notification& notification);

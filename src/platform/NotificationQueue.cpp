@@ -27,6 +27,14 @@ NotificationQueue::NotificationQueue()
     connect(&m_timer, &QTimer::timeout, this, &NotificationQueue::flush);
 }
 
+bool NotificationQueue::isPending(const QString& name) const
+{
+    for (const auto& pending : m_pending)
+        if (pending.name == name)
+            return true;
+    return false;
+}
+
 void NotificationQueue::enqueueWhenIdle(Notification notification, Coalescing coalescing)
 {
     if (coalescing == Coalescing::onName) {

@@ -24,6 +24,7 @@ public:
     enum class Coalescing { onName, none };
     void enqueueWhenIdle(Notification notification, Coalescing coalescing = Coalescing::onName);
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
+    bool isPending(const QString& name) const;
     // Delivers at once, also during a modal run; the posts of its name still
     // waiting are dropped, as this one stands for them.
     void postNow(const Notification& notification);

@@ -2,6 +2,7 @@
 #include "ruleui/TransformViewController.h"
 
 #include "core/AppNotification+Typed.h"
+#include "core/DelayedUpdateWorker.h"
 #include "core/UserInputBlockObserver.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -25,6 +26,10 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
+
+const QString TransformViewController::NOT_SHOWN_YET = QStringLiteral(
+    "Nothing was renamed yet: the list is being updated to the rules as the fields show them. Check the new names, "
+    "then rename again.");
 
 TransformViewController::TransformViewController(Transformers* transformers, QWidget* parent)
     : QWidget(parent)
@@ -112,6 +117,11 @@ void TransformViewController::initObservers()
 void TransformViewController::setClock(Clock* clock)
 {
     m_clock = clock ? clock : &Clock::system();
+}
+
+void TransformViewController::setPreviewPending(std::function<bool()> previewPending)
+{
+    m_previewPending = std::move(previewPending);
 }
 
 void TransformViewController::updateRenameButton()
@@ -226,10 +236,23 @@ bool TransformViewController::isSecondRequest() const
     return m_runEndedAt && m_clock->now() - *m_runEndedAt < interval;
 }
 
+bool TransformViewController::previewShowsTheFields()
+{
+    // The run renames by the rules as stored: typing not taken yet becomes a
+    // step first. What that changes is previewed before anything is renamed.
+    DelayedUpdateWorker::saveNow();
+    return !m_previewPending || !m_previewPending();
+}
+
 void TransformViewController::postCommitChanges()
 {
     if (isSecondRequest()) {
         Log::debug(Log::Category::ui, "Rename request ignored: the last run ended a moment ago or its result is not shown yet.");
+        return;
+    }
+    if (!previewShowsTheFields()) {
+        Log::debug(Log::Category::ui, "Rename request ignored: the list does not show the new names yet.");
+        emit statusMessage(NOT_SHOWN_YET);
         return;
     }
     m_runRequested = true;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ButtonViewController;
@@ -64,6 +65,16 @@ public:
     // The time the guard against a second rename request reads; null restores
     // the system clock.
     void setClock(Clock* clock);
+    // Asked at each Rename: whether the list does not show the preview of the
+    // rules yet. Null: it always does.
+    void setPreviewPending(std::function<bool()> previewPending);
+    // Said when a Rename renames nothing because the list did not show the
+    // names of the rules as the fields hold them.
+    static const QString NOT_SHOWN_YET;
+
+signals:
+    // A message for the window's status line.
+    void statusMessage(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +89,7 @@ private:
     void transformButtonUpdatedEvent();
     void postCommitChanges();
     bool isSecondRequest() const;
+    bool previewShowsTheFields();
 
     QPushButton* m_renameButton;
     QWidget* m_buttonView;
@@ -95,5 +107,6 @@ private:
     bool m_runGoing = false;
     bool m_awaitingPreview = false;
     std::optional<Clock::TimePoint> m_runEndedAt;
+    std::function<bool()> m_previewPending;
     ButtonViewController* m_buttonViewController;
 };

@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -368,6 +369,17 @@ void TransformViewDialogController::enabledSwitchClicked()
 
 void TransformViewDialogController::typeSelectorChanged()
 {
+    // A new kind replaces the rule: typing not saved yet is a step of its own
+    // first, under the kind it was typed in.
+    const auto stored = m_transformers ? m_transformers->transformer(m_currentTransformerId) : std::nullopt;
+    const qsizetype typedIn = stored ? m_typeSelectorTypes.indexOf(stored->type) : -1;
+    if (typedIn >= 0 && typedIn != m_typeSelector->currentIndex()) {
+        const int chosen = m_typeSelector->currentIndex();
+        const QSignalBlocker quiet(m_typeSelector);
+        m_typeSelector->setCurrentIndex(int(typedIn));
+        DelayedUpdateWorker::saveNow();
+        m_typeSelector->setCurrentIndex(chosen);
+    }
     saveState(m_currentTransformerId);
     updateControlsForTypeSelector();
 }

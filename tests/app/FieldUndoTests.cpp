@@ -31,8 +31,10 @@
 #include "tokenui/TransformDialogTextField.h"
 #include "uikit/IntegerField.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -1299,6 +1301,46 @@ TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
     };
     QString other;
     const auto typedIn = [](const QByteArray& recipe) { return recipe.contains("IMGX"); };
+    // A click as the desktop delivers it: to the window under the pointer.
+    const auto clickAt = [](QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+    };
+    // The rule's kind chosen in its popup list with the pointer.
+    const auto chooseKind = [&](const QString& kind) {
+        QComboBox* kinds = dialog->typeSelector();
+        clickAt(kinds, kinds->rect().center());
+        QAbstractItemView* list = kinds->view();
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return list->isVisible(); }));
+        const QModelIndex item = kinds->model()->index(kinds->findText(kind), 0);
+        ASSERT_TRUE(item.isValid());
+        clickAt(list->viewport(), list->visualRect(item).center());
+    };
+    // An item of the shown rule's button's context menu, opened with the
+    // menu key on the button as Tab reaches it (the desktop delivers the key
+    // to the window as a request for the focused control's menu) and chosen
+    // with the pointer. (A right click selects the rule again first, which
+    // saves the typing on its own.)
+    const auto chooseInTheButtonsMenu = [&](const QString& title) {
+        bar()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(bar()->focusIndex(), std::optional<int>(0));
+        const QPoint at = bar()->item(0)->geometry().center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, bar()->mapTo(window.get(), at), bar()->mapToGlobal(at));
+        QCoreApplication::sendEvent(window->windowHandle(), &menuKey);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        QAction* found = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->text() == title)
+                found = item;
+        ASSERT_TRUE(found && found->isEnabled()) << title.toStdString();
+        clickAt(menu, menu->actionGeometry(found).center());
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !QApplication::activePopupWidget(); }));
+        // The closed menu gives the window back its activation, as the desktop does.
+        backToTheWindow();
+    };
     const std::vector<Command> commands {
         { "File > Save Recipe (Ctrl+S)", -1, "", [&] { key(Qt::Key_S, Qt::ControlModifier); },
             [&] {
@@ -1396,6 +1438,16 @@ TEST_F(TypingBeforeACommandTest, EveryCommandTakesTheTypingAsAStepFirst)
             {} },
         { "Rules > Move Right (Ctrl+Shift+PgDown)", -1, "Move Rename Action",
             [&] { key(Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier); }, {} },
+        { "Delete in the rule button's context menu", -1, "Delete", [&] { chooseInTheButtonsMenu(QStringLiteral("Delete")); },
+            [&] { EXPECT_FALSE(transformers->transformer(QStringLiteral("transformer_loaded"))); } },
+        { "Move Right in the rule button's context menu", -1, "Move Rename Action",
+            [&] { chooseInTheButtonsMenu(QStringLiteral("Move Right")); },
+            [&] { EXPECT_EQ(transformers->list().at(1).id.toStdString(), "transformer_loaded"); } },
+        { "the rule's kind changed", -1, "Update Rename Action", [&] { chooseKind(QStringLiteral("Insert")); },
+            [&] {
+                const auto changed = transformers->transformer(QStringLiteral("transformer_loaded"));
+                EXPECT_TRUE(changed && changed->type == TransformerType::insert);
+            } },
         { "File > Export CSV (Ctrl+Shift+E)", -1, "", [&] { key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); },
             [&] { EXPECT_EQ(alerts.presented.size(), 1) << "the export panel shows"; } },
     };

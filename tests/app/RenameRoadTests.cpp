@@ -212,6 +212,8 @@ TEST_F(RenameRoadTest, ASecondPressRightAfterARunRenamesNothingMore)
     for (const auto& [label, press] : presses) {
         SCOPED_TRACE(label);
         prefix += "x_";
+        // A Rename renames only once the list shows the whole preview.
+        ASSERT_TRUE(settleBackgroundWork());
         NotificationRecorder recorder({ NotificationName::transformButtonUpdated, NotificationName::validationResult,
             NotificationName::enableUserInput });
         press();
@@ -226,7 +228,9 @@ TEST_F(RenameRoadTest, ASecondPressRightAfterARunRenamesNothingMore)
         ASSERT_EQ(entries(folder), renamed);
         ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
 
-        // The second press of either kind, within the interval.
+        // The second press of either kind, within the interval, with the
+        // renamed list's preview shown.
+        ASSERT_TRUE(settleBackgroundWork());
         for (const auto& [againLabel, again] : presses) {
             NotificationRecorder requests({ NotificationName::commitChanges });
             again();

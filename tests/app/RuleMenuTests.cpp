@@ -206,6 +206,8 @@ TEST_F(RuleMenuTest, RenameInTheMenuFollowsTheRenameButton)
     EXPECT_FALSE(item("renameFiles:")->isEnabled());
     EXPECT_EQ(item("renameFiles:")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     ruleBar->renameButton()->setEnabled(true);
+    // A Rename renames only once the list shows the preview of the rules.
+    ASSERT_TRUE(settleBackgroundWork());
     NotificationRecorder recorder({ NotificationName::commitChanges });
     choose("renameFiles:");
     EXPECT_EQ(recorder.received.size(), 1u);

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppTestSupport.h"
+#include "core/DelayedUpdateWorker.h"
+#include "engine/TransformationEventHandler.h"
+#include "platform/Clock.h"
+#include "platform/NotificationQueue.h"
+#include "rules/Transformers.h"
+#include "ruleui/FindTextTransformerViewController.h"
+#include "ruleui/TransformViewController.h"
+#include "ruleui/TransformViewDialogController.h"
+#include "tokenui/TokenTextFieldEditor.h"
+#include "tokenui/TransformDialogTextField.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QStyleHints>
+#include <QTest>
+
+#include <functional>
+#include <future>
+
+// A Rename renames by the rules the fields show, and only to names the list
+// has shown: pressed while typing is not saved yet, or while the list is still
+// being brought up to the rules, it takes the typing as a step, renames
+// nothing and says so; the next press renames what the list then shows.
+class RenameAfterTypingTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        // Typing saves after a pause, on this test's clock: it waits until
+        // the test lets it pass. One left by an earlier test ends first.
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([] { return !DelayedUpdateWorker::isPending(); }));
+        DelayedUpdateWorker::setClock(&typingClock);
+        makeWindow();
+        transformers = DependencyInjectionRegistry::get<Transformers>("test", "test", 0);
+        ruleBar = DependencyInjectionRegistry::get<TransformViewController>("test", "test", 0);
+        dialog = DependencyInjectionRegistry::get<TransformViewDialogController>("test", "test", 0);
+        handler = DependencyInjectionRegistry::get<TransformationEventHandler>("test", "test", 0);
+        ASSERT_TRUE(transformers && ruleBar && dialog && handler);
+        // Each row's Rename is a new intention, not a second press of the last one.
+        ruleBar->setClock(&barClock);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        letThePausePass();
+        DelayedUpdateWorker::setClock(nullptr);
+        ruleBar->setClock(nullptr);
+        AppTest::TearDown();
+    }
+
+    void letThePausePass()
+    {
+        while (DelayedUpdateWorker::isPending()) {
+            typingClock.advance(std::chrono::seconds(1));
+            TestEnvironment::drainEvents();
+        }
+    }
+
+    QWidget* prefixField() const
+    {
+        auto* editor = dynamic_cast<FindTextTransformerViewController*>(dialog->currentTransformerView());
+        return editor ? editor->textField()->tokenTextFieldEditor() : nullptr;
+    }
+    QString storedPrefix() const
+    {
+        return transformers->list().first().properties.prefixText.value_or(TokenString()).debugDescription();
+    }
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (const File& file : dataSource->getAllFiles())
+            names << file.transformed.transformedName.value() + file.transformed.transformedExtSuffix();
+        return names;
+    }
+    bool renameHeld() const
+    {
+        const TaskHandle& run = handler->transformationTask();
+        return run.isValid() && !run.isFinished();
+    }
+
+    // Two files under a prefix rule "A_", previewed, and "X" typed at the
+    // end of the rule's field. Returns the folder.
+    QString typeIntoThePrefixOfTwoFiles()
+    {
+        const QString folder = makeFolder({ "a.txt", "b.txt" });
+        Transformer prefix = Transformer::newTransformer();
+        prefix.type = TransformerType::prefix;
+        prefix.properties.prefixText = TokenString::string(QStringLiteral("A_"));
+        transformers->load({ prefix });
+        dataSource->replaceFiles({ File(QUrl::fromLocalFile(folder + "/a.txt"), false),
+                                     File(QUrl::fromLocalFile(folder + "/b.txt"), false) },
+            FileAction::replace);
+        EXPECT_TRUE(settleBackgroundWork());
+        EXPECT_EQ(shownNames(), QStringList({ "A_a.txt", "A_b.txt" }));
+        window->undoManager().removeAllActions();
+        QWidget* field = prefixField();
+        EXPECT_NE(field, nullptr);
+        if (!field)
+            return folder;
+        QTest::mouseClick(field->window()->windowHandle(), Qt::LeftButton, {},
+            field->mapTo(field->window(), QPoint(4, field->height() / 2)));
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("X"));
+        EXPECT_TRUE(DelayedUpdateWorker::isPending()) << "the typing is within the pause";
+        return folder;
+    }
+
+    // Ends when the run a press started has renamed and the window takes input again.
+    void waitForTheRun()
+    {
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !renameHeld(); }));
+        ASSERT_TRUE(settleBackgroundWork());
+        barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    }
+
+    QStringList onDisk(const QString& folder) const
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        names.sort();
+        return names;
+    }
+
+    ManualClock typingClock;
+    ManualClock barClock;
+    std::shared_ptr<Transformers> transformers;
+    std::shared_ptr<TransformViewController> ruleBar;
+    std::shared_ptr<TransformViewDialogController> dialog;
+    std::shared_ptr<TransformationEventHandler> handler;
+};
+
+TEST_F(RenameAfterTypingTest, ARenameRenamesOnlyNamesTheListHasShown)
+{
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        { "Ctrl+Return", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier); } },
+        { "a click on Rename",
+            [&] {
+                QPushButton* button = ruleBar->renameButton();
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
+            } },
+    };
+    struct State {
+        const char* what;
+        // After "X" was typed: brings the window to the state the press meets.
+        std::function<void(std::promise<void>& workBefore)> reach;
+        bool firstPressRenames;
+    };
+    const State states[] = {
+        { "typing within the pause", [](std::promise<void>&) {}, false },
+        { "the typing saved, its preview still being made",
+            [&](std::promise<void>& workBefore) {
+                // The preview waits behind other work of the transformation actor.
+                GlobalActors::transformation().submit([done = workBefore.get_future().share()] { done.wait(); });
+                letThePausePass();
+                ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                    return handler->transformationQuickTask().isValid()
+                        && !NotificationQueue::defaultQueue().isPending(NotificationName::applyChanges);
+                }));
+            },
+            false },
+        { "the typing saved and previewed",
+            [&](std::promise<void>&) {
+                letThePausePass();
+                ASSERT_TRUE(settleBackgroundWork());
+            },
+            true },
+    };
+    for (const State& state : states) {
+        for (const auto& [pressName, press] : presses) {
+            SCOPED_TRACE(std::string(state.what) + ", " + pressName);
+            const QString folder = typeIntoThePrefixOfTwoFiles();
+            std::promise<void> workBefore;
+            state.reach(workBefore);
+            NotificationRecorder requests({ NotificationName::commitChanges });
+            window->statusBar()->clearMessage();
+            QStringList said;
+            const QMetaObject::Connection listening = QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
+                window.get(), [&](const QString& text) {
+                    if (!text.isEmpty())
+                        said << text;
+                });
+            const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
+
+            press();
+            TestEnvironment::drainEvents();
+            try {
+                workBefore.set_value();
+            } catch (const std::future_error&) {
+                // Nothing held.
+            }
+            if (state.firstPressRenames) {
+                waitForTheRun();
+                EXPECT_EQ(onDisk(folder), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+                continue;
+            }
+            ASSERT_EQ(requests.count(NotificationName::commitChanges), 0) << "no rename was asked for";
+            // Said where the window says how runs went, for a screen reader too.
+            EXPECT_EQ(said, QStringList { TransformViewController::NOT_SHOWN_YET });
+            EXPECT_EQ(window->statusBar()->accessibleDescription(), TransformViewController::NOT_SHOWN_YET);
+            EXPECT_FALSE(renameHeld());
+            ASSERT_TRUE(settleBackgroundWork());
+            EXPECT_EQ(onDisk(folder), QStringList({ "a.txt", "b.txt" })) << "nothing renamed by names not shown";
+            EXPECT_EQ(storedPrefix(), TokenString::string(QStringLiteral("A_X")).debugDescription()) << "the typing is taken";
+            EXPECT_EQ(window->undoManager().undoActionName(), "Update Rename Action") << "as a step of its own";
+            EXPECT_EQ(window->undoManager().undoCount(), 1);
+            EXPECT_EQ(shownNames(), QStringList({ "A_Xa.txt", "A_Xb.txt" })) << "the list shows the new names";
+
+            // Seen: the next press renames what the list shows.
+            press();
+            waitForTheRun();
+            EXPECT_EQ(requests.count(NotificationName::commitChanges), 1);
+            EXPECT_EQ(onDisk(folder), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        }
+    }
+}
