@@ -162,6 +162,12 @@ void MainWindow::updateTitle()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A popover over the window hands over what it holds before the question.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            popup->hide();
+    }
     if (!RecipeChangesAlert::mayReplaceRecipe()) {
         event->ignore();
         return;

@@ -2,8 +2,10 @@
 #include "ruleui/DescriptionEditView.h"
 
 #include "tokenui/TextLengthValidator.h"
+#include "uikit/PopoverCommandKeys.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,7 +37,6 @@ DescriptionEditView::DescriptionEditView(QWidget* parent)
     layout->addWidget(m_tooltipTextField, 0, 0);
     layout->addWidget(m_binButton, 0, 1);
     layout->addWidget(m_helpTextField, 1, 0, 1, 2);
-    // Only Return stores the text: a click outside hands the old description back.
     connect(m_tooltipTextField, &QLineEdit::returnPressed, this, &DescriptionEditView::tooltipChanged);
     connect(m_binButton, &QToolButton::clicked, this, &DescriptionEditView::binButtonAction);
 }
@@ -79,6 +80,19 @@ void DescriptionEditView::hideEvent(QHideEvent* event)
     viewWillDisappear();
 }
 
+void DescriptionEditView::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the popover only where the field left the key alone.
+    if (event->matches(QKeySequence::Cancel)) {
+        m_typingDiscarded = true;
+        close();
+        return;
+    }
+    if (PopoverCommandKeys::closeAndForward(this, parentWidget() ? parentWidget()->window() : nullptr, *event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
 void DescriptionEditView::loadView()
 {
     if (m_viewLoaded)
@@ -112,6 +126,8 @@ void DescriptionEditView::viewDidAppear()
 
 void DescriptionEditView::viewWillDisappear()
 {
+    if (m_viewLoaded && !m_typingDiscarded)
+        m_descriptionValue = m_tooltipTextField->text();
     if (m_completionHandler)
         m_completionHandler(m_descriptionValue);
 }

@@ -12,7 +12,9 @@ class QToolButton;
 
 // The small popover in which the user writes a rule's description beside the
 // help text of the rule's kind. It hands the description to its completion
-// handler when it closes and never touches the rule list itself.
+// handler when it closes, and never touches the rule list itself. What the
+// field holds is the description whatever closes the popover (Return, a click
+// outside, a command's key); only Escape hands back the description it showed.
 class DescriptionEditView : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -57,4 +60,5 @@ private:
     QString m_helpTextValue;
     QString m_descriptionValue;
     bool m_viewLoaded = false;
+    bool m_typingDiscarded = false;
 };

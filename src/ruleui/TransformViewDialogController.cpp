@@ -416,14 +416,10 @@ void TransformViewDialogController::descriptionEdit()
     view->setDescriptionValue(rule->description.value_or(QString()));
     view->setHelpTextValue(kind ? kind->helpText() : QString());
     view->setCompletionHandler([self, rule = *rule](const QString& description) {
-        // The popover is closing: save on a later turn, once it is gone.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, rule, description] {
-                if (self)
-                    self->descriptionEditCompleted(rule, description);
-            },
-            Qt::QueuedConnection);
+        // Saved as the popover closes: a command whose key closed it reads the
+        // rules right after, with the description as a step of its own.
+        if (self)
+            self->descriptionEditCompleted(rule, description);
     });
     m_descriptionEditView = view;
     view->presentBeside(m_descriptionButton);

@@ -12,6 +12,7 @@
 #include "ruleui/TransformViewDialogController.h"
 #include "uikit/AppStyle.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -26,7 +27,7 @@
 
 namespace {
 
-enum class Closing { returnKey, binButton, clickOutside };
+enum class Closing { returnKey, binButton, clickOutside, escapeKey };
 
 void closePopover(DescriptionEditView* view, Closing closing)
 {
@@ -39,6 +40,9 @@ void closePopover(DescriptionEditView* view, Closing closing)
         break;
     case Closing::clickOutside:
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() + 40, view->height() + 40));
+        break;
+    case Closing::escapeKey:
+        QTest::keyClick(view->tooltipTextField(), Qt::Key_Escape);
         break;
     }
 }
@@ -88,13 +92,15 @@ struct ClosingCase {
     QString handedBack;
 };
 
-// Typed text reaches the handler only through Return; the bin hands back the empty text.
+// Typed text reaches the handler whatever closes the popover, but Escape; the
+// bin hands back the empty text.
 TEST(DescriptionEditView, closingHandsTheDescriptionToTheHandlerOnce)
 {
     const QList<ClosingCase> cases {
         { "Return", Closing::returnKey, QStringLiteral("abc new") },
         { "bin", Closing::binButton, QString() },
-        { "click outside", Closing::clickOutside, QStringLiteral("abc") },
+        { "click outside", Closing::clickOutside, QStringLiteral("abc new") },
+        { "Escape", Closing::escapeKey, QStringLiteral("abc") },
     };
     for (const ClosingCase& c : cases) {
         QStringList received;
@@ -107,6 +113,41 @@ TEST(DescriptionEditView, closingHandsTheDescriptionToTheHandlerOnce)
         EXPECT_EQ(received, QStringList { c.handedBack }) << c.name;
         EXPECT_TRUE(view.isNull()) << c.name;
     }
+}
+
+// The popover holds the keyboard: a key of the window's commands closes it,
+// with what was typed handed over first, and then reaches its command. Keys
+// the field takes, and a lone modifier, stay in the popover.
+TEST(DescriptionEditView, aCommandsKeyHandsOverTheTypingThenReachesTheWindow)
+{
+    QWidget window;
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(10, 10, 20, 20);
+    QStringList happened;
+    auto* save = new QAction(QStringLiteral("Save"), &window);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    window.addAction(save);
+    QObject::connect(save, &QAction::triggered, [&] { happened << QStringLiteral("saved"); });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QPointer<DescriptionEditView> view = new DescriptionEditView(
+        QString(), QStringLiteral("abc"), [&](const QString& text) { happened << text; }, anchor);
+    view->presentBeside(anchor);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return view->tooltipTextField()->hasFocus(); }));
+    QTest::keyClicks(view->tooltipTextField(), QStringLiteral(" new"));
+    for (const auto& [key, modifiers] : { std::pair(Qt::Key_Control, Qt::KeyboardModifiers(Qt::ControlModifier)),
+             std::pair(Qt::Key_A, Qt::KeyboardModifiers(Qt::ControlModifier)), std::pair(Qt::Key_Left, Qt::KeyboardModifiers()) })
+        QTest::keyClick(view->tooltipTextField(), key, modifiers);
+    TestEnvironment::drainEvents();
+    ASSERT_TRUE(view && view->isVisible()) << "the field's own keys leave it open";
+    EXPECT_TRUE(happened.isEmpty());
+
+    QTest::keyClick(view->tooltipTextField(), Qt::Key_S, Qt::ControlModifier);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(happened, (QStringList { QStringLiteral("abc new"), QStringLiteral("saved") }));
+    EXPECT_TRUE(view.isNull());
 }
 
 // The share of the icon's pixels in the accent colour: the filled symbol's disc.
@@ -188,6 +229,8 @@ TEST_F(DescriptionButton, anEditedDescriptionIsOneUndoableStep)
     const QList<EditCase> cases {
         { "new text", std::nullopt, Closing::returnKey, QStringLiteral("Holiday"), QStringLiteral("Holiday") },
         { "bin", QStringLiteral("old"), Closing::binButton, QString(), QString() },
+        { "typed, click outside", QStringLiteral("old"), Closing::clickOutside, QStringLiteral(" trip"),
+            QStringLiteral("old trip") },
     };
     for (const EditCase& c : cases) {
         const QString id = addRule(TransformerType::suffix, c.before);
