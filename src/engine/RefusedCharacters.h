@@ -15,8 +15,8 @@ class RefusedCharacters {
 public:
     // The question put to the disk. Tests replace it.
     struct Lookups {
-        // The kind of file system the folder is on ("exfat", "vfat", "ext4"
-        // ...), which is there; empty when it cannot be told.
+        // The kind of file system the folder is on (FileSystemKind), which is
+        // there; empty when it cannot be told.
         std::function<QString(const QString& folder)> fileSystemOf;
     };
     static Lookups systemLookups();
