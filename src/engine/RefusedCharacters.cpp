@@ -2,6 +2,7 @@
 #include "engine/RefusedCharacters.h"
 
 #include "engine/FileSystemKind.h"
+#include "engine/FileValidationUtil.h"
 
 namespace {
 
@@ -26,6 +27,24 @@ bool isFatCharacter(char16_t c)
     default:
         return c < 0x20;
     }
+}
+
+// The device a name stands for where Windows names are kept: the part
+// before the first dot, in any case. Empty when it is none.
+QStringView deviceNamed(const QString& name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QStringView stem = QStringView(name).first(dot < 0 ? name.size() : dot);
+    const auto is = [&](QLatin1StringView device) { return stem.compare(device, Qt::CaseInsensitive) == 0; };
+    for (const QLatin1StringView device : { QLatin1StringView("CON"), QLatin1StringView("PRN"), QLatin1StringView("AUX"), QLatin1StringView("NUL") }) {
+        if (is(device))
+            return stem;
+    }
+    const bool numbered = stem.size() == 4 && stem[3] >= u'1' && stem[3] <= u'9';
+    if (numbered && (stem.first(3).compare(QLatin1StringView("COM"), Qt::CaseInsensitive) == 0
+                        || stem.first(3).compare(QLatin1StringView("LPT"), Qt::CaseInsensitive) == 0))
+        return stem;
+    return {};
 }
 
 } // namespace
@@ -55,19 +74,39 @@ RefusedCharacters RefusedCharacters::of(const QString& folder)
 RefusedCharacters RefusedCharacters::ofKind(const QString& fileSystem)
 {
     RefusedCharacters refused;
-    refused.m_refusesFatCharacters = fileSystem == QLatin1String("exfat") || fileSystem == QLatin1String("vfat")
-        || fileSystem == QLatin1String("msdos") || fileSystem == QLatin1String("fat");
+    if (fileSystem == QLatin1String("exfat") || fileSystem == QLatin1String("vfat") || fileSystem == QLatin1String("msdos")
+        || fileSystem == QLatin1String("fat"))
+        refused.m_rules = Rules::fat;
+    // Whether an NTFS mount keeps Windows names is an option of its FUSE
+    // program that the mount table does not show; desktops set it, and a
+    // name it refuses cannot be read on Windows, so every NTFS refuses them.
+    else if (fileSystem == QLatin1String("ntfs"))
+        refused.m_rules = Rules::windows;
     return refused;
 }
 
 QList<QChar> RefusedCharacters::foundIn(QStringView name) const
 {
     QList<QChar> found;
-    if (!m_refusesFatCharacters)
+    if (m_rules == Rules::none)
         return found;
     for (const QChar c : name) {
         if (isFatCharacter(c.unicode()) && !found.contains(c))
             found << c;
     }
     return found;
+}
+
+std::optional<QString> RefusedCharacters::refusal(const QString& name) const
+{
+    using namespace FileValidationUtil::Message;
+    if (const QList<QChar> found = foundIn(name); !found.isEmpty())
+        return refusedByDisk(name, found);
+    if (m_rules != Rules::windows || name.isEmpty())
+        return std::nullopt;
+    if (const QStringView device = deviceNamed(name); !device.isEmpty())
+        return deviceNameRefusedByDisk(name, device.toString());
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return endRefusedByDisk(name, name.back());
+    return std::nullopt;
 }
