@@ -156,13 +156,15 @@ TEST(CaseFoldingTest, AFolderAnswersHowItFoldsForEveryListing)
 // `outer`, holds the mount point "/home/card" of a disk of the kind `kind`
 // that folds by `inner`; the card's top lists `names`, its folder "1" only
 // "2". How a disk folds shows in what it finds; one that folds ASCII only
-// finds no other letter under another case.
+// finds no other letter under another case. The card's mount is another
+// device, or a bind mount of a folder of the same one.
 struct StagedMounts {
     Fold outer;
     QString kind;
     Fold inner;
     bool asciiOnly;
     QStringList names;
+    CaseFolding::Mount cardMount = { 2, 20 };
 
     inline static const QString card = QStringLiteral("/home/card");
     static bool onCard(const QString& folder) { return folder == card || folder.startsWith(card + QLatin1Char('/')); }
@@ -197,14 +199,14 @@ struct StagedMounts {
             [*this](const QString& folder) -> std::optional<CaseFolding::Mount> {
                 if (!listing(folder))
                     return std::nullopt;
-                return onCard(folder) ? CaseFolding::Mount { 2, 20 } : CaseFolding::Mount { 1, 10 };
+                return onCard(folder) ? cardMount : CaseFolding::Mount { 1, 10 };
             },
             [*this](const QString& folder) { return onCard(folder) ? kind : QString(); } };
     }
 };
 
 // A disk answers how it folds by itself, never by the disk it is mounted
-// on: a card whose top lists no name with an ASCII letter is asked by a
+// on (nor a bind mount by the folder it is bound into): a card whose top lists no name with an ASCII letter is asked by a
 // letter every folding disk pairs with its other case, and where it lists
 // none, by its kind (exFAT and FAT always fold). Its folders and those still
 // to be made answer as it does.
@@ -226,6 +228,8 @@ TEST(CaseFoldingTest, ADiskMountedInAFolderAnswersByItselfAlone)
         { "a disk that keeps case apart holding 1, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "1" } } },
         { "a disk that keeps case apart holding é, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "é" } } },
         { "a disk that keeps case apart holding 2023, in a case-folding folder", { Fold::unicode, "", Fold::none, false, { "2023" } } },
+        { "a folder that keeps case apart holding 2023, bound into a case-folding folder of its disk",
+            { Fold::unicode, "", Fold::none, false, { "2023" }, { 1, 30 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
