@@ -14,8 +14,9 @@
 
 namespace {
 
-// Both NTFS drivers of the kernel.
+// The NTFS drivers of the kernel: the old one and ntfs3.
 constexpr auto NTFS_SUPER_MAGIC = 0x5346544e;
+constexpr auto NTFS3_SUPER_MAGIC = 0x7366746e;
 
 // The kinds told apart, under the names tools give them.
 QString knownKind(const QByteArray& type)
@@ -108,6 +109,7 @@ QString FileSystemKind::of(const QString& folder)
     case EXFAT_SUPER_MAGIC:
         return QStringLiteral("exfat");
     case NTFS_SUPER_MAGIC:
+    case NTFS3_SUPER_MAGIC:
         return QStringLiteral("ntfs");
     case FUSE_SUPER_MAGIC:
         return fuseKindOf(folder);
