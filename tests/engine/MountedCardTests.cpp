@@ -71,28 +71,23 @@ protected:
 
                 EXPECT_EQ(result.status, RenameContext::Status::done);
                 EXPECT_EQ(result.totalErrors, 0);
-                // Each item under its name as shown; the folders of its way
-                // are spelled as the first row that made them.
+                // Each item, and each folder of its way, spelled as shown.
                 QStringList top = c.stays;
                 for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
                     const QString& at = *it;
                     top << at.section(QLatin1Char('/'), 0, 0);
-                    EXPECT_TRUE(entries(QStringLiteral("card/") + String::stringByDeletingLastPathComponent(at)).contains(String::lastPathComponent(at)))
-                        << at.toStdString() << " is not there, or spelled otherwise";
+                    QString folder = QStringLiteral("card");
+                    for (const QString& part : at.split(QLatin1Char('/'))) {
+                        EXPECT_TRUE(entries(folder).contains(part)) << at.toStdString() << ": " << folder.toStdString() << " holds no " << part.toStdString()
+                                                                     << " but " << entries(folder).join(QLatin1Char(' ')).toStdString();
+                        folder += QLatin1Char('/') + part;
+                    }
                     if (c.files.contains(it.key()))
                         EXPECT_EQ(content(QStringLiteral("card/") + at), it.key().toUtf8()) << at.toStdString();
                 }
-                // The card's top holds each of them once, however spelled.
-                const auto foldedSorted = [](const QStringList& names) {
-                    QStringList folded;
-                    for (const QString& name : names)
-                        folded << CaseFolding::folded(name, CaseFolding::Fold::letterCase);
-                    folded.sort();
-                    return folded;
-                };
-                QStringList expected = foldedSorted(top);
-                expected.removeDuplicates();
-                EXPECT_EQ(foldedSorted(entries(QStringLiteral("card"))).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+                top.removeDuplicates();
+                top.sort();
+                EXPECT_EQ(entries(QStringLiteral("card")), top);
             } while (std::next_permutation(order.begin(), order.end()));
         }
     }
@@ -101,8 +96,9 @@ protected:
 // A card mounted at a folder of a disk that keeps case apart, whose top
 // lists no name with an ASCII letter: it still answers that it folds case,
 // never by the disk around it. So a row through another spelling of a folder
-// that leaves is refused, two new names or new folders that differ in case
-// only are one on the card (a counter; one folder), in every list order.
+// that leaves is refused, two new names that differ in case only are one on
+// the card (a counter), and so are two new folders: both rows show the
+// folder as the first row spells it. In every list order.
 TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseTopListsNoAsciiLetterOnARealExfatImage)
 {
     using FileValidationUtil::Message::folderLeavesUnderAnotherSpelling;
@@ -115,7 +111,9 @@ TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseTopListsNoAsciiLetterOnARealEx
         { "1 and \u00E9: a file of 1 into \u00C9 while \u00E9 leaves", { "1/2", "\u00E9/in" }, { { "1/2", "\u00C9/3" }, { "\u00E9", "4" } },
             { { "1/2", folderLeavesUnderAnotherSpelling("\u00C9", "\u00E9") } }, { "1" } },
         { "only 1: two new names in case only", { "1/keep", "1/x", "1/y" }, { { "1/x", "a.txt" }, { "1/y", "A.TXT" } }, {}, { "1" } },
-        { "only 1: two new folders in case only", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/z" }, { "1/y", "D/z" } }, {}, { "1" } },
+        { "only 1: two new folders in case only", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/x" }, { "1/y", "D/y" } }, {}, { "1" } },
+        { "only 1: two new folders in case only, one name in both", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/z" }, { "1/y", "D/z" } }, {},
+            { "1" } },
         { "2023 and 2024: two new names in case only", { "2023/keep", "2023/x", "2024/keep", "2024/y" }, { { "2023/x", "a.txt" }, { "2024/y", "A.TXT" } }, {},
             { "2023", "2024" } },
         { "\u0424\u043E\u0442\u043E and \u041C\u0443\u0437\u044B\u043A\u0430: two new folders in case only",
