@@ -18,7 +18,8 @@ QString NewFolderSpellings::spelled(QStringView folder)
 QString NewFolderSpellings::lookedUp(const QString& folder)
 {
     const QString parent = String::stringByDeletingLastPathComponent(folder);
-    if (parent.isEmpty() || parent == folder || DiskMove::exists(folder))
+    // Most folders keep case apart: told without asking the disk for each.
+    if (parent.isEmpty() || parent == folder || !foldsInside(parent) || DiskMove::exists(folder))
         return folder;
     const QString made = String::stringByAppendingPathComponent(spelled(parent), String::lastPathComponent(folder));
     const QString key = CaseFolding::folded(made);
@@ -28,4 +29,14 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
     }
     m_madeByKey.insert(key, made);
     return made;
+}
+
+bool NewFolderSpellings::foldsInside(const QString& folder)
+{
+    if (const auto found = m_foldsInside.constFind(folder); found != m_foldsInside.cend())
+        return *found;
+    const QString parent = String::stringByDeletingLastPathComponent(folder);
+    const bool folds = DiskMove::exists(folder) || parent.isEmpty() || parent == folder ? m_folding.foldsCase(folder) : foldsInside(parent);
+    m_foldsInside.insert(folder, folds);
+    return folds;
 }

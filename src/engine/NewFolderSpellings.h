@@ -26,8 +26,12 @@ public:
 
 private:
     QString lookedUp(const QString& folder);
+    // Whether a folder made inside `folder` folds case: as `folder` does
+    // where it is there, else as the folder above it.
+    bool foldsInside(const QString& folder);
 
     CaseFolding& m_folding;
     QHash<QString, QString> m_spelled; // by folder as asked
+    QHash<QString, bool> m_foldsInside;
     QMultiHash<QString, QString> m_madeByKey; // folders to be made, by their folded form
 };
