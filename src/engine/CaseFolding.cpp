@@ -5,6 +5,7 @@
 #include "core/IcuString.h"
 #include "core/String+path.h"
 #include "core/String+utilities.h"
+#include "engine/FileSystemKind.h"
 
 #include <QFile>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unicode/uchar.h>
 #include <unistd.h>
 
@@ -47,6 +49,13 @@ std::optional<QString> otherAsciiSpelling(const QString& name)
     return other;
 }
 
+// Whether the unit is a letter of Latin-1, Latin Extended-A, basic Greek or
+// basic Cyrillic, the letters every folding disk pairs with their other case.
+bool isOfPairedBlocks(char16_t unit)
+{
+    return (unit >= 0x00C0 && unit <= 0x017F) || (unit >= 0x0386 && unit <= 0x03CE) || (unit >= 0x0400 && unit <= 0x045F);
+}
+
 // The unit as the letter table of an exFAT card uppercases it: a letter
 // becomes its simple uppercase where the two are a pair (the uppercase
 // lowercases back to it; final sigma too) and both had case by Unicode 5.0.
@@ -67,6 +76,34 @@ char16_t upcased(char16_t unit)
         return age[0] < 5 || (age[0] == 5 && age[1] == 0);
     };
     return byUnicode5(unit) && byUnicode5(upper) ? char16_t(upper) : unit;
+}
+
+// The name with the case of its letters of the paired blocks changed, each
+// to the other letter of its pair there, or none when it has none.
+std::optional<QString> otherPairedSpelling(const QString& name)
+{
+    // The other letter of the unit's pair, or the unit itself.
+    const auto partner = [](char16_t unit) -> char16_t {
+        if (!isOfPairedBlocks(unit))
+            return unit;
+        const char16_t upper = upcased(unit);
+        if (upper != unit)
+            return isOfPairedBlocks(upper) && u_tolower(upper) == UChar32(unit) ? upper : unit;
+        const UChar32 lower = u_tolower(unit);
+        return lower <= 0xFFFF && isOfPairedBlocks(char16_t(lower)) && upcased(char16_t(lower)) == unit ? char16_t(lower) : unit;
+    };
+    const auto isLower = [&](QChar c) { return partner(c.unicode()) != c.unicode() && upcased(c.unicode()) != c.unicode(); };
+    const bool toUpper = std::any_of(name.cbegin(), name.cend(), isLower);
+    QString other = name;
+    bool changed = false;
+    for (QChar& c : other) {
+        const char16_t to = partner(c.unicode());
+        if (to != c.unicode() && isLower(c) == toUpper) {
+            c = QChar(to);
+            changed = true;
+        }
+    }
+    return changed ? std::optional(other) : std::nullopt;
 }
 
 } // namespace
@@ -108,6 +145,13 @@ CaseFolding::Lookups CaseFolding::systemLookups()
         ::close(fd);
         return casefolded;
     };
+    system.mountOf = [](const QString& folder) -> std::optional<Mount> {
+        struct statx status {};
+        if (::statx(AT_FDCWD, QFile::encodeName(folder).constData(), 0, STATX_MNT_ID, &status) != 0)
+            return std::nullopt;
+        return Mount { quint64(makedev(status.stx_dev_major, status.stx_dev_minor)), (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0 };
+    };
+    system.fileSystemOf = &FileSystemKind::of;
     return system;
 }
 
@@ -125,6 +169,10 @@ CaseFolding::ScopedLookups::ScopedLookups(Lookups replacement)
         installed().names = std::move(replacement.names);
     if (replacement.casefolded)
         installed().casefolded = std::move(replacement.casefolded);
+    if (replacement.mountOf)
+        installed().mountOf = std::move(replacement.mountOf);
+    if (replacement.fileSystemOf)
+        installed().fileSystemOf = std::move(replacement.fileSystemOf);
 }
 
 CaseFolding::ScopedLookups::~ScopedLookups()
@@ -154,56 +202,55 @@ QString CaseFolding::folded(const QString& name, Fold fold)
     return CanonicalText::nfc(IcuString::fromIcu(text));
 }
 
-std::optional<CaseFolding::Fold> CaseFolding::answerOf(const QString& folder)
+CaseFolding::Fold CaseFolding::answerOf(const QString& folder)
 {
     const Lookups& lookups = installed();
-    const std::optional<QStringList> names = lookups.names(folder);
-    if (!names)
-        return std::nullopt;
+    const QString parent = String::stringByDeletingLastPathComponent(folder);
+    const bool hasParent = !parent.isEmpty() && parent != folder;
+    const std::optional<Mount> mount = lookups.mountOf(folder);
+    // A folder still to be made lies on the file system of the nearest one above it.
+    if (!mount)
+        return hasParent ? knownFoldOf(parent) : Fold::none;
     if (lookups.casefolded(folder))
         return Fold::unicode;
-    const auto foldsBy = [](bool finds) { return finds ? Fold::letterCase : Fold::none; };
-    const QSet<QString> listed(names->cbegin(), names->cend());
-    // A name it lists, looked up under a spelling it does not list.
-    for (const QString& name : *names) {
-        const std::optional<QString> other = otherAsciiSpelling(name);
-        if (other && !listed.contains(*other))
-            return foldsBy(lookups.finds(folder, *other));
-    }
-    // No name to try: the folder's own name, in the folder above it, or
-    // else the nearest name above that has ASCII letters.
-    for (QString at = folder;;) {
-        const QString parent = String::stringByDeletingLastPathComponent(at);
-        if (parent == at || parent.isEmpty())
-            return Fold::none;
-        if (const std::optional<QString> other = otherAsciiSpelling(String::lastPathComponent(at))) {
-            const std::optional<QStringList> siblings = lookups.names(parent);
-            if (!siblings || siblings->contains(*other))
-                return Fold::none;
-            return foldsBy(lookups.finds(parent, *other));
+    if (const std::optional<QStringList> names = lookups.names(folder)) {
+        const QSet<QString> listed(names->cbegin(), names->cend());
+        // A name it lists, looked up under a spelling it does not list.
+        for (const QString& name : *names) {
+            const std::optional<QString> other = otherAsciiSpelling(name);
+            if (other && !listed.contains(*other))
+                return lookups.finds(folder, *other) ? Fold::letterCase : Fold::none;
         }
-        at = parent;
+        // Some disks fold ASCII letters only: only a find tells.
+        for (const QString& name : *names) {
+            const std::optional<QString> other = otherPairedSpelling(name);
+            if (other && !listed.contains(*other)) {
+                if (lookups.finds(folder, *other))
+                    return Fold::letterCase;
+                break;
+            }
+        }
     }
+    // No name tells: the folder above, which lists this one, where it is on
+    // the same mount; at the top of the mount, the kind of its file system.
+    if (hasParent && lookups.mountOf(parent) == mount)
+        return knownFoldOf(parent);
+    const QString kind = lookups.fileSystemOf(folder);
+    return kind == QLatin1String("exfat") || kind == QLatin1String("vfat") ? Fold::letterCase : Fold::none;
 }
 
 CaseFolding::Fold CaseFolding::foldOf(const QString& folder)
 {
     QMutexLocker lock(&m_mutex);
+    return knownFoldOf(folder);
+}
+
+CaseFolding::Fold CaseFolding::knownFoldOf(const QString& folder)
+{
     const auto known = m_folds.constFind(folder);
     if (known != m_folds.cend())
         return *known;
-    // A folder still to be made lies on the file system of the nearest one above it.
-    Fold fold = Fold::none;
-    for (QString at = folder; !at.isEmpty();) {
-        if (const std::optional<Fold> answer = answerOf(at)) {
-            fold = *answer;
-            break;
-        }
-        const QString parent = String::stringByDeletingLastPathComponent(at);
-        if (parent == at)
-            break;
-        at = parent;
-    }
+    const Fold fold = answerOf(folder);
     m_folds.insert(folder, fold);
     return fold;
 }

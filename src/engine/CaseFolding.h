@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -13,10 +14,13 @@
 // other composition), as FAT, exFAT and case-folding folders do, and by which
 // rule. The folder itself is asked: a folder carrying the case-folding
 // attribute folds by Unicode; otherwise the other spelling of a name it lists
-// is looked up, changed in its ASCII letters only, which every folding disk
-// folds alike. An inode cannot tell, since some file systems give each
-// spelling its own. Asked once per folder and kept while the object lives
-// (one run, one validation); safe to use from several threads.
+// is looked up, changed in its ASCII letters, which every folding disk folds
+// alike, or else in letters every folding disk pairs with their other case.
+// A folder with no such name answers as the folder above it on the same
+// mount, and the top of a mount as its file system's kind: a folder never
+// answers for a disk mounted inside it. An inode cannot tell, since some file
+// systems give each spelling its own. Asked once per folder and kept while
+// the object lives (one run, one validation); safe to use from several threads.
 class CaseFolding {
 public:
     // How a folder compares names.
@@ -33,6 +37,13 @@ public:
         unicode,
     };
 
+    // Which mount a folder is on: a bind mount is one of its own.
+    struct Mount {
+        quint64 device = 0;
+        quint64 id = 0; // 0 where the kernel does not tell
+        bool operator==(const Mount&) const = default;
+    };
+
     // The questions put to the disk. Tests replace them.
     struct Lookups {
         // Whether anything is found under `name` in `folder` (fstatat).
@@ -41,6 +52,10 @@ public:
         std::function<std::optional<QStringList>(const QString& folder)> names;
         // Whether the folder carries the case-folding attribute (ext4, f2fs, tmpfs).
         std::function<bool(const QString& folder)> casefolded;
+        // The mount the folder is on; none when it is not there.
+        std::function<std::optional<Mount>(const QString& folder)> mountOf;
+        // The kind of file system the folder is on (FileSystemKind).
+        std::function<QString(const QString& folder)> fileSystemOf;
     };
     static Lookups systemLookups();
     // The names the folder lists, through the lookups in place.
@@ -76,7 +91,9 @@ public:
     static QString folded(const QString& name, Fold fold = Fold::unicode);
 
 private:
-    std::optional<Fold> answerOf(const QString& folder);
+    // foldOf with the lock held.
+    Fold knownFoldOf(const QString& folder);
+    Fold answerOf(const QString& folder);
 
     QMutex m_mutex;
     QHash<QString, Fold> m_folds;

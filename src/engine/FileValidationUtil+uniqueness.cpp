@@ -13,6 +13,7 @@
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
+#include "engine/NewFolderSpellings.h"
 #include "engine/RenameOrder.h"
 #include "engine/SourceFolders.h"
 #include "engine/TakenPaths.h"
@@ -161,6 +162,7 @@ public:
             return {};
         for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
+        spellNewFoldersAlike();
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
@@ -327,6 +329,28 @@ private:
             return false;
         m_paths[i] = onDisk + m_paths[i].sliced(folder.size());
         return true;
+    }
+
+    // A folder the run makes is made once, under the spelling of the first
+    // move into it: every new path goes into it so spelled.
+    void spellNewFoldersAlike()
+    {
+        NewFolderSpellings spellings(m_folding);
+        QString folder;
+        QString spelled;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            // Files of one folder come one after another: asked once for all of them.
+            if (const QStringView now = parentOf(m_paths[i]); now != folder) {
+                folder = now.toString();
+                spelled = spellings.spelled(folder);
+            }
+            if (spelled != folder) {
+                m_paths[i] = spelled + m_paths[i].sliced(folder.size());
+                m_respelled.push_back(i);
+            }
+        }
     }
 
     // Whether `folder` is, or lies inside, a listed folder whose rules move

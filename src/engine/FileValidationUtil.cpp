@@ -88,6 +88,17 @@ QString refusedByDisk(const QString& name, const QList<QChar>& characters)
         names << characterName(c);
     return QStringLiteral("Name \"%1\" contains characters this disk does not allow: %2").arg(name, names.join(QStringLiteral(", ")));
 }
+
+QString deviceNameRefusedByDisk(const QString& name, const QString& device)
+{
+    return QStringLiteral("Name \"%1\" is the device name \u201c%2\u201d, which this disk does not allow").arg(name, device);
+}
+
+QString endRefusedByDisk(const QString& name, QChar last)
+{
+    return QStringLiteral("Name \"%1\" ends with a %2, which this disk does not allow")
+        .arg(name, last == QLatin1Char(' ') ? QStringLiteral("space") : QStringLiteral("dot"));
+}
 } // namespace Message
 
 namespace {

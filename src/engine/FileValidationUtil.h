@@ -37,6 +37,10 @@ QString characterName(QChar character);
 // `name` (of the file, or of a folder to be made on the way) holds characters
 // the disk of its folder does not take.
 QString refusedByDisk(const QString& name, const QList<QChar>& characters);
+// `name` stands for the device `device` on a disk that keeps Windows names.
+QString deviceNameRefusedByDisk(const QString& name, const QString& device);
+// `name` ends with `last`, a dot or a space, which the disk does not take.
+QString endRefusedByDisk(const QString& name, QChar last);
 inline const QString validationFailed = QStringLiteral("Validation Failed");
 inline const QString notUnique = QStringLiteral("Filename is not unique.");
 inline const QString alreadyExists = QStringLiteral("An item with this name already exists");

@@ -3,7 +3,6 @@
 
 #include "core/String+path.h"
 #include "engine/DiskMove.h"
-#include "engine/FileValidationUtil.h"
 #include "files/FileManagerError.h"
 
 #include <QFile>
@@ -34,9 +33,7 @@ std::optional<QString> FolderWriteCheck::refusedName(const QString& target, cons
 {
     if (refusal.refusedFolderName)
         return refusal.refusedFolderName;
-    const QString name = String::lastPathComponent(target);
-    const QList<QChar> found = refusal.characters.foundIn(name);
-    return found.isEmpty() ? std::nullopt : std::optional(FileValidationUtil::Message::refusedByDisk(name, found));
+    return refusal.characters.refusal(String::lastPathComponent(target));
 }
 
 const FolderWriteCheck::Refusal& FolderWriteCheck::lookUp(const QString& target)
@@ -81,10 +78,8 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
     Refusal writable { 0, missing, {}, RefusedCharacters::of(at), std::nullopt };
     if (!writable.characters.isEmpty() && !missing.isEmpty()) {
         for (const QString& name : QStringView(folder).sliced(at.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (const QList<QChar> found = writable.characters.foundIn(name); !found.isEmpty()) {
-                writable.refusedFolderName = FileValidationUtil::Message::refusedByDisk(name, found);
+            if ((writable.refusedFolderName = writable.characters.refusal(name)))
                 break;
-            }
         }
     }
     return writable;

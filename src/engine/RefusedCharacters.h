@@ -5,18 +5,21 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-// The characters a folder's file system refuses in a name, besides "/" and
-// NUL, which none takes. FAT and exFAT, through the kernel or FUSE, refuse
-// the control characters and " * : < > ? \ |; the folder cannot be asked
-// without making an entry, so its file system's kind decides. Asked once per
-// folder.
+// The names a folder's file system refuses, besides those with "/" or NUL,
+// which none takes. FAT and exFAT, through the kernel or FUSE, refuse the
+// control characters and " * : < > ? \ |. NTFS as desktops mount it refuses
+// those too, the names of devices (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
+// LPT9, with any extension) and a name ending in a dot or a space. The folder
+// cannot be asked without making an entry, so its file system's kind decides.
+// Asked once per folder.
 class RefusedCharacters {
 public:
     // The question put to the disk. Tests replace it.
     struct Lookups {
-        // The kind of file system the folder is on ("exfat", "vfat", "ext4"
-        // ...), which is there; empty when it cannot be told.
+        // The kind of file system the folder is on (FileSystemKind), which is
+        // there; empty when it cannot be told.
         std::function<QString(const QString& folder)> fileSystemOf;
     };
     static Lookups systemLookups();
@@ -38,10 +41,20 @@ public:
     // Those of a file system of that kind.
     static RefusedCharacters ofKind(const QString& fileSystem);
 
-    bool isEmpty() const { return !m_refusesFatCharacters; }
+    bool isEmpty() const { return m_rules == Rules::none; }
+    // Why the disk refuses `name`, in words naming the characters or the
+    // name; none where it takes it.
+    std::optional<QString> refusal(const QString& name) const;
+
+private:
+    enum class Rules {
+        none,
+        fat,
+        // FAT's characters, device names, a last dot or space.
+        windows,
+    };
     // The characters of `name` refused, each once, in the order found.
     QList<QChar> foundIn(QStringView name) const;
 
-private:
-    bool m_refusesFatCharacters = false;
+    Rules m_rules = Rules::none;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 #include "engine/CaseFolding.h"
 #include "engine/TakenPaths.h"
 
@@ -66,7 +67,12 @@ struct StagedFolder {
                     return false;
                 },
             [*this](const QString& folder) { return listing(folder); },
-            [*this](const QString&) { return fold == Fold::unicode; } };
+            [*this](const QString&) { return fold == Fold::unicode; },
+            // One disk of no kind the engine knows: its names tell.
+            [*this](const QString& folder) {
+                return listing(folder) ? std::optional(CaseFolding::Mount { 1, 1 }) : std::nullopt;
+            },
+            [](const QString&) { return QString(); } };
     }
 };
 
@@ -143,6 +149,97 @@ TEST(CaseFoldingTest, AFolderAnswersHowItFoldsForEveryListing)
         }
         FAIL() << "seed " << seed << ": a folder folding " << int(fold) << " that lists " << shown(names) << " answers "
                << int(answer(names, fold));
+    }
+}
+
+// Disks mounted one inside another, staged: "/home", on a disk that folds by
+// `outer`, holds the mount point "/home/card" of a disk of the kind `kind`
+// that folds by `inner`; the card's top lists `names`, its folder "1" only
+// "2". How a disk folds shows in what it finds; one that folds ASCII only
+// finds no other letter under another case. The card's mount is another
+// device, or a bind mount of a folder of the same one.
+struct StagedMounts {
+    Fold outer;
+    QString kind;
+    Fold inner;
+    bool asciiOnly;
+    QStringList names;
+    CaseFolding::Mount cardMount = { 2, 20 };
+
+    inline static const QString card = QStringLiteral("/home/card");
+    static bool onCard(const QString& folder) { return folder == card || folder.startsWith(card + QLatin1Char('/')); }
+
+    std::optional<QStringList> listing(const QString& folder) const
+    {
+        if (folder == QLatin1String("/"))
+            return QStringList { QStringLiteral("home") };
+        if (folder == QLatin1String("/home"))
+            return QStringList { QStringLiteral("card"), QStringLiteral("Notes") };
+        if (folder == card)
+            return names;
+        if (folder == card + QStringLiteral("/1"))
+            return QStringList { QStringLiteral("2") };
+        return std::nullopt;
+    }
+
+    CaseFolding::Lookups lookups() const
+    {
+        return { [*this](const QString& folder, const QString& name) {
+                    const Fold fold = onCard(folder) ? inner : outer;
+                    if (fold != Fold::none && asciiOnly && onCard(folder) && !String::isAscii(name))
+                        return listing(folder).value_or(QStringList()).contains(name);
+                    for (const QString& listed : listing(folder).value_or(QStringList())) {
+                        if (listed == name || (fold != Fold::none && CaseFolding::folded(listed, fold) == CaseFolding::folded(name, fold)))
+                            return true;
+                    }
+                    return false;
+                },
+            [*this](const QString& folder) { return listing(folder); },
+            [*this](const QString& folder) { return (onCard(folder) ? inner : outer) == Fold::unicode; },
+            [*this](const QString& folder) -> std::optional<CaseFolding::Mount> {
+                if (!listing(folder))
+                    return std::nullopt;
+                return onCard(folder) ? cardMount : CaseFolding::Mount { 1, 10 };
+            },
+            [*this](const QString& folder) { return onCard(folder) ? kind : QString(); } };
+    }
+};
+
+// A disk answers how it folds by itself, never by the disk it is mounted
+// on (nor a bind mount by the folder it is bound into): a card whose top lists no name with an ASCII letter is asked by a
+// letter every folding disk pairs with its other case, and where it lists
+// none, by its kind (exFAT and FAT always fold). Its folders and those still
+// to be made answer as it does.
+TEST(CaseFoldingTest, ADiskMountedInAFolderAnswersByItselfAlone)
+{
+    const struct {
+        const char* label;
+        StagedMounts disks;
+    } cases[] = {
+        { "exFAT holding 1 and é, in a folder that keeps case apart", { Fold::none, "exfat", Fold::letterCase, false, { "1", "é" } } },
+        { "exFAT holding only 1", { Fold::none, "exfat", Fold::letterCase, false, { "1" } } },
+        { "exFAT holding 2023 and 2024", { Fold::none, "exfat", Fold::letterCase, false, { "2023", "2024" } } },
+        { "exFAT holding Фото and Музыка",
+            { Fold::none, "exfat", Fold::letterCase, false, { "Фото", "Музыка" } } },
+        { "exFAT holding ä and ö", { Fold::none, "exfat", Fold::letterCase, false, { "ä", "ö" } } },
+        { "empty exFAT", { Fold::none, "exfat", Fold::letterCase, false, {} } },
+        { "NTFS ignoring case, holding 1 and É", { Fold::none, "ntfs", Fold::letterCase, false, { "1", "É" } } },
+        { "FAT folding ASCII only, holding é", { Fold::none, "vfat", Fold::letterCase, true, { "é" } } },
+        { "a disk that keeps case apart holding 1, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "1" } } },
+        { "a disk that keeps case apart holding é, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "é" } } },
+        { "a disk that keeps case apart holding 2023, in a case-folding folder", { Fold::unicode, "", Fold::none, false, { "2023" } } },
+        { "a folder that keeps case apart holding 2023, bound into a case-folding folder of its disk",
+            { Fold::unicode, "", Fold::none, false, { "2023" }, { 1, 30 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CaseFolding::ScopedLookups staged(c.disks.lookups());
+        CaseFolding folding;
+        EXPECT_EQ(folding.foldOf(QStringLiteral("/home")), c.disks.outer);
+        for (const QString& folder : { StagedMounts::card, StagedMounts::card + QStringLiteral("/1"), StagedMounts::card + QStringLiteral("/new/deeper") })
+            EXPECT_EQ(folding.foldOf(folder), c.disks.inner) << folder.toStdString();
+        // Asked first, the card answers alike.
+        EXPECT_EQ(CaseFolding().foldOf(StagedMounts::card + QStringLiteral("/1")), c.disks.inner);
     }
 }
 

@@ -804,7 +804,8 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
 
 // Where folders fold case, staged on any disk, "n/x.txt" and "N/X.TXT" are
 // one path, also where the run makes both folders: the later row in list
-// order gets a counter, or without counters stays with the error.
+// order gets a counter, or without counters stays with the error. The run
+// makes the folder once, as the first row spells it, and so both rows show it.
 TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpellingsAreOnePathWhereFoldersFoldCase)
 {
     mkdir(QStringLiteral("folding"));
@@ -838,8 +839,11 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
                 } else {
                     EXPECT_EQ(files[1].validation.errors, QSet<QString> { Message::notUnique });
                 }
+                const QString laterName = String::lastPathComponent(laterTarget);
+                const QString shownName = autoResolve && folds ? QString(laterName).insert(laterName.lastIndexOf(QLatin1Char('.')), QStringLiteral(" 2")) : laterName;
+                const QString firstFolder = String::stringByDeletingLastPathComponent(files[0].transformed.transformedFullPath());
                 EXPECT_EQ(files[1].transformed.transformedFullPath(),
-                    folds && autoResolve ? QString(laterTarget).insert(laterTarget.lastIndexOf(QLatin1Char('.')), QStringLiteral(" 2")) : laterTarget);
+                    folds ? firstFolder + QLatin1Char('/') + shownName : laterTarget);
             }
         }
     }

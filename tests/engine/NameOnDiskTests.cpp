@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExfatImage.h"
+#include "NtfsImage.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
 #include "engine/FileValidationUtil.h"
@@ -32,13 +33,35 @@ QString texts(const QSet<QString>& set)
 
 class NameOnDiskTest : public EngineRunTest {
 protected:
-    // Lists a-b.txt, x.txt and keep.txt in `folder` and previews two rules:
-    // "-" becomes ":" (a-b.txt → a:b.txt), and x.txt wants a-b.txt, the
-    // place of the file that stays. Answers the rows' errors.
-    QStringList previewColonAndChain(const QString& folder)
+    // A name the disk refuses, made from "a-b" and the extension by
+    // replacing `find`.
+    struct Refused {
+        const char* what;
+        QString extension;
+        QString find;
+        QString replace;
+        QString name; // what "a-b" and the extension become
+        QString error;
+    };
+    // Names NTFS refuses where it keeps names Windows can read.
+    static QList<Refused> refusedByNtfs()
     {
-        listFiles({ folder + "/a-b.txt", folder + "/x.txt", folder + "/keep.txt" });
-        setRules({ replaceRule("-", ":"), replaceRule("x", "a-b") });
+        return {
+            { "a colon", ".txt", "-", ":", "a:b.txt", QStringLiteral("Name \"a:b.txt\" contains characters this disk does not allow: \u201c:\u201d") },
+            { "a device name", ".txt", "a-b", "CON", "CON.txt", QStringLiteral("Name \"CON.txt\" is the device name \u201cCON\u201d, which this disk does not allow") },
+            { "a last dot", "", "b", "b.", "a-b.", QStringLiteral("Name \"a-b.\" ends with a dot, which this disk does not allow") },
+            { "a last space", "", "b", "b ", "a-b ", QStringLiteral("Name \"a-b \" ends with a space, which this disk does not allow") },
+        };
+    }
+
+    // Lists a-b.txt, x.txt and keep.txt in `folder` (or a-b and x, without
+    // the extension) and previews two rules: a-b.txt becomes the refused
+    // name, and x.txt wants a-b.txt, the place of the file that stays.
+    // Answers the rows' errors.
+    QStringList previewRefusedAndChain(const QString& folder, const Refused& refused)
+    {
+        listFiles({ folder + "/a-b" + refused.extension, folder + "/x" + refused.extension, folder + "/keep.txt" });
+        setRules({ replaceRule(refused.find, refused.replace), replaceRule("x", "a-b") });
         TestEnvironment::drainEvents();
         runPreview();
         QStringList errors;
@@ -49,16 +72,35 @@ protected:
 
     // The run leaves the refused file, gives the one that wanted its place a
     // counter as shown, and asks nothing.
-    void expectRunAsPreviewed(const QString& folder)
+    void expectRunAsPreviewed(const QString& folder, const Refused& refused)
     {
         QStringList shown;
         for (const File& file : fileDataSource->getAllFiles())
             shown << String::lastPathComponent(file.transformed.transformedFullPath());
-        EXPECT_EQ(shown.join('|').toStdString(), "a:b.txt|a-b 2.txt|keep.txt");
+        const QString counted = "a-b 2" + refused.extension;
+        EXPECT_EQ(shown, QStringList({ refused.name, counted, "keep.txt" }));
         runRename();
         EXPECT_TRUE(delegate->questions.empty()) << delegate->questions.front().messageText.toStdString();
-        EXPECT_EQ(entries(folder), QStringList({ "a-b 2.txt", "a-b.txt", "keep.txt" }));
-        EXPECT_EQ(content(folder + "/a-b 2.txt"), QByteArray("x"));
+        QStringList after { counted, "a-b" + refused.extension, "keep.txt" };
+        after.sort();
+        EXPECT_EQ(entries(folder), after);
+        EXPECT_EQ(content(folder + "/" + counted), QByteArray("x"));
+    }
+
+    // Both of the above, each refused name in a folder of its own in `folder`.
+    void expectRefusedNamesStay(const QString& folder, const QList<Refused>& names)
+    {
+        setPreference(PreferenceKey::autoResolveDuplicates, true);
+        int round = 0;
+        for (const Refused& refused : names) {
+            SCOPED_TRACE(refused.what);
+            const QString in = folder + QStringLiteral("/%1").arg(++round);
+            EXPECT_EQ(previewRefusedAndChain(in, refused), QStringList({ refused.error, "", "" }));
+            expectRunAsPreviewed(in, refused);
+        }
+        // The list lets go of the files before a disk is unmounted.
+        fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+        waitForExecutors();
     }
 };
 
@@ -68,6 +110,8 @@ TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
 {
     RefusedCharacters::ScopedLookups staged(stagedKinds(root.path()));
     const QString refused = "Name \"%1\" contains characters this disk does not allow: %2";
+    const QString device = "Name \"%1\" is the device name \u201c%2\u201d, which this disk does not allow";
+    const QString ends = "Name \"%1\" ends with a %2, which this disk does not allow";
     const struct {
         const char* label;
         QString kind;
@@ -83,6 +127,22 @@ TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
         { "a folder deeper down", "exfat", "new/sub?/a.txt", refused.arg("sub?", "\u201c?\u201d") },
         { "what exFAT takes", "exfat", "2024\uA78905 (1) [x] #%&'+,;=@^`{}~.txt", {} },
         { "a colon on ext4", "ext4", "a:b.txt", {} },
+        { "a colon on NTFS", "ntfs", "a:b.txt", refused.arg("a:b.txt", "\u201c:\u201d") },
+        { "a control character on NTFS", "ntfs", "a\x01.txt", refused.arg("a\x01.txt", "U+0001") },
+        { "a device name", "ntfs", "CON", device.arg("CON", "CON") },
+        { "a device name in any case, with an extension", "ntfs", "lpt9.tar.gz", device.arg("lpt9.tar.gz", "lpt9") },
+        { "a numbered device name", "ntfs", "Com1.txt", device.arg("Com1.txt", "Com1") },
+        { "a last dot", "ntfs", "name.", ends.arg("name.", "dot") },
+        { "a last space", "ntfs", "name.txt ", ends.arg("name.txt ", "space") },
+        { "a device name to be made as a folder", "ntfs", "aux/a.txt", device.arg("aux", "aux") },
+        { "a folder to be made with a last dot", "ntfs", "new./a.txt", ends.arg("new.", "dot") },
+        { "no device: COM0", "ntfs", "COM0.txt", {} },
+        { "no device: COM10", "ntfs", "COM10", {} },
+        { "no device: CONIN$", "ntfs", "CONIN$", {} },
+        { "no device: a space before the dot", "ntfs", "CON .txt", {} },
+        { "a name starting with a space", "ntfs", " lead.txt", {} },
+        { "a name starting with a dot", "ntfs", ".hidden", {} },
+        { "no device name elsewhere", "ext4", "CON.", {} },
         { "a colon where the kind is not known", "", "a:b.txt", {} },
     };
     int round = 0;
@@ -109,10 +169,8 @@ TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
 TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnAStagedDisk)
 {
     RefusedCharacters::ScopedLookups staged(stagedKinds(root.path()));
-    setPreference(PreferenceKey::autoResolveDuplicates, true);
-    const QStringList errors = previewColonAndChain("exfat");
-    EXPECT_EQ(errors, QStringList({ "Name \"a:b.txt\" contains characters this disk does not allow: \u201c:\u201d", "", "" }));
-    expectRunAsPreviewed("exfat");
+    expectRefusedNamesStay("exfat", { refusedByNtfs().first() });
+    expectRefusedNamesStay("ntfs", refusedByNtfs());
 }
 
 TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealExfatImage)
@@ -123,13 +181,23 @@ TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealExfatImag
         GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
     EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(path("card")), QStringLiteral("exfat"));
     EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(root.path()), QString()) << "the test's own folder takes every name";
-    setPreference(PreferenceKey::autoResolveDuplicates, true);
-    const QStringList errors = previewColonAndChain("card");
-    EXPECT_EQ(errors, QStringList({ "Name \"a:b.txt\" contains characters this disk does not allow: \u201c:\u201d", "", "" }));
-    expectRunAsPreviewed("card");
-    // The list lets go of the files before the image is unmounted.
-    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
-    waitForExecutors();
+    expectRefusedNamesStay("card", { refusedByNtfs().first() });
+}
+
+// NTFS mounted to keep names Windows can read refuses each with "Invalid
+// argument"; the preview refuses them first, naming the character or the name.
+TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealNtfsImage)
+{
+    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(path("disk")), QStringLiteral("ntfs"));
+    for (const Refused& refused : refusedByNtfs()) {
+        const QByteArray name = QFile::encodeName(path(QStringLiteral("disk/") + refused.name));
+        EXPECT_EQ(::mknod(name.constData(), S_IFREG | 0644, 0) == 0 ? 0 : errno, EINVAL) << "the disk refuses " << refused.what;
+    }
+    expectRefusedNamesStay("disk", refusedByNtfs());
 }
 
 // Where the disk cannot exchange two items or respell one in place, a swap

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+// Runs a command; answers its output, or none with the reason in `why`.
+inline std::optional<QString> runTool(const QString& program, const QStringList& arguments, QString* why = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (why) {
+            *why = QStringLiteral("%1 %2 failed: %3").arg(program, arguments.join(QLatin1Char(' ')),
+                QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        }
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// An image of a file system in a file, on a loop device, mounted through
+// FUSE at `mountPoint`; unmounted and detached again whatever the test did.
+// `why` says what the machine lacks for it (a tool, a device or a right);
+// `failure`, set only where it has all of them, which step failed.
+class LoopImage {
+public:
+    // How the file system is made and mounted.
+    struct Format {
+        const char* makeTool; // given `makeOptions` and the image
+        QStringList makeOptions;
+        const char* mountTool; // given `mountOptions`, the device and the mount point
+        QStringList mountOptions;
+        const char* packages; // that bring both tools
+    };
+
+    LoopImage(const QString& image, const QString& mountPoint, const Format& format)
+        : m_mountPoint(mountPoint)
+    {
+        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
+            why = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
+            return;
+        }
+        if (const QString absent = missingLoopDevice(); !absent.isEmpty()) {
+            why = absent;
+            return;
+        }
+        if (const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC); fuse >= 0) {
+            ::close(fuse);
+        } else {
+            why = QStringLiteral("no FUSE: /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        for (const char* name : { "losetup", format.makeTool, format.mountTool, "umount" }) {
+            if (tool(name).isEmpty()) {
+                why = QStringLiteral("%1 is not installed (%2, mount)").arg(QString::fromLatin1(name), QString::fromLatin1(format.packages));
+                return;
+            }
+        }
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 << 20)) {
+            failure = QStringLiteral("cannot make the image file: %1").arg(file.errorString());
+            return;
+        }
+        file.close();
+        if (!runTool(tool(format.makeTool), format.makeOptions + QStringList { image }, &failure))
+            return;
+        const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
+        if (!device)
+            return;
+        m_device = *device;
+        QDir().mkpath(mountPoint);
+        if (!runTool(tool(format.mountTool), format.mountOptions + QStringList { m_device, mountPoint }, &failure))
+            return;
+        m_mounted = true;
+    }
+    ~LoopImage()
+    {
+        if (m_mounted && !runTool(tool("umount"), { m_mountPoint }))
+            runTool(tool("umount"), { QStringLiteral("-l"), m_mountPoint });
+        // Detached once the file system's process lets go of it.
+        if (!m_device.isEmpty())
+            runTool(tool("losetup"), { QStringLiteral("-d"), m_device });
+    }
+    LoopImage(const LoopImage&) = delete;
+    LoopImage& operator=(const LoopImage&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString why;
+    QString failure;
+
+private:
+    // Empty when the loop driver hands out a free device and its node is there;
+    // a container may have neither.
+    static QString missingLoopDevice()
+    {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0)
+            return QStringLiteral("no loop device: /dev/loop-control: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        const int free = ::ioctl(control, LOOP_CTL_GET_FREE);
+        const int error = errno;
+        ::close(control);
+        if (free < 0)
+            return QStringLiteral("no free loop device: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+        const QString node = QStringLiteral("/dev/loop%1").arg(free);
+        return QFile::exists(node) ? QString() : QStringLiteral("no loop device node %1").arg(node);
+    }
+    static QString tool(const char* name)
+    {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        return found.isEmpty() ? QStandardPaths::findExecutable(QString::fromLatin1(name), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
+                               : found;
+    }
+
+    QString m_mountPoint;
+    QString m_device;
+    bool m_mounted = false;
+};

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExfatImage.h"
+#include "RunTestSupport.h"
+#include "core/String+path.h"
+#include "engine/CaseFolding.h"
+#include "engine/FileValidationUtil.h"
+#include "engine/TransformationUtil.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+class MountedCardTest : public EngineRunTest {
+protected:
+    struct CardCase {
+        const char* what;
+        QStringList files; // made on the card, a file's folders with it
+        QList<std::pair<QString, QString>> rows; // source → new path
+        QHash<QString, QString> refused; // by source: the row's error
+        QStringList stays; // what else the card's top holds afterwards
+    };
+
+    static std::string texts(const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); }
+
+    // Empties the card's top, which stays the mount point.
+    void emptyCard()
+    {
+        for (const QString& entry : entries(QStringLiteral("card"))) {
+            const QString at = path(QStringLiteral("card/") + entry);
+            if (QFileInfo(at).isDir())
+                QDir(at).removeRecursively();
+            else
+                QFile::remove(at);
+        }
+    }
+
+    // Each case in every list order, on a card whose top holds only the
+    // case's files: the preview refuses what `refused` says, and the run puts
+    // every other item where its row is shown, spelled so; the card's top then
+    // holds the shown paths' first folders or names and what stays.
+    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases)
+    {
+        for (const CardCase& c : cases) {
+            QList<qsizetype> order;
+            for (qsizetype k = 0; k < c.rows.size(); ++k)
+                order << k;
+            do {
+                QStringList listed;
+                for (const qsizetype k : std::as_const(order))
+                    listed << c.rows[k].first;
+                SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
+                emptyCard();
+                for (const QString& file : c.files)
+                    touch(QStringLiteral("card/") + file, file.toUtf8());
+                QList<File> files;
+                for (const qsizetype k : std::as_const(order))
+                    files << fileTo(QStringLiteral("card/") + c.rows[k].first, QStringLiteral("card/") + c.rows[k].second);
+                FileValidationUtil::validateFiles(files);
+                FileValidationUtil::validateUniquenessInterruptable(files);
+                QList<File> toRename;
+                QHash<QString, QString> shown; // by source: the path shown, below the card
+                for (qsizetype n = 0; n < files.size(); ++n) {
+                    const QString& source = c.rows[order[n]].first;
+                    EXPECT_EQ(texts(files[n].validation.errors), c.refused.value(source).toStdString()) << source.toStdString();
+                    if (!files[n].validation.errors.isEmpty())
+                        continue;
+                    toRename << files[n];
+                    shown.insert(source, files[n].transformed.transformedFullPath().mid(path(QStringLiteral("card/")).size()));
+                }
+                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+                EXPECT_EQ(result.status, RenameContext::Status::done);
+                EXPECT_EQ(result.totalErrors, 0);
+                // Each item, and each folder of its way, spelled as shown.
+                QStringList top = c.stays;
+                for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+                    const QString& at = *it;
+                    top << at.section(QLatin1Char('/'), 0, 0);
+                    QString folder = QStringLiteral("card");
+                    for (const QString& part : at.split(QLatin1Char('/'))) {
+                        EXPECT_TRUE(entries(folder).contains(part)) << at.toStdString() << ": " << folder.toStdString() << " holds no " << part.toStdString()
+                                                                     << " but " << entries(folder).join(QLatin1Char(' ')).toStdString();
+                        folder += QLatin1Char('/') + part;
+                    }
+                    if (c.files.contains(it.key()))
+                        EXPECT_EQ(content(QStringLiteral("card/") + at), it.key().toUtf8()) << at.toStdString();
+                }
+                top.removeDuplicates();
+                top.sort();
+                EXPECT_EQ(entries(QStringLiteral("card")), top);
+            } while (std::next_permutation(order.begin(), order.end()));
+        }
+    }
+};
+
+// A card mounted at a folder of a disk that keeps case apart, whose top
+// lists no name with an ASCII letter: it still answers that it folds case,
+// never by the disk around it. So a row through another spelling of a folder
+// that leaves is refused, two new names that differ in case only are one on
+// the card (a counter), and so are two new folders: both rows show the
+// folder as the first row spells it. In every list order.
+TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseTopListsNoAsciiLetterOnARealExfatImage)
+{
+    using FileValidationUtil::Message::folderLeavesUnderAnotherSpelling;
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QList<CardCase> cases {
+        { "1 and \u00E9: a file of 1 into \u00C9 while \u00E9 leaves", { "1/2", "\u00E9/in" }, { { "1/2", "\u00C9/3" }, { "\u00E9", "4" } },
+            { { "1/2", folderLeavesUnderAnotherSpelling("\u00C9", "\u00E9") } }, { "1" } },
+        { "only 1: two new names in case only", { "1/keep", "1/x", "1/y" }, { { "1/x", "a.txt" }, { "1/y", "A.TXT" } }, {}, { "1" } },
+        { "only 1: two new folders in case only", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/x" }, { "1/y", "D/y" } }, {}, { "1" } },
+        { "only 1: two new folders in case only, one name in both", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/z" }, { "1/y", "D/z" } }, {},
+            { "1" } },
+        { "2023 and 2024: two new names in case only", { "2023/keep", "2023/x", "2024/keep", "2024/y" }, { { "2023/x", "a.txt" }, { "2024/y", "A.TXT" } }, {},
+            { "2023", "2024" } },
+        { "\u0424\u043E\u0442\u043E and \u041C\u0443\u0437\u044B\u043A\u0430: two new folders in case only",
+            { "\u0424\u043E\u0442\u043E/keep", "\u0424\u043E\u0442\u043E/x", "\u041C\u0443\u0437\u044B\u043A\u0430/keep",
+                "\u041C\u0443\u0437\u044B\u043A\u0430/y" },
+            { { "\u0424\u043E\u0442\u043E/x", "d/z" }, { "\u041C\u0443\u0437\u044B\u043A\u0430/y", "D/z" } }, {},
+            { "\u0424\u043E\u0442\u043E", "\u041C\u0443\u0437\u044B\u043A\u0430" } },
+        { "only \u00E4 and \u00F6: \u00E4 into \u00D6 while \u00F6 leaves", { "\u00E4", "\u00F6/in" },
+            { { "\u00F6", "\u00F1" }, { "\u00E4", "\u00D6/\u00FC" } }, { { "\u00E4", folderLeavesUnderAnotherSpelling("\u00D6", "\u00F6") } },
+            { "\u00E4" } },
+    };
+    expectRowsEndAsShownAtTheTopOfTheCard(cases);
+    waitForExecutors();
+}

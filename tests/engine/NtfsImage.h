@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "LoopImage.h"
+
+// An NTFS image through ntfs-3g, mounted as desktops mount NTFS: keeping
+// names Windows can read.
+class NtfsImage : public LoopImage {
+public:
+    NtfsImage(const QString& image, const QString& mountPoint)
+        : LoopImage(image, mountPoint, { "mkfs.ntfs", { QStringLiteral("--force"), QStringLiteral("--quick") }, "ntfs-3g", { QStringLiteral("-o"), QStringLiteral("windows_names") }, "ntfs-3g" })
+    {
+    }
+};
