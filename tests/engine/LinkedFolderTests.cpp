@@ -4,6 +4,7 @@
 // folds together): refused in the preview with a reason that names both, and
 // checked again by the run before each move into another folder.
 #include "ExfatImage.h"
+#include "NtfsImage.h"
 #include "RunTestSupport.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
@@ -14,11 +15,8 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,96 +295,17 @@ TEST_F(EngineRunTest, ARunAsksWithTheReasonWhereAFolderOnTheNewPathBecameALink)
     EXPECT_EQ(errorsOf(rows[0]), reason.toStdString());
 }
 
-namespace {
-
-// An NTFS image on a loop device, mounted through lowntfs-3g with
-// ignore_case under a folder of its own in /mnt; unmounted and detached
-// again whatever the test did. `why` says what the machine lacks (a tool, a
-// device or a right); `failure`, set only where it has all of them, which
-// step failed.
-class NtfsImage {
-public:
-    explicit NtfsImage(const QString& image)
-    {
-        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
-            why = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
-            return;
-        }
-        if (!QFile::exists(QStringLiteral("/dev/fuse")) || !QFile::exists(QStringLiteral("/dev/loop-control"))) {
-            why = QStringLiteral("no FUSE or no loop devices");
-            return;
-        }
-        for (const char* name : { "losetup", "mkfs.ntfs", "lowntfs-3g", "umount" }) {
-            if (tool(name).isEmpty()) {
-                why = QStringLiteral("%1 is not installed (ntfs-3g, mount)").arg(QString::fromLatin1(name));
-                return;
-            }
-        }
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
-            failure = QStringLiteral("cannot make the image file: %1").arg(file.errorString());
-            return;
-        }
-        file.close();
-        const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
-        if (!device)
-            return;
-        m_device = *device;
-        if (!runTool(tool("mkfs.ntfs"), { QStringLiteral("-F"), QStringLiteral("-Q"), QStringLiteral("-q"), m_device }, &failure))
-            return;
-        QByteArray mountPoint("/mnt/brackenfold-ntfs-XXXXXX");
-        if (!::mkdtemp(mountPoint.data())) {
-            failure = QStringLiteral("cannot make a mount point in /mnt: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        m_mountPoint = QFile::decodeName(mountPoint);
-        if (!runTool(tool("lowntfs-3g"), { QStringLiteral("-o"), QStringLiteral("ignore_case"), m_device, m_mountPoint }, &failure))
-            return;
-        m_mounted = true;
-    }
-    ~NtfsImage()
-    {
-        if (m_mounted && !runTool(tool("umount"), { m_mountPoint }))
-            runTool(tool("umount"), { QStringLiteral("-l"), m_mountPoint });
-        if (!m_mountPoint.isEmpty())
-            QDir().rmdir(m_mountPoint);
-        if (!m_device.isEmpty())
-            runTool(tool("losetup"), { QStringLiteral("-d"), m_device });
-    }
-    NtfsImage(const NtfsImage&) = delete;
-    NtfsImage& operator=(const NtfsImage&) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    const QString& mountPoint() const { return m_mountPoint; }
-    QString why;
-    QString failure;
-
-private:
-    static QString tool(const char* name)
-    {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        return found.isEmpty() ? QStandardPaths::findExecutable(QString::fromLatin1(name), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
-                               : found;
-    }
-
-    QString m_mountPoint;
-    QString m_device;
-    bool m_mounted = false;
-};
-
-} // namespace
-
 // NTFS mounted with ignore_case folds letters by the disk's own table, which
 // knows pairs the engine's does not ("Ꙁ" is "ꙁ" there): a file sent into
 // "Ꙁ" while the folder "ꙁ" is renamed would end inside the renamed folder.
 // The preview refuses it, naming both, and the run leaves it in place.
 TEST_F(LinkedFolderTest, ANewPathThroughAFoldOnlyTheDiskKnowsIsRefusedOnARealNtfsImage)
 {
-    NtfsImage ntfs(root.path() + QStringLiteral("/ntfs.img"));
+    const QString mount = root.path() + QStringLiteral("/ntfs");
+    NtfsFoldingImage ntfs(root.path() + QStringLiteral("/ntfs.img"), mount);
     if (!ntfs.why.isEmpty())
         GTEST_SKIP() << ntfs.why.toStdString();
     ASSERT_TRUE(ntfs.isMounted()) << ntfs.failure.toStdString();
-    const QString mount = ntfs.mountPoint();
     store->setValue(PreferenceKey::customDirectories.rawValue, QJsonArray { mount });
     const QString small = QStringLiteral("\uA641"); // ꙁ
     const QString capital = QStringLiteral("\uA640"); // Ꙁ

@@ -12,3 +12,13 @@ public:
     {
     }
 };
+
+// An NTFS image mounted to ignore case: names fold by the disk's own up-case
+// table, which knows letter pairs the engine's table does not.
+class NtfsFoldingImage : public LoopImage {
+public:
+    NtfsFoldingImage(const QString& image, const QString& mountPoint)
+        : LoopImage(image, mountPoint, { "mkfs.ntfs", { QStringLiteral("--force"), QStringLiteral("--quick") }, "lowntfs-3g", { QStringLiteral("-o"), QStringLiteral("ignore_case") }, "ntfs-3g" })
+    {
+    }
+};
