@@ -6,6 +6,7 @@
 #include "core/Preference.h"
 #include "core/String+path.h"
 #include "core/String+utilities.h"
+#include "engine/ArrivalSpellings.h"
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
@@ -157,6 +158,7 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
+        followArrivingFolders();
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereNoFolderCanBe();
@@ -281,6 +283,15 @@ private:
             const std::lock_guard lock(m_respelledMutex);
             m_respelled.push_back(i);
         }
+        checkNewPath(i, asker);
+    }
+
+    // What the mover `i` meets at its new path; it stays where the run would
+    // refuse it.
+    void checkNewPath(qsizetype i, DiskAsker& asker)
+    {
+        File& file = m_first[i];
+        const QString& place = file.source.fileInfo->fullPath;
         // A file the run would be refused to write where it goes stays: the
         // preview says so in the run's words, or names the characters its
         // disk does not take.
@@ -322,6 +333,34 @@ private:
             return false;
         m_paths[i] = onDisk + m_paths[i].sliced(folder.size());
         return true;
+    }
+
+    // A new path through another spelling of where a folder of the run
+    // arrives goes into that folder, spelled as the folder's own new name:
+    // a folder and the items that go into it arrive at one place.
+    void followArrivingFolders()
+    {
+        if (!m_anyFolderMoves)
+            return;
+        QStringList arrivals;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i])
+                arrivals.append(m_paths[i]);
+        }
+        ArrivalSpellings spellings(std::move(arrivals));
+        DiskAsker asker;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            std::optional<QString> respelled = spellings.respelled(m_paths[i]);
+            if (!respelled)
+                continue;
+            m_paths[i] = std::move(*respelled);
+            m_respelled.push_back(i);
+            m_filesInTheWay.remove(i);
+            m_isFolderMover[i] = false;
+            checkNewPath(i, asker);
+        }
     }
 
     // Whether `folder` is, or lies inside, a listed folder whose rules move
