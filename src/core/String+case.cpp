@@ -23,12 +23,12 @@ struct Boundary {
     int32_t lowered;
 };
 
-Boundary boundaryAt(const icu::Edits& edits, int32_t index, bool roundUp)
+// `edit` walks on from where it was: the indexes come in ascending order.
+Boundary boundaryAt(icu::Edits::Iterator& edit, int32_t lengthDelta, int32_t index, bool roundUp)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::Edits::Iterator edit = edits.getFineIterator();
     if (!edit.findDestinationIndex(index, status) || U_FAILURE(status))
-        return { index - edits.lengthDelta(), index }; // the end of the text
+        return { index - lengthDelta, index }; // the end of the text
     const int32_t offset = index - edit.destinationIndex();
     if (!edit.hasChange())
         return { edit.sourceIndex() + offset, index };
@@ -80,9 +80,10 @@ QString lowercasedCapitalizing(const QString& text, const icu::Locale& locale,
     QString result;
     result.reserve(lowered.size());
     int32_t done = 0;
+    icu::Edits::Iterator edit = edits.getFineIterator();
     for (const TextRange& range : toCapitalize(lowered)) {
-        const Boundary start = boundaryAt(edits, int32_t(range.start), false);
-        const Boundary end = boundaryAt(edits, int32_t(range.end), true);
+        const Boundary start = boundaryAt(edit, edits.lengthDelta(), int32_t(range.start), false);
+        const Boundary end = boundaryAt(edit, edits.lengthDelta(), int32_t(range.end), true);
         if (start.lowered < done || end.lowered <= start.lowered)
             continue;
         result += QStringView(lowered).sliced(done, start.lowered - done);
