@@ -5,6 +5,8 @@
 #include "core/String+utilities.h"
 
 #include <algorithm>
+#include <ranges>
+#include <vector>
 
 namespace {
 
@@ -23,13 +25,20 @@ qsizetype lastSlash(QStringView path)
 ArrivalSpellings::ArrivalSpellings(QStringList arrivals)
 {
     // A folder above first, so a folder inside it arrives respelled as it is.
-    std::ranges::stable_sort(arrivals, {}, [](const QString& path) { return path.count(QLatin1Char('/')); });
-    for (const QString& arrival : arrivals) {
+    // A folder's spelling depends only on the arrivals above its depth, all
+    // in before it is asked: what was asked stays true.
+    std::vector<std::pair<qsizetype, QString>> byDepth;
+    byDepth.reserve(arrivals.size());
+    for (QString& arrival : arrivals)
+        byDepth.emplace_back(arrival.count(QLatin1Char('/')), std::move(arrival));
+    std::ranges::stable_sort(byDepth, {}, &std::pair<qsizetype, QString>::first);
+    for (const QString& arrival : byDepth | std::views::values) {
         const QString path = respelled(arrival).value_or(arrival);
         QStringList& spellings = m_byCanonical[canonical(path)];
         if (!spellings.contains(path))
             spellings.append(path);
-        m_lastFolder.clear();
+        m_arrivals.insert(path);
+        m_anyNotComposed = m_anyNotComposed || !CanonicalText::isNfc(path);
     }
 }
 
@@ -38,14 +47,19 @@ std::optional<QString> ArrivalSpellings::respelled(const QString& path)
     const qsizetype slash = lastSlash(path);
     if (slash <= 0 || m_byCanonical.isEmpty())
         return std::nullopt;
-    const QStringView folder = QStringView(path).first(slash);
-    if (m_lastFolder.isNull() || folder != m_lastFolder) {
-        m_lastFolder = folder.toString();
-        m_lastSpelling = spelledFolder(folder);
-    }
-    if (m_lastSpelling == folder)
+    // A composed path meets composed arrivals only in their own bytes.
+    if (!m_anyNotComposed && CanonicalText::isNfc(path))
         return std::nullopt;
-    return m_lastSpelling + path.sliced(slash);
+    const QString folder = path.first(slash);
+    // Into a folder exactly where it arrives, the common case.
+    if (m_arrivals.contains(folder))
+        return std::nullopt;
+    auto asked = m_asked.constFind(folder);
+    if (asked == m_asked.cend())
+        asked = m_asked.insert(folder, spelledFolder(folder));
+    if (*asked == folder)
+        return std::nullopt;
+    return *asked + path.sliced(slash);
 }
 
 QString ArrivalSpellings::spelledFolder(QStringView folder) const

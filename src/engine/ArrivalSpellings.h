@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +28,10 @@ private:
 
     // Each canonical spelling, with the spellings folders arrive at under it.
     QHash<QString, QStringList> m_byCanonical;
-    // The folder asked about last and its answer: the paths of one folder
-    // come one after another.
-    QString m_lastFolder;
-    QString m_lastSpelling;
+    // Every spelling a folder arrives at, as respelled itself.
+    QSet<QString> m_arrivals;
+    // Whether a folder arrives at a spelling not in canonical composition.
+    bool m_anyNotComposed = false;
+    // The other folders asked about, with their spelling.
+    QHash<QString, QString> m_asked;
 };

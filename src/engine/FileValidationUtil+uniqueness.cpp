@@ -2,6 +2,7 @@
 // The duplicate check over the whole list, after each file's own rules.
 #include "engine/FileValidationUtil.h"
 
+#include "core/CanonicalText.h"
 #include "core/HashSort.h"
 #include "core/Preference.h"
 #include "core/String+path.h"
@@ -340,14 +341,9 @@ private:
     // a folder and the items that go into it arrive at one place.
     void followArrivingFolders()
     {
-        if (!m_anyFolderMoves)
+        if (!m_anyFolderMoves || !anyPathNotComposed())
             return;
-        QStringList arrivals;
-        for (qsizetype i = 0; i < m_count; ++i) {
-            if (m_moves[i] && m_isFolderMover[i])
-                arrivals.append(m_paths[i]);
-        }
-        ArrivalSpellings spellings(std::move(arrivals));
+        ArrivalSpellings spellings(folderArrivals());
         DiskAsker asker;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (!m_moves[i])
@@ -361,6 +357,57 @@ private:
             m_isFolderMover[i] = false;
             checkNewPath(i, asker);
         }
+    }
+
+    // Whether a new path or a place is not in canonical composition: two
+    // composed spellings that are canonically one are the same bytes.
+    bool anyPathNotComposed() const
+    {
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if ((m_moves[i] && !CanonicalText::isNfc(m_paths[i])) || !CanonicalText::isNfc(m_first[i].source.fileInfo->fullPath))
+                return true;
+        }
+        return false;
+    }
+
+    // Where the folders of the run arrive: the new paths of the folders that
+    // move, and below them the folders they take along that hold listed
+    // items (or are listed), each folder asked once.
+    QStringList folderArrivals()
+    {
+        QStringList arrivals;
+        QHash<QString, qsizetype> folderMoverByPlace;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i]) {
+                arrivals.append(m_paths[i]);
+                folderMoverByPlace.insert(m_first[i].source.fileInfo->fullPath, i);
+            }
+        }
+        QSet<QString> asked;
+        QString lastAsked;
+        const auto addTakenAlong = [&](QStringView folder) {
+            // Files of one folder come one after another.
+            if (folder == lastAsked)
+                return;
+            lastAsked = folder.toString();
+            if (asked.contains(lastAsked))
+                return;
+            asked.insert(lastAsked);
+            for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
+                if (const auto mover = folderMoverByPlace.constFind(above.toString()); mover != folderMoverByPlace.cend()) {
+                    if (above.size() < folder.size())
+                        arrivals.append(m_paths[*mover] + folder.sliced(above.size()).toString());
+                    return;
+                }
+            }
+        };
+        for (qsizetype i = 0; i < m_count; ++i) {
+            const QString& place = m_first[i].source.fileInfo->fullPath;
+            addTakenAlong(parentOf(place));
+            if (m_first[i].isDirectory() && !m_moves[i])
+                addTakenAlong(place);
+        }
+        return arrivals;
     }
 
     // Whether `folder` is, or lies inside, a listed folder whose rules move

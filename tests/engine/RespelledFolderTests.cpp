@@ -125,6 +125,28 @@ protected:
             delegate->partialCompletions.clear();
         }
     }
+
+    // The folder "İ" is not listed: the folder above takes it along to "n",
+    // and a file sent into it under other bytes goes into it all the same.
+    void expectAFileFollowsAFolderTakenAlong(const QString& base)
+    {
+        touch(base + "q/" + kDottedI + "/a.txt");
+        touch(base + "q/" + kDottedI + "/b.txt");
+        listFiles({ base + "q", base + "q/" + kDottedI + "/a.txt" });
+        setRules({ regexRule(QStringLiteral("/q$"), QStringLiteral("/n")),
+            regexRule("/q/" + kDottedI + "/a", "/n/" + kDecomposedDottedI + "/A") });
+        TestEnvironment::drainEvents();
+        runPreview();
+        const QStringList expected { base + "n", base + "n/" + kDottedI + "/A.txt" };
+        EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
+
+        runRename();
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(codeUnits(entries(base + "n")), codeUnits({ kDottedI }));
+        EXPECT_EQ(codeUnits(entries(base + "n/" + kDottedI)), codeUnits({ QStringLiteral("A.txt"), QStringLiteral("b.txt") }));
+        EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
+        EXPECT_TRUE(delegate->partialCompletions.empty());
+    }
 };
 
 TEST_F(RespelledFolderTest, CapitalizingTheLastComponentKeepsTheFolderWithItsFile)
@@ -135,6 +157,11 @@ TEST_F(RespelledFolderTest, CapitalizingTheLastComponentKeepsTheFolderWithItsFil
 TEST_F(RespelledFolderTest, ItemsGoIntoTheirFolderAsTheFolderIsSpelled)
 {
     expectItemsFollowTheirFolder(QString());
+}
+
+TEST_F(RespelledFolderTest, AFileGoesIntoAFolderTakenAlongAsThatFolderIsSpelled)
+{
+    expectAFileFollowsAFolderTakenAlong(QString());
 }
 
 // A card keeps look-alike names apart as ext4 does.
@@ -151,6 +178,11 @@ TEST_F(RespelledFolderTest, AFolderAndItsItemsArriveAtOneFolderOnARealExfatImage
     {
         SCOPED_TRACE("respelled by the user's rule");
         expectItemsFollowTheirFolder(QStringLiteral("card/"));
+    }
+    {
+        SCOPED_TRACE("taken along");
+        QDir(path(QStringLiteral("card/n"))).removeRecursively();
+        expectAFileFollowsAFolderTakenAlong(QStringLiteral("card/"));
     }
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
