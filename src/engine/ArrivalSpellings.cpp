@@ -2,18 +2,12 @@
 #include "engine/ArrivalSpellings.h"
 
 #include "core/CanonicalText.h"
-#include "core/String+utilities.h"
 
 #include <algorithm>
 #include <ranges>
 #include <vector>
 
 namespace {
-
-QString canonical(const QString& text)
-{
-    return String::isAscii(text) ? text : CanonicalText::nfc(text);
-}
 
 qsizetype lastSlash(QStringView path)
 {
@@ -34,7 +28,7 @@ ArrivalSpellings::ArrivalSpellings(QStringList arrivals)
     std::ranges::stable_sort(byDepth, {}, &std::pair<qsizetype, QString>::first);
     for (const QString& arrival : byDepth | std::views::values) {
         const QString path = respelled(arrival).value_or(arrival);
-        QStringList& spellings = m_byCanonical[canonical(path)];
+        QStringList& spellings = m_byCanonical[CanonicalText::nfc(path)];
         if (!spellings.contains(path))
             spellings.append(path);
         m_arrivals.insert(path);
@@ -71,7 +65,7 @@ QString ArrivalSpellings::spelledFolder(QStringView folder) const
             end = folder.size();
         spelled += folder.sliced(start, end - start);
         start = end;
-        const auto found = m_byCanonical.constFind(canonical(spelled));
+        const auto found = m_byCanonical.constFind(CanonicalText::nfc(spelled));
         if (found != m_byCanonical.cend() && found->size() == 1 && found->first() != spelled)
             spelled = found->first();
     }
