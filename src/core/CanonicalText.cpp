@@ -51,6 +51,17 @@ QString nfd(const QString& text)
     return normalized(text, normalizer, status);
 }
 
+bool isNfc(const QString& text)
+{
+    if (isPlainlyNormalized(text))
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    // Read in place, not copied.
+    const icu::UnicodeString source(false, reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+    return U_SUCCESS(status) && normalizer->isNormalized(source, status) && U_SUCCESS(status);
+}
+
 bool equal(const QString& a, const QString& b)
 {
     // Copies of one text share their characters: equal without reading them.

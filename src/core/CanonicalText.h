@@ -11,6 +11,9 @@ namespace CanonicalText {
 QString nfc(const QString& text);
 // Unicode canonical decomposition (NFD).
 QString nfd(const QString& text);
+// Whether the text is its own canonical composition: two such texts that are
+// canonically equal are the same code units.
+bool isNfc(const QString& text);
 
 bool equal(const QString& a, const QString& b);
 bool equalCaseInsensitive(const QString& a, const QString& b);

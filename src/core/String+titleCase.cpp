@@ -2,6 +2,7 @@
 #include "core/String+titleCase.h"
 
 #include "core/IcuString.h"
+#include "core/String+case.h"
 
 #include <QSet>
 
@@ -55,26 +56,9 @@ TokenKind kindOf(const QString& token, bool atStartOrAfterSpace)
     return TokenKind::other;
 }
 
-QString capitalised(const QString& word, const icu::Locale& locale)
+// The tokens of the lower-case text that title case capitalises.
+QList<TextRange> capitalisedTokens(const QString& lower, const icu::Locale& locale)
 {
-    icu::UnicodeString value = IcuString::toIcu(word);
-    value.toTitle(nullptr, locale);
-    return IcuString::fromIcu(value);
-}
-
-} // namespace
-
-namespace String {
-
-QString localizedTitlecased(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    const icu::Locale& locale = icu::Locale::getDefault();
-    icu::UnicodeString lowered = IcuString::toIcu(text);
-    lowered.toLower(locale);
-    const QString lower = IcuString::fromIcu(lowered);
-
     // The first letter and the end of the last letter.
     qsizetype firstLetter = -1;
     qsizetype lastLetterEnd = -1;
@@ -93,10 +77,11 @@ QString localizedTitlecased(const QString& text)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(locale, status));
     if (U_FAILURE(status) || !words)
-        return capitalised(lower, locale);
+        return { { 0, lower.size() } };
+    const icu::UnicodeString lowered = IcuString::toIcu(lower);
     words->setText(lowered);
 
-    QString output;
+    QList<TextRange> capitalised;
     bool capitaliseNext = false;
     bool afterSpace = true;
     int32_t start = words->first();
@@ -105,16 +90,31 @@ QString localizedTitlecased(const QString& text)
         const TokenKind kind = kindOf(token, afterSpace);
         const bool atEdge = start == firstLetter || end == lastLetterEnd;
         if (kind == TokenKind::whitespace) {
-            output += token;
             afterSpace = true;
             continue; // the flag keeps its value over whitespace
         }
         const bool keepLower = kind == TokenKind::word && smallWords().contains(token);
-        output += (capitaliseNext || atEdge || !keepLower) ? capitalised(token, locale) : token;
+        if (capitaliseNext || atEdge || !keepLower)
+            capitalised.append({ start, end });
         capitaliseNext = kind == TokenKind::opener;
         afterSpace = false;
     }
-    return output;
+    return capitalised;
+}
+
+} // namespace
+
+namespace String {
+
+QString localizedTitlecased(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const icu::Locale& locale = icu::Locale::getDefault();
+    // The words are told in the lower-case text; each capitalised one is
+    // capitalised from the text as it was.
+    return String::lowercasedCapitalizing(
+        text, locale, [&](const QString& lower) { return capitalisedTokens(lower, locale); });
 }
 
 } // namespace String

@@ -2,10 +2,12 @@
 // The duplicate check over the whole list, after each file's own rules.
 #include "engine/FileValidationUtil.h"
 
+#include "core/CanonicalText.h"
 #include "core/HashSort.h"
 #include "core/Preference.h"
 #include "core/String+path.h"
 #include "core/String+utilities.h"
+#include "engine/ArrivalSpellings.h"
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
@@ -162,6 +164,7 @@ public:
             return {};
         for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
+        followArrivingFolders();
         spellNewFoldersAlike();
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
@@ -288,6 +291,15 @@ private:
             const std::lock_guard lock(m_respelledMutex);
             m_respelled.push_back(i);
         }
+        checkNewPath(i, asker);
+    }
+
+    // What the mover `i` meets at its new path; it stays where the run would
+    // refuse it.
+    void checkNewPath(qsizetype i, DiskAsker& asker)
+    {
+        File& file = m_first[i];
+        const QString& place = file.source.fileInfo->fullPath;
         // A file the run would be refused to write where it goes stays: the
         // preview says so in the run's words, or names the characters its
         // disk does not take.
@@ -351,6 +363,80 @@ private:
                 m_respelled.push_back(i);
             }
         }
+    }
+
+    // A new path through another spelling of where a folder of the run
+    // arrives goes into that folder, spelled as the folder's own new name:
+    // a folder and the items that go into it arrive at one place.
+    void followArrivingFolders()
+    {
+        if (!m_anyFolderMoves || !anyPathNotComposed())
+            return;
+        ArrivalSpellings spellings(folderArrivals());
+        DiskAsker asker;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            std::optional<QString> respelled = spellings.respelled(m_paths[i]);
+            if (!respelled)
+                continue;
+            m_paths[i] = std::move(*respelled);
+            m_respelled.push_back(i);
+            m_filesInTheWay.remove(i);
+            m_isFolderMover[i] = false;
+            checkNewPath(i, asker);
+        }
+    }
+
+    // Whether a new path or a place is not in canonical composition: two
+    // composed spellings that are canonically one are the same bytes.
+    bool anyPathNotComposed() const
+    {
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if ((m_moves[i] && !CanonicalText::isNfc(m_paths[i])) || !CanonicalText::isNfc(m_first[i].source.fileInfo->fullPath))
+                return true;
+        }
+        return false;
+    }
+
+    // Where the folders of the run arrive: the new paths of the folders that
+    // move, and below them the folders they take along that hold listed
+    // items (or are listed), each folder asked once.
+    QStringList folderArrivals()
+    {
+        QStringList arrivals;
+        QHash<QString, qsizetype> folderMoverByPlace;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i]) {
+                arrivals.append(m_paths[i]);
+                folderMoverByPlace.insert(m_first[i].source.fileInfo->fullPath, i);
+            }
+        }
+        QSet<QString> asked;
+        QString lastAsked;
+        const auto addTakenAlong = [&](QStringView folder) {
+            // Files of one folder come one after another.
+            if (folder == lastAsked)
+                return;
+            lastAsked = folder.toString();
+            if (asked.contains(lastAsked))
+                return;
+            asked.insert(lastAsked);
+            for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
+                if (const auto mover = folderMoverByPlace.constFind(above.toString()); mover != folderMoverByPlace.cend()) {
+                    if (above.size() < folder.size())
+                        arrivals.append(m_paths[*mover] + folder.sliced(above.size()).toString());
+                    return;
+                }
+            }
+        };
+        for (qsizetype i = 0; i < m_count; ++i) {
+            const QString& place = m_first[i].source.fileInfo->fullPath;
+            addTakenAlong(parentOf(place));
+            if (m_first[i].isDirectory() && !m_moves[i])
+                addTakenAlong(place);
+        }
+        return arrivals;
     }
 
     // Whether `folder` is, or lies inside, a listed folder whose rules move

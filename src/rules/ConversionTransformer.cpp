@@ -143,15 +143,22 @@ QString ConversionTransformer::capitalizedFirstWord(const QString& text)
 {
     static const auto firstLetter = RegularExpression::compile(
         QStringLiteral("^\\P{Ll}*(\\p{Ll})"), RegexOption::anchorsMatchLines);
-    QString result = String::lowercased(text);
-    const auto found = firstLetter ? firstLetter->matches(result) : std::nullopt;
-    if (!found)
+    if (!firstLetter)
         return text;
-    for (auto it = found->crbegin(); it != found->crend(); ++it) {
-        if (const auto& letter = it->groups.value(0))
-            result.replace(letter->start, letter->length(), String::uppercased(result.mid(letter->start, letter->length())));
-    }
-    return result;
+    // The first lower-case letter of each line, found in the lower-case text,
+    // is capitalised from the letter it came from.
+    bool failed = false;
+    const QString result = String::lowercasedCapitalizing(text, icu::Locale::getRoot(), [&](const QString& lowered) {
+        QList<TextRange> letters;
+        const auto found = firstLetter->matches(lowered);
+        failed = !found;
+        for (const RegexMatch& match : found.value_or(QList<RegexMatch> {})) {
+            if (const auto& letter = match.groups.value(0))
+                letters.append(*letter);
+        }
+        return letters;
+    });
+    return failed ? text : result;
 }
 
 QString ConversionTransformer::windowsCompatible(const QString& text)
