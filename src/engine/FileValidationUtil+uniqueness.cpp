@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,7 @@ public:
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereNoFolderCanBe();
+        refuseWhereTheRunMovesFromTooLongAPath();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
         showRespelledFolders();
@@ -757,6 +759,31 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
                 refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
+        }
+        refuseWhatFollows();
+    }
+
+    // A folder above a mover moves before it, and the run moves the item
+    // from where that folder took it: that path must fit the system's limit
+    // too, not only the new one. Only a folder that grows can make it longer.
+    void refuseWhereTheRunMovesFromTooLongAPath()
+    {
+        if (!m_anyFolderMoves)
+            return;
+        indexArrivingFolders();
+        qsizetype growth = 0;
+        for (const qsizetype j : std::as_const(m_departingFolders))
+            growth = std::max(growth, m_paths[j].size() - m_first[j].source.fileInfo->fullPath.size());
+        if (growth <= 0)
+            return;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            const QString& place = m_first[i].source.fileInfo->fullPath;
+            // No character takes more than three bytes a UTF-16 unit.
+            if (!m_moves[i] || (place.size() + growth) * 3 < PATH_MAX)
+                continue;
+            const QString from = placeAfterTheRun(place);
+            if (from != place && from.toUtf8().size() >= PATH_MAX)
+                refuseBeforeClaims(i, Message::pathTooLongWhereItsFolderTakesIt);
         }
         refuseWhatFollows();
     }
