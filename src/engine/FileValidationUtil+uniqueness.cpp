@@ -12,6 +12,7 @@
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
+#include "engine/NewFolderSpellings.h"
 #include "engine/RenameOrder.h"
 #include "engine/TakenPaths.h"
 #include "files/DirectoryValidator.h"
@@ -158,6 +159,7 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
+        respellNewFoldersAlike();
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereNoFolderCanBe();
@@ -334,7 +336,9 @@ private:
         std::call_once(m_listedFoldersOnce, [&] {
             for (qsizetype i = 0; i < m_count; ++i) {
                 const File& file = m_first[i];
-                if (file.isDirectory() && File::differsFromDisk(file.source, file.transformed))
+                // One sent inside itself stays.
+                if (file.isDirectory() && File::differsFromDisk(file.source, file.transformed)
+                    && !isInside(file.transformed.transformedFullPath(), file.source.fileInfo->fullPath))
                     m_listedFolders.insert(file.source.fileInfo->fullPath);
             }
         });
@@ -343,6 +347,43 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // New folders that rows spell otherwise, canonically equal, look like one
+    // in the window: they are made as one, spelled as the first row spells
+    // it (a folder row's own name first). Only where a new path is not in
+    // its composed form.
+    void respellNewFoldersAlike()
+    {
+        bool mayMeet = false;
+        for (qsizetype i = 0; i < m_count && !mayMeet; ++i)
+            mayMeet = m_moves[i] && NewFolderSpellings::mayBeSpelledOtherwise(m_paths[i]);
+        if (!mayMeet)
+            return;
+        NewFolderSpellings spellings([&](const QString& folder) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
+        });
+        const auto respell = [&](qsizetype i, const QString& path) {
+            if (path == m_paths[i])
+                return;
+            m_paths[i] = path;
+            m_pathKeys[i] = foldedPathHash(m_paths[i]);
+            m_inPlace[i] = m_paths[i] == m_first[i].source.fileInfo->fullPath;
+            m_respelled.push_back(i);
+        };
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i])
+                respell(i, spellings.keep(m_paths[i]));
+        }
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = parentOf(m_paths[i]);
+            respell(i, spellings.spelling(folder.toString()) + m_paths[i].sliced(folder.size()));
+        }
+        std::sort(m_respelled.begin(), m_respelled.end());
+        m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
     }
 
     // The rows show the folders respelled; only once the new folders are
