@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunTestSupport.h"
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 #include "engine/FileValidationUtil.h"
 #include "rules/ConversionType.h"
 #include "rules/InsertTransformer.h"
@@ -1202,20 +1203,29 @@ protected:
                 note("counted", QStringLiteral("row %1 shown at %2, counted against itself at %3").arg(row.source, row.target, row.uncounted));
         }
 
-        // A row goes into a new folder only where a rule names one: a folder
-        // on its new path that is not there before, spelled otherwise than a
-        // folder that is (composed, or in compatibility characters), looks
-        // like that one while the row leaves it.
-        QHash<QString, QString> folderBySpelling;
+        // No folder the run made stands beside a look-alike afterwards: one
+        // spelled otherwise (composed, or in compatibility characters) but
+        // canonically equal. Its look-alike may have left in the run.
+        QSet<QString> folderPlaces;
         for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
             if (*it)
-                folderBySpelling.insert(it.key().normalized(QString::NormalizationForm_C), it.key());
+                folderPlaces.insert(plan.finalPath(it.key()));
         }
-        for (auto move = plan.moves.cbegin(); move != plan.moves.cend(); ++move) {
-            for (QString above = parentOf(*move); !above.isEmpty(); above = parentOf(above)) {
-                const QString alike = folderBySpelling.value(above.normalized(QString::NormalizationForm_C));
-                if (!alike.isEmpty() && alike != above && !plan.isFolder.contains(above))
-                    note("twin", QStringLiteral("row %1 shown at %2, in a new folder %3 spelled otherwise than the folder %4").arg(move.key(), *move, above, alike));
+        QHash<QString, QStringList> foldersBySpelling; // by the folder they are in, and the composed name
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it->isFolder)
+                foldersBySpelling[joined(parentOf(it.key()), lastOf(it.key()).normalized(QString::NormalizationForm_C))] << it.key();
+        }
+        for (const QStringList& alike : std::as_const(foldersBySpelling)) {
+            for (const QString& made : alike) {
+                if (alike.size() < 2 || folderPlaces.contains(made))
+                    continue;
+                QString row;
+                for (auto move = plan.moves.cbegin(); move != plan.moves.cend() && row.isEmpty(); ++move) {
+                    if (isInside(*move, made))
+                        row = QStringLiteral("row %1 shown at %2, ").arg(move.key(), *move);
+                }
+                note("twin", QStringLiteral("%1the run made the folder %2 beside %3").arg(row, quoted(made), quoted(alike.first() == made ? alike.last() : alike.first())));
             }
         }
 
@@ -1330,7 +1340,10 @@ protected:
                 report += QStringLiteral("\nshrunk case:\n") + caseText(small);
                 for (const Finding& finding : again.findings)
                     report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
-                report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
+                QStringList disk;
+                for (const QString& path : again.disk)
+                    disk << (String::isAscii(path) ? path : quoted(path));
+                report += QStringLiteral("\n  disk after: ") + disk.join(QStringLiteral(", "));
             }
             // Told at once: a long search that dies later keeps what it found.
             ADD_FAILURE() << report.toStdString();
@@ -1625,6 +1638,31 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "\u212a", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/K" },
             { { RuleSpec::swapLastTwo, "", "" } },
             true, true },
+        // A folder the run makes whose look-alike (the Kelvin sign, decomposed,
+        // a compatibility ideograph) leaves in the run, or stands in another
+        // folder: no two stand side by side afterwards.
+        { { "\u212a/", "g/", "g/g/" }, { "g/g", "\u212a" }, { { RuleSpec::replaceOnPath, "g", "K" }, { RuleSpec::lowerLast, "", "" } }, true, true },
+        { { "a/", "a/\u212a/", "K/" }, { "a/\u212a", "K" }, { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::lowerLast, "", "" } }, true, false },
+        { { "K/", "\uf900/", "K/\uf900/", "K/\uf900/e\u0301/", "K/\uf900/e\u0301/b.txt", "\u8c48/", "\u8c48/e\u0301/" }, { "K/\uf900/e\u0301/b.txt" },
+            { { RuleSpec::replacePath, "K/\uf900", "\uf900" } }, true, true },
+        { { "\uf900/", "\u8c48/", "\u8c48/\u00e9/", "\u8c48/\u00e9/g/", "\u8c48/\u00e9/g/b.txt", "\uf900/c/" }, { "\u8c48/\u00e9/g/b.txt" },
+            { { RuleSpec::replaceOnPath, "\u00e9", "c" } }, false, false },
+        { { "\u00e9/", "\u00e9/\uf900/", "\u00e9/\uf900/ab.txt", "e\u0301/" }, { "\u00e9/\uf900/ab.txt" },
+            { { RuleSpec::suffix, "n", "" }, { RuleSpec::replacePath, "e\u0301", "e\u0301" } }, true, true },
+        { { "a/", "a/e\u0301/", "a/n/", "a/n/\u00e9/" }, { "a/e\u0301", "a/n/\u00e9" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "K/", "K/c/", "K/c/\uf900/", "K/\u8c48/" }, { "K/\u8c48", "K/c/\uf900" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "e\u0301/", "\u00e9/", "\u00e9/g/", "\u00e9/g/e\u0301/", "e\u0301/\u00e9/" }, { "\u00e9/g/e\u0301" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "\u00e9/", "\u00e9/K/", "\u00e9/K/\u8c48/", "\u00e9/\uf900/" }, { "\u00e9/K/\u8c48", "\u00e9/\uf900" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "\uf900/", "\uf900/\u8c48/" }, { "\uf900/\u8c48" }, { { RuleSpec::replacePath, "\uf900", "\uf900/\uf900" } }, true, true },
+        { { "\u8c48/", "c/", "c/\uf900/" }, { "\u8c48", "c/\uf900" }, { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::regexOnPath, "\uf900", "h" } }, true, false },
+        // Rows whose new folders are spelled otherwise, canonically equal:
+        // one folder is made. And the look-alike inside a listed folder sent
+        // inside itself, which stays, is the folder a new path goes into.
+        { { "a/", "a/e\u0301/", "a/e\u0301/K/", "a/n/", "a/e\u0301/K/b.txt", "a/n/\u00e9/" }, { "a/e\u0301", "a/e\u0301/K/b.txt", "a/n/\u00e9" },
+            { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "\u00e9/", "g h\u0301/", "\u00e9/K/", "g h\u0301/\u212a/" }, { "g h\u0301/\u212a", "\u00e9/K" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "K/", "K/\uf900/", "K/\uf900/\u212a.md", "K/e\u0301/" }, { "K/\uf900/\u212a.md", "K" },
+            { { RuleSpec::setPath, "K", "K/\u212a 2/K" }, { RuleSpec::regexOnPath, "\uf900", "\u00e9" } }, true, false },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);
