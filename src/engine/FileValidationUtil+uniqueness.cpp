@@ -355,9 +355,18 @@ private:
     // its composed form.
     void respellNewFoldersAlike()
     {
+        // Asked once per folder: the files of one folder mostly come one after another.
         bool mayMeet = false;
-        for (qsizetype i = 0; i < m_count && !mayMeet; ++i)
-            mayMeet = m_moves[i] && NewFolderSpellings::mayBeSpelledOtherwise(m_paths[i]);
+        QStringView last;
+        for (qsizetype i = 0; i < m_count && !mayMeet; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = m_isFolderMover[i] ? QStringView(m_paths[i]) : parentOf(m_paths[i]);
+            if (!last.isNull() && folder == last)
+                continue;
+            last = folder;
+            mayMeet = NewFolderSpellings::mayBeSpelledOtherwise(folder.toString());
+        }
         if (!mayMeet)
             return;
         NewFolderSpellings spellings([&](const QString& folder) {
@@ -376,11 +385,18 @@ private:
             if (m_moves[i] && m_isFolderMover[i])
                 respell(i, spellings.keep(m_paths[i]));
         }
+        QString lastFolder;
+        QString lastSpelling;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (!m_moves[i])
                 continue;
             const QStringView folder = parentOf(m_paths[i]);
-            respell(i, spellings.spelling(folder.toString()) + m_paths[i].sliced(folder.size()));
+            if (lastFolder.isNull() || folder != lastFolder) {
+                lastFolder = folder.toString();
+                lastSpelling = spellings.spelling(lastFolder);
+            }
+            if (lastSpelling != folder)
+                respell(i, lastSpelling + m_paths[i].sliced(folder.size()));
         }
         std::sort(m_respelled.begin(), m_respelled.end());
         m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
