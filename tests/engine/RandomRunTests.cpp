@@ -1192,7 +1192,11 @@ protected:
         for (const QString& entry : c.tree) {
             if (const qsizetype arrow = entry.indexOf(QStringLiteral("->")); arrow > 0) {
                 links.insert(entry.left(arrow), entry.mid(arrow + 2));
-                ::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(at(entry.left(arrow))).constData());
+                // A disk without links (exFAT) makes no such case.
+                if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(at(entry.left(arrow))).constData()) != 0) {
+                    outcome.skipped = true;
+                    return outcome;
+                }
                 continue;
             }
             if (entry.startsWith(QLatin1Char('@'))) {
