@@ -399,12 +399,13 @@ TEST_F(CycleRefusalTest, ACycleWhoseWaitingFileFindsEveryTemporaryNameTakenIsRef
     }
 }
 
-// A folder renamed to a longer name moves before the file renamed deep inside
-// it, which the run then moves from inside the folder's new place. The new
-// path of each fits the system's limit; the path the run moves the file from
-// fits it (4,095 bytes) or not (4,096): then the preview refuses the file, and
-// the folder alone moves, taking it along. The disk is asked the same. Names
-// of four-byte characters keep the folders' paths within their characters.
+// A folder renamed to a longer name moves before the file deep inside it,
+// which the run then moves, renamed, one folder up, from inside the folder's
+// new place. The new path of each fits the system's limit; the path the run
+// moves the file from fits it (4,095 bytes) or not (4,096): then the preview
+// refuses the file, and the folder alone moves, taking it along. The disk is
+// asked the same. Names of four-byte characters keep the folders' paths
+// within their characters.
 TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondThePathLimit)
 {
     const QString wide = QString::fromUcs4(U"\U00020000");
@@ -439,7 +440,10 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         listFiles({ QStringLiteral("a"), file });
         Transformer folderRule = replaceRule(path(QStringLiteral("a")), path(longName));
         folderRule.transformScope = TransformScope::fullPath;
-        setRules({ folderRule, replaceRule(QString(246, QLatin1Char('l')), QStringLiteral("f")) });
+        const QString lastFolder = folders.mid(folders.lastIndexOf(QLatin1Char('/')) + 1);
+        Transformer fileRule = replaceRule(lastFolder + QLatin1Char('/') + QString(246, QLatin1Char('l')), QStringLiteral("f"));
+        fileRule.transformScope = TransformScope::fullPath;
+        setRules({ folderRule, fileRule });
         runPreview();
         const QList<File> previewed = fileDataSource->getAllFiles();
         ASSERT_EQ(previewed.size(), 2);
@@ -453,7 +457,8 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         // Looked up from the folder's new place: the whole path may pass the limit.
         const int folder = ::open(QFile::encodeName(path(longName)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder, 0);
-        const QString inside = folders.mid(1) + QLatin1Char('/') + (carriedBytes < 4096 ? QStringLiteral("f.txt") : fileName);
+        const QString inside = carriedBytes < 4096 ? folders.mid(1, folders.size() - lastFolder.size() - 1) + QStringLiteral("f.txt")
+                                                   : folders.mid(1) + QLatin1Char('/') + fileName;
         struct stat status {};
         EXPECT_EQ(::fstatat(folder, QFile::encodeName(inside).constData(), &status, AT_SYMLINK_NOFOLLOW), 0);
         ::close(folder);
