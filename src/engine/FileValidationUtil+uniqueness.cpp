@@ -15,6 +15,7 @@
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
+#include "engine/CanonicalFolderSpellings.h"
 #include "engine/NewFolderSpellings.h"
 #include "engine/RenameOrder.h"
 #include "engine/SourceFolders.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -165,11 +167,13 @@ public:
         for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
         followArrivingFolders();
+        respellNewFoldersAlike();
         spellNewFoldersAlike();
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
         refuseWhereNoFolderCanBe();
+        refuseWhereTheRunMovesFromTooLongAPath();
         refuseWhatTheOrderForbids(meetings);
         reading.join();
         showRespelledFolders();
@@ -447,7 +451,9 @@ private:
         std::call_once(m_listedFoldersOnce, [&] {
             for (qsizetype i = 0; i < m_count; ++i) {
                 const File& file = m_first[i];
-                if (file.isDirectory() && File::differsFromDisk(file.source, file.transformed))
+                // One sent inside itself stays.
+                if (file.isDirectory() && File::differsFromDisk(file.source, file.transformed)
+                    && !isInside(file.transformed.transformedFullPath(), file.source.fileInfo->fullPath))
                     m_listedFolders.insert(file.source.fileInfo->fullPath);
             }
         });
@@ -456,6 +462,59 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // New folders that rows spell otherwise, canonically equal, look like one
+    // in the window: they are made as one, spelled as the first row spells
+    // it (a folder row's own name first). Only where a new path is not in
+    // its composed form.
+    void respellNewFoldersAlike()
+    {
+        // Asked once per folder: the files of one folder mostly come one after another.
+        bool mayMeet = false;
+        QStringView last;
+        for (qsizetype i = 0; i < m_count && !mayMeet; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = m_isFolderMover[i] ? QStringView(m_paths[i]) : parentOf(m_paths[i]);
+            if (!last.isNull() && folder == last)
+                continue;
+            last = folder;
+            mayMeet = CanonicalFolderSpellings::mayBeSpelledOtherwise(folder.toString());
+        }
+        if (!mayMeet)
+            return;
+        CanonicalFolderSpellings spellings([&](const QString& folder) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
+        });
+        const auto respell = [&](qsizetype i, const QString& path) {
+            if (path == m_paths[i])
+                return;
+            m_paths[i] = path;
+            m_pathKeys[i] = foldedPathHash(m_paths[i]);
+            m_inPlace[i] = m_paths[i] == m_first[i].source.fileInfo->fullPath;
+            m_respelled.push_back(i);
+        };
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i])
+                respell(i, spellings.keep(m_paths[i]));
+        }
+        QString lastFolder;
+        QString lastSpelling;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = parentOf(m_paths[i]);
+            if (lastFolder.isNull() || folder != lastFolder) {
+                lastFolder = folder.toString();
+                lastSpelling = spellings.spelling(lastFolder);
+            }
+            if (lastSpelling != folder)
+                respell(i, lastSpelling + m_paths[i].sliced(folder.size()));
+        }
+        std::sort(m_respelled.begin(), m_respelled.end());
+        m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
     }
 
     // The rows show the folders respelled; only once the new folders are
@@ -934,6 +993,31 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
                 refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
+        }
+        refuseWhatFollows();
+    }
+
+    // A folder above a mover moves before it, and the run moves the item
+    // from where that folder took it: that path must fit the system's limit
+    // too, not only the new one. Only a folder that grows can make it longer.
+    void refuseWhereTheRunMovesFromTooLongAPath()
+    {
+        if (!m_anyFolderMoves)
+            return;
+        indexArrivingFolders();
+        qsizetype growth = 0;
+        for (const qsizetype j : std::as_const(m_departingFolders))
+            growth = std::max(growth, m_paths[j].size() - m_first[j].source.fileInfo->fullPath.size());
+        if (growth <= 0)
+            return;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            const QString& place = m_first[i].source.fileInfo->fullPath;
+            // No character takes more than three bytes a UTF-16 unit.
+            if (!m_moves[i] || (place.size() + growth) * 3 < PATH_MAX)
+                continue;
+            const QString from = placeAfterTheRun(place);
+            if (from != place && from.toUtf8().size() >= PATH_MAX)
+                refuseBeforeClaims(i, Message::pathTooLongWhereItsFolderTakesIt);
         }
         refuseWhatFollows();
     }

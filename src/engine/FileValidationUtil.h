@@ -28,6 +28,10 @@ namespace Message {
 inline const QString empty = QStringLiteral("Filename is empty");
 inline const QString tooLong = QStringLiteral("Filename is longer than 255 bytes");
 inline const QString pathTooLong = QStringLiteral("Path is longer than 4095 bytes");
+// The new path fits, but the move of a folder above goes first and takes the
+// item where its path, as the run moves it from there, does not.
+inline const QString pathTooLongWhereItsFolderTakesIt
+    = QStringLiteral("Not renamed: the move of a folder above it goes first, and takes it where its path is longer than 4095 bytes.");
 inline const QString invalidCharacters = QStringLiteral("Filename contains invalid characters");
 // The sentence above followed by the characters found, by name: "…: tab, “/”".
 QString invalidCharactersNamed(const QStringList& characters);

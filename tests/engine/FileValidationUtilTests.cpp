@@ -989,6 +989,8 @@ TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOn
             "dir/e\u0301", "dir/z" },
         { "the look-alike of a listed folder that stays", { "dir/e\u0301" }, {}, "dir/x.txt", "dir/\u00e9/b.txt", "dir/e\u0301/b.txt",
             "dir/e\u0301", "dir/e\u0301" },
+        { "the look-alike inside a listed folder sent inside itself, which stays", { "dir/K/e\u0301" }, {}, "dir/x.txt",
+            "dir/K/\u00e9/b.txt", "dir/K/e\u0301/b.txt", "dir/K", "dir/K/h/K" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -1004,6 +1006,51 @@ TEST_F(FileValidationUtilTest, ANewFolderThatTheDiskSpellsOtherwiseIsTheFolderOn
         validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
         EXPECT_EQ(files[0].transformed.transformedFullPath().toStdString(), path(c.expected).toStdString());
         EXPECT_TRUE(files[0].validation.errors.isEmpty()) << files[0].validation.errorsArray().join(u'\n').toStdString();
+        QDir(path(QStringLiteral("dir"))).removeRecursively();
+    }
+}
+
+// New folders that the rules of several rows spell otherwise, canonically
+// equal, look like one folder: they are one, spelled as the first row spells
+// it, or as a folder row names itself. A folder on disk that stays keeps its
+// spelling, also beside a look-alike; one that leaves does not.
+TEST_F(FileValidationUtilTest, NewFoldersSpelledOtherwiseButCanonicallyEqualAreOne)
+{
+    struct Case {
+        const char* label;
+        QStringList folders; // on disk
+        QList<std::pair<QString, QString>> moves;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "composed, then decomposed", {}, { { "x.txt", "n/\u00e9/x.txt" }, { "y.txt", "n/e\u0301/y.txt" } },
+            { "n/\u00e9/x.txt", "n/\u00e9/y.txt" } },
+        { "the Kelvin sign, then K", {}, { { "x.txt", "\u212a/x.txt" }, { "y.txt", "K/y.txt" } }, { "\u212a/x.txt", "\u212a/y.txt" } },
+        { "deeper down, a compatibility ideograph", {}, { { "x.txt", "n/\u8c48/a/x.txt" }, { "y.txt", "n/\uf900/a/b/y.txt" } },
+            { "n/\u8c48/a/x.txt", "n/\u8c48/a/b/y.txt" } },
+        { "a folder row's own new name, listed after", { "d" }, { { "x.txt", "e\u0301/x.txt" }, { "d", "\u00e9" } },
+            { "\u00e9/x.txt", "\u00e9" } },
+        { "two folders on disk that stay", { "\u00e9", "e\u0301" }, { { "x.txt", "\u00e9/x.txt" }, { "y.txt", "e\u0301/y.txt" } },
+            { "\u00e9/x.txt", "e\u0301/y.txt" } },
+        { "a folder on disk that leaves", { "e\u0301" }, { { "e\u0301", "z" }, { "x.txt", "\u00e9/x.txt" }, { "y.txt", "e\u0301/y.txt" } },
+            { "z", "\u00e9/x.txt", "\u00e9/y.txt" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        mkdir(QStringLiteral("dir"));
+        for (const QString& folder : c.folders)
+            mkdir(QStringLiteral("dir/") + folder);
+        QList<File> files;
+        for (const auto& [from, to] : c.moves) {
+            if (!exists(QStringLiteral("dir/") + from))
+                touch(QStringLiteral("dir/") + from);
+            files << fileTo(QStringLiteral("dir/") + from, QStringLiteral("dir/") + to);
+        }
+        validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i].transformed.transformedFullPath().toStdString(), path(QStringLiteral("dir/") + c.expected[i]).toStdString());
+            EXPECT_TRUE(files[i].validation.errors.isEmpty()) << files[i].validation.errorsArray().join(u'\n').toStdString();
+        }
         QDir(path(QStringLiteral("dir"))).removeRecursively();
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExfatImage.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
+#include "core/String+utilities.h"
 #include "engine/FileValidationUtil.h"
 #include "rules/ConversionType.h"
 #include "rules/InsertTransformer.h"
@@ -19,8 +21,10 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 // The preview against the disk after the run, over random trees, lists and
 // rules made from a seed: every row the preview showed renamed is at its shown
@@ -34,6 +38,9 @@
 //   BF_RANDOM_RUN_SHAPES      "all", or the shapes allowed, comma-separated;
 //                             a case with a shape not allowed is passed over
 //   BF_RANDOM_RUN_ROOT        the folder the cases are made in (an exFAT mount)
+//
+// A tree entry "a/" is a folder, "l->d" a symbolic link l to the folder d,
+// "@m/" a folder where an exFAT card is mounted (what is under m is on it).
 
 namespace {
 
@@ -55,6 +62,8 @@ struct RuleSpec {
         select,        // only the item at a and what is inside it from here on
         replaceOnPath, // Replace "/a" → "/b" anywhere in the full path
         regexOnPath,   // Regex "/a$" → "/b" on the path (a file's folder, a folder's own path)
+        capitalizeLast, // Capitalize first word of "/" and the last path component
+        titleLast,      // Title case of "/" and the last path component
     };
     Kind kind;
     QString a;
@@ -86,6 +95,9 @@ enum class Shape {
     refused,        // a rule writes a character many disks refuse (: * ? " < > | \ or a control character)
     longName,       // a name of 240 bytes or more
     parted,         // a folder leaves the folder that moves it, while an item inside it goes where that folder takes it along
+    linked,         // a symbolic link at the top to a folder, items moved into it while that folder or its parent moves
+    mounted,        // an exFAT card mounted inside the case's folder, its root holding few names with ASCII letters
+    converted,      // names with İ, Ⱥ or Ⱦ (longer in small letters) converted by Capitalize or Title case
 };
 const std::map<Shape, const char*> shapeNames {
     { Shape::nested, "nested" },
@@ -100,8 +112,12 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::refused, "refused" },
     { Shape::longName, "longName" },
     { Shape::parted, "parted" },
+    { Shape::linked, "linked" },
+    { Shape::mounted, "mounted" },
+    { Shape::converted, "converted" },
 };
-// The shapes the suite searches: all of them.
+// The shapes the suite searches: all but the last three, whose faults are
+// being fixed (BF_RANDOM_RUN_SHAPES=all searches them).
 const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
     Shape::caseFold, Shape::cycle, Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted };
 
@@ -176,6 +192,7 @@ public:
         : m_random(seed)
         , m_respelling(seed ^ 0x9e3779b9u)
         , m_widening(seed ^ 0x5bd1e995u)
+        , m_later(seed ^ 0x27d4eb2du)
     {
     }
 
@@ -193,6 +210,13 @@ public:
         addCaseOnlyRespelling(made.rules);
         if (m_aimedAt.contains(Shape::parted))
             addParted(made);
+        drawLater();
+        if (m_aimedAt.contains(Shape::linked))
+            addLinked(made);
+        if (m_aimedAt.contains(Shape::mounted))
+            addMounted(made);
+        if (m_aimedAt.contains(Shape::converted))
+            addConverted(made);
         return made;
     }
 
@@ -244,6 +268,132 @@ private:
             for (qsizetype i = 1; i < m_targetNames.size(); i += 2)
                 m_targetNames[i] = lengthened(m_targetNames[i], lengths[next++]);
         }
+    }
+
+    // Which of the shapes added last this case takes: from a stream of their
+    // own, so that the cases of the earlier shapes stay as they were.
+    void drawLater()
+    {
+        for (const Shape shape : { Shape::linked, Shape::mounted, Shape::converted }) {
+            if (laterDraw(100) < 6)
+                m_aimedAt.insert(shape);
+        }
+    }
+    int laterDraw(int bound) { return int(m_later() % quint32(bound)); }
+    const QString& laterPick(const QStringList& list) { return list[laterDraw(int(list.size()))]; }
+
+    // Puts rules before the case's rules or after them, and rows at random places.
+    void addAround(RunCase& made, const QList<RuleSpec>& rules, const QStringList& rows)
+    {
+        made.rules = laterDraw(2) == 0 ? rules + made.rules : made.rules + rules;
+        for (const QString& row : rows) {
+            if (!made.rows.contains(row))
+                made.rows.insert(laterDraw(int(made.rows.size()) + 1), row);
+        }
+    }
+
+    // A link at the top to a folder (d, or p/d), an item sent into the
+    // folder through it (l/x.txt, or l/d/x.txt where l names p), while the
+    // folder or its parent is renamed, moved or swapped with another.
+    void addLinked(RunCase& made)
+    {
+        const QString parent = laterDraw(2) == 0 ? QString() : QStringLiteral("p");
+        const QString folder = joined(parent, QStringLiteral("d"));
+        const QString outside = laterPick({ "x.txt", "o/x.txt", "g" });
+        const bool namesParent = !parent.isEmpty() && laterDraw(2) == 0;
+        const QString link = QStringLiteral("l");
+        const QString mover = parent.isEmpty() || laterDraw(2) == 0 ? folder : parent;
+        const int how = laterDraw(3);
+        const QString other = joined(parentOf(mover), QStringLiteral("s"));
+        if (m_taken.contains(looseKey(link)) || !addItem(made, joined(folder, QStringLiteral("i.txt")), false) || !addItem(made, outside, false)
+            || (how == 2 && !addItem(made, joined(other, QStringLiteral("in")), false)))
+            return;
+        m_taken.insert(looseKey(link));
+        made.tree << link + QStringLiteral("->") + (namesParent ? parent : folder);
+        const QString through = namesParent ? joined(link, lastOf(folder)) : link;
+        QList<RuleSpec> rules { { RuleSpec::setPath, outside, joined(through, lastOf(outside)) } };
+        QStringList rows { outside, mover };
+        switch (how) {
+        case 0: // renamed
+            rules << RuleSpec { RuleSpec::setPath, mover, joined(parentOf(mover), QStringLiteral("e")) };
+            break;
+        case 1: // moved, with what it holds
+            rules << RuleSpec { RuleSpec::replacePath, mover, joined(QStringLiteral("n"), lastOf(mover)) };
+            break;
+        default: // swapped
+            rules << RuleSpec { RuleSpec::setPath, mover, other } << RuleSpec { RuleSpec::setPath, other, mover };
+            rows << other;
+            break;
+        }
+        addAround(made, rules, rows);
+    }
+
+    // A card whose root holds folders named without ASCII letters, or with
+    // one: new paths into other spellings of its names, or of each other.
+    void addMounted(RunCase& made)
+    {
+        const QString card = QStringLiteral("m");
+        if (m_taken.contains(looseKey(card)))
+            return;
+        m_taken.insert(looseKey(card));
+        made.tree << QLatin1Char('@') + card + QLatin1Char('/');
+        const QString first = joined(card, laterPick({ "1", "2023", "\u0424\u043e\u0442\u043e", "\u00e4", "a" }));
+        const QString second = joined(card, laterPick({ "\u00e9", "\u00f6", "\u041c\u0443\u0437\u044b\u043a\u0430", "2024" }));
+        QList<RuleSpec> rules;
+        QStringList rows;
+        const auto add = [&](const QString& path, bool isFolder) {
+            made.tree << (isFolder ? path + QLatin1Char('/') : path);
+        };
+        add(first, true);
+        switch (laterDraw(3)) {
+        case 0: // a file into the other spelling of a folder that leaves
+            add(joined(first, QStringLiteral("2")), false);
+            add(second, true);
+            rules << RuleSpec { RuleSpec::setPath, joined(first, QStringLiteral("2")), joined(joined(card, lastOf(second).toUpper()), QStringLiteral("3")) }
+                  << RuleSpec { RuleSpec::setPath, second, joined(card, QStringLiteral("4")) };
+            rows << joined(first, QStringLiteral("2")) << second;
+            break;
+        case 1: // two files to two spellings of one name
+            add(joined(first, QStringLiteral("a.txt")), false);
+            add(joined(first, QStringLiteral("b.txt")), false);
+            rules << RuleSpec { RuleSpec::setPath, joined(first, QStringLiteral("a.txt")), joined(card, QStringLiteral("a.txt")) }
+                  << RuleSpec { RuleSpec::setPath, joined(first, QStringLiteral("b.txt")), joined(card, QStringLiteral("A.TXT")) };
+            rows << joined(first, QStringLiteral("a.txt")) << joined(first, QStringLiteral("b.txt"));
+            break;
+        default: // two new folders of two spellings
+            add(joined(first, QStringLiteral("f")), false);
+            add(joined(first, QStringLiteral("g")), false);
+            rules << RuleSpec { RuleSpec::setPath, joined(first, QStringLiteral("f")), joined(card, QStringLiteral("d/f")) }
+                  << RuleSpec { RuleSpec::setPath, joined(first, QStringLiteral("g")), joined(card, QStringLiteral("D/g")) };
+            rows << joined(first, QStringLiteral("f")) << joined(first, QStringLiteral("g"));
+            break;
+        }
+        // And a file of the case's folder sent onto the card.
+        if (!m_files.isEmpty() && laterDraw(3) == 0) {
+            const QString file = m_files[laterDraw(int(m_files.size()))];
+            rules << RuleSpec { RuleSpec::setPath, file, joined(card, lastOf(file)) };
+            rows << file;
+        }
+        addAround(made, rules, rows);
+    }
+
+    // A folder named with İ, Ⱥ or Ⱦ (small letters longer) and a file in it,
+    // both converted, and maybe moved from q to n with the folder.
+    void addConverted(RunCase& made)
+    {
+        const QString folder = joined(QStringLiteral("q"), laterPick({ "\u0130", "\u0130z", "\u023a", "a\u023e", "\u0130\u023a" }));
+        const QString file = joined(folder, laterPick({ "a.txt", "\u0130.txt", "\u023ab.md", "x" }));
+        if (!addItem(made, file, false))
+            return;
+        static const RuleSpec::Kind conversions[] = { RuleSpec::capitalizeLast, RuleSpec::titleLast, RuleSpec::lowerLast, RuleSpec::upperLast };
+        QList<RuleSpec> rules { { RuleSpec::capitalizeLast, {}, {} } };
+        if (laterDraw(2) == 0)
+            rules.first().kind = RuleSpec::titleLast;
+        if (laterDraw(2) == 0)
+            rules << RuleSpec { conversions[laterDraw(4)], {}, {} };
+        if (laterDraw(3) != 0)
+            rules << RuleSpec { RuleSpec::replacePath, QStringLiteral("q"), QStringLiteral("n") };
+        addAround(made, rules, { folder, file });
     }
 
     // One key for names a disk may hold as one: those that differ only in
@@ -619,6 +769,8 @@ private:
     std::mt19937 m_respelling;
     // Draws the later shapes alone.
     std::mt19937 m_widening;
+    // Draws the shapes added last alone.
+    std::mt19937 m_later;
     std::set<Shape> m_aimedAt;
     QStringList m_folderNames { "a", "b", "c", "d", "g", "n", "g h", "ab" };
     QStringList m_fileNames { "f.txt", "x.txt", "a.txt", "b.txt", "ab.txt", "y.txt", "g", "n", "c.md", "f" };
@@ -701,6 +853,14 @@ Transformer ruleOf(const RuleSpec& spec, const QString& folder)
         rule = replaceRule(QLatin1Char('/') + spec.a, QLatin1Char('/') + spec.b);
         rule.transformScope = TransformScope::fullPath;
         return rule;
+    case RuleSpec::capitalizeLast:
+    case RuleSpec::titleLast:
+        rule.type = TransformerType::conversion;
+        rule.transformScope = TransformScope::fullPath;
+        p.conversionType = spec.kind == RuleSpec::capitalizeLast ? ConversionType::capitalizefirst : ConversionType::titlecase;
+        p.conversionFindText = QStringLiteral("/[^/]*$");
+        p.conversionFindRegex = true;
+        return rule;
     case RuleSpec::regexOnPath:
         rule.type = TransformerType::regex;
         rule.transformScope = TransformScope::path;
@@ -714,7 +874,8 @@ Transformer ruleOf(const RuleSpec& spec, const QString& folder)
 const char* kindName(RuleSpec::Kind kind)
 {
     static const char* const names[] = { "replaceName", "replacePath", "setPath", "prefix", "suffix", "numbering",
-        "upperLast", "lowerLast", "swapLastTwo", "swapFirstTwo", "insert", "trim", "select", "replaceOnPath", "regexOnPath" };
+        "upperLast", "lowerLast", "swapLastTwo", "swapFirstTwo", "insert", "trim", "select", "replaceOnPath", "regexOnPath",
+        "capitalizeLast", "titleLast" };
     return names[kind];
 }
 
@@ -1014,12 +1175,42 @@ protected:
             outcome.findings.push_back({ QStringLiteral("setup"), QStringLiteral("no case folder ") + base });
             return outcome;
         }
-        const auto removeCase = qScopeGuard([base] { QDir(base).removeRecursively(); });
         const auto at = [&](const QString& relative) { return base + QLatin1Char('/') + relative; };
+        QString mountPoint;
+        QString card;
+        const auto removeCase = qScopeGuard([&] {
+            if (!mountPoint.isEmpty())
+                ::umount2(QFile::encodeName(at(mountPoint)).constData(), MNT_DETACH);
+            if (!card.isEmpty())
+                QDir(card).removeRecursively();
+            QDir(base).removeRecursively();
+        });
         const auto relative = [&](const QString& full) { return full.startsWith(base + QLatin1Char('/')) ? full.mid(base.size() + 1) : full; };
 
         Plan plan;
+        QMap<QString, QString> links; // a link at the top, and the folder it names
         for (const QString& entry : c.tree) {
+            if (const qsizetype arrow = entry.indexOf(QStringLiteral("->")); arrow > 0) {
+                links.insert(entry.left(arrow), entry.mid(arrow + 2));
+                // A disk without links (exFAT) makes no such case.
+                if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(at(entry.left(arrow))).constData()) != 0) {
+                    outcome.skipped = true;
+                    return outcome;
+                }
+                continue;
+            }
+            if (entry.startsWith(QLatin1Char('@'))) {
+                mountPoint = entry.mid(1).chopped(1);
+                plan.isFolder.insert(mountPoint, true);
+                QDir().mkpath(at(mountPoint));
+                card = cardFolder();
+                if (card.isEmpty() || ::mount(QFile::encodeName(card).constData(), QFile::encodeName(at(mountPoint)).constData(), nullptr, MS_BIND, nullptr) != 0) {
+                    mountPoint.clear();
+                    outcome.skipped = true;
+                    return outcome;
+                }
+                continue;
+            }
             const bool isFolder = entry.endsWith(QLatin1Char('/'));
             const QString path = isFolder ? entry.chopped(1) : entry;
             if (!plan.isFolder.contains(parentOf(path)) && !parentOf(path).isEmpty())
@@ -1088,8 +1279,16 @@ protected:
             }
             shown.insert(file.source.id, row);
         }
-        outcome.shapes = plan.shapes(m_foldersByPath);
+        // Through FUSE folders are known by their paths: so on a card too.
+        const bool foldersByPath = m_foldersByPath || !mountPoint.isEmpty();
+        outcome.shapes = plan.shapes(foldersByPath);
         outcome.shapes.merge(nameShapes(c, plan));
+        if (!links.isEmpty())
+            outcome.shapes.insert(Shape::linked);
+        if (!mountPoint.isEmpty())
+            outcome.shapes.insert(Shape::mounted);
+        if (std::any_of(c.rules.cbegin(), c.rules.cend(), [](const RuleSpec& r) { return r.kind == RuleSpec::capitalizeLast || r.kind == RuleSpec::titleLast; }))
+            outcome.shapes.insert(Shape::converted);
         outcome.renamed = toRename;
         for (const Shape shape : outcome.shapes) {
             if (!allowed.contains(shape)) {
@@ -1120,7 +1319,7 @@ protected:
         outcome.disk.sort();
         QMap<QString, QStringList> pathsOf; // by the content of a file, the original path
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            if (it->isFolder)
+            if (it->isFolder || links.contains(it.key()))
                 continue;
             QFile file(at(it.key()));
             const QString content = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -1129,6 +1328,17 @@ protected:
             else
                 pathsOf[content] << it.key();
         }
+        // Where a path through a link at the top leads now; the path itself
+        // where it leads nowhere.
+        const QString realBase = QFileInfo(base).canonicalFilePath();
+        const auto onDisk = [&](const QString& path) {
+            if (links.isEmpty() || !links.contains(path.left(path.indexOf(QLatin1Char('/')))) || !path.contains(QLatin1Char('/')))
+                return path;
+            const QString folder = QFileInfo(at(parentOf(path))).canonicalFilePath();
+            if (folder.isEmpty() || !folder.startsWith(realBase + QLatin1Char('/')))
+                return path;
+            return joined(folder.mid(realBase.size() + 1), lastOf(path));
+        };
         const auto whereIs = [&](const QString& item) {
             for (auto it = after.cbegin(); it != after.cend(); ++it) {
                 if (*it == before.value(item))
@@ -1141,7 +1351,7 @@ protected:
         // may keep their spelling: only a renamed item's own name must be as
         // shown.
         const auto isAt = [&](const QString& item, bool isFolder, const QString& expected, const QString& found, bool renamed) {
-            if (!m_foldersByPath)
+            if (!foldersByPath)
                 return found == expected;
             const QFileInfo there(at(expected));
             if (isFolder ? !there.isDir() : !there.isFile())
@@ -1153,10 +1363,11 @@ protected:
         };
         for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
             const QString& item = it.key();
-            const QString expected = plan.finalPath(item);
+            const QString shownAt = plan.finalPath(item);
+            const QString expected = onDisk(shownAt);
             const bool renamed = plan.moves.contains(item);
-            const QString role = renamed ? QStringLiteral("shown at %1").arg(expected)
-                                         : QStringLiteral("%1 expected at %2").arg(plan.rows.contains(item) ? "row" : "unlisted", expected);
+            const QString role = renamed ? QStringLiteral("shown at %1").arg(shownAt)
+                                         : QStringLiteral("%1 expected at %2").arg(plan.rows.contains(item) ? "row" : "unlisted", shownAt);
             if (!*it) {
                 const QStringList at = pathsOf.value(item);
                 if (at.isEmpty())
@@ -1167,7 +1378,7 @@ protected:
                     note(renamed ? "away" : "moved", QStringLiteral("%1 %2, found at %3").arg(item, role, at.first()));
                 continue;
             }
-            if (m_foldersByPath) {
+            if (foldersByPath) {
                 if (!isAt(item, true, expected, QString(), renamed) && !plan.mayBeRemoved(item))
                     note(renamed ? "away" : "removed", QStringLiteral("folder %1 (%2) is not there").arg(item, role));
                 continue;
@@ -1184,7 +1395,7 @@ protected:
         }
         // Folders the run made stay only while they hold something.
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            if (!it->isFolder || std::find(before.cbegin(), before.cend(), *it) != before.cend() || m_foldersByPath)
+            if (!it->isFolder || std::find(before.cbegin(), before.cend(), *it) != before.cend() || foldersByPath)
                 continue;
             if (QDir(at(it.key())).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 note("extra", QStringLiteral("the run left the empty folder %1").arg(it.key()));
@@ -1197,25 +1408,34 @@ protected:
             if (row.uncounted.isEmpty())
                 continue;
             const QString ownPlace = parentOf(row.source).isEmpty() ? row.source : joined(plan.finalPath(parentOf(row.source)), lastOf(row.source));
-            const auto same = [&](const QString& a, const QString& b) { return m_foldersByPath ? a.toCaseFolded() == b.toCaseFolded() : a == b; };
+            const auto same = [&](const QString& a, const QString& b) { return foldersByPath ? a.toCaseFolded() == b.toCaseFolded() : a == b; };
             if (same(row.uncounted, ownPlace) && !identityAt(at(row.uncounted)))
                 note("counted", QStringLiteral("row %1 shown at %2, counted against itself at %3").arg(row.source, row.target, row.uncounted));
         }
 
-        // A row goes into a new folder only where a rule names one: a folder
-        // on its new path that is not there before, spelled otherwise than a
-        // folder that is (composed, or in compatibility characters), looks
-        // like that one while the row leaves it.
-        QHash<QString, QString> folderBySpelling;
+        // No folder the run made stands beside a look-alike afterwards: one
+        // spelled otherwise (composed, or in compatibility characters) but
+        // canonically equal. Its look-alike may have left in the run.
+        QSet<QString> folderPlaces;
         for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
             if (*it)
-                folderBySpelling.insert(it.key().normalized(QString::NormalizationForm_C), it.key());
+                folderPlaces.insert(plan.finalPath(it.key()));
         }
-        for (auto move = plan.moves.cbegin(); move != plan.moves.cend(); ++move) {
-            for (QString above = parentOf(*move); !above.isEmpty(); above = parentOf(above)) {
-                const QString alike = folderBySpelling.value(above.normalized(QString::NormalizationForm_C));
-                if (!alike.isEmpty() && alike != above && !plan.isFolder.contains(above))
-                    note("twin", QStringLiteral("row %1 shown at %2, in a new folder %3 spelled otherwise than the folder %4").arg(move.key(), *move, above, alike));
+        QHash<QString, QStringList> foldersBySpelling; // by the folder they are in, and the composed name
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it->isFolder)
+                foldersBySpelling[joined(parentOf(it.key()), lastOf(it.key()).normalized(QString::NormalizationForm_C))] << it.key();
+        }
+        for (const QStringList& alike : std::as_const(foldersBySpelling)) {
+            for (const QString& made : alike) {
+                if (alike.size() < 2 || folderPlaces.contains(made))
+                    continue;
+                QString row;
+                for (auto move = plan.moves.cbegin(); move != plan.moves.cend() && row.isEmpty(); ++move) {
+                    if (isInside(*move, made))
+                        row = QStringLiteral("row %1 shown at %2, ").arg(move.key(), *move);
+                }
+                note("twin", QStringLiteral("%1the run made the folder %2 beside %3").arg(row, quoted(made), quoted(alike.first() == made ? alike.last() : alike.first())));
             }
         }
 
@@ -1330,7 +1550,10 @@ protected:
                 report += QStringLiteral("\nshrunk case:\n") + caseText(small);
                 for (const Finding& finding : again.findings)
                     report += QStringLiteral("\n  ") + finding.kind + QStringLiteral(": ") + finding.text;
-                report += QStringLiteral("\n  disk after: ") + again.disk.join(QStringLiteral(", "));
+                QStringList disk;
+                for (const QString& path : again.disk)
+                    disk << (String::isAscii(path) ? path : quoted(path));
+                report += QStringLiteral("\n  disk after: ") + disk.join(QStringLiteral(", "));
             }
             // Told at once: a long search that dies later keeps what it found.
             ADD_FAILURE() << report.toStdString();
@@ -1367,8 +1590,28 @@ protected:
         } while (std::next_permutation(ordered.rows.begin(), ordered.rows.end()));
     }
 
+    // A new folder on the exFAT card the cases mount, made once a test; none
+    // where the machine cannot mount one.
+    QString cardFolder()
+    {
+        if (!m_card)
+            m_card = std::make_unique<ExfatImage>(root.path() + QStringLiteral("/card.img"), root.path() + QStringLiteral("/card"));
+        if (!m_card->isMounted())
+            return {};
+        const QString folder = root.path() + QStringLiteral("/card/case-%1").arg(++m_cardCases);
+        return QDir().mkpath(folder) ? folder : QString();
+    }
+
+    void TearDown() override
+    {
+        m_card.reset();
+        EngineRunTest::TearDown();
+    }
+
     QString m_base;
     qint64 m_cases = 0;
+    std::unique_ptr<ExfatImage> m_card;
+    qint64 m_cardCases = 0;
     // Through FUSE (exFAT): folders are known by their paths, and case folds
     // as that disk folds it (which spellings are one, the disk is asked).
     bool m_foldersByPath = false;
@@ -1421,8 +1664,12 @@ TEST_F(RandomRunTest, EachSeedMakesOneCaseAndTheLaterShapesAreMade)
                 aimed[shape].push_back(made);
         }
     }
-    for (const Shape shape : { Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted }) {
+    for (const Shape shape : { Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted, Shape::linked,
+             Shape::mounted, Shape::converted }) {
         SCOPED_TRACE(shapeNames.at(shape));
+        // A card is mounted only where the machine lets the test.
+        if (shape == Shape::mounted && cardFolder().isEmpty())
+            continue;
         // Previewed only: a case whose shape is not allowed is passed over before its run.
         const bool shown = std::any_of(aimed[shape].cbegin(), aimed[shape].cend(), [&](const RunCase& c) {
             const Outcome outcome = run(c, {});
@@ -1625,6 +1872,31 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
             { "\u212a", "\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000\U00020000llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\u00e9/K" },
             { { RuleSpec::swapLastTwo, "", "" } },
             true, true },
+        // A folder the run makes whose look-alike (the Kelvin sign, decomposed,
+        // a compatibility ideograph) leaves in the run, or stands in another
+        // folder: no two stand side by side afterwards.
+        { { "\u212a/", "g/", "g/g/" }, { "g/g", "\u212a" }, { { RuleSpec::replaceOnPath, "g", "K" }, { RuleSpec::lowerLast, "", "" } }, true, true },
+        { { "a/", "a/\u212a/", "K/" }, { "a/\u212a", "K" }, { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::lowerLast, "", "" } }, true, false },
+        { { "K/", "\uf900/", "K/\uf900/", "K/\uf900/e\u0301/", "K/\uf900/e\u0301/b.txt", "\u8c48/", "\u8c48/e\u0301/" }, { "K/\uf900/e\u0301/b.txt" },
+            { { RuleSpec::replacePath, "K/\uf900", "\uf900" } }, true, true },
+        { { "\uf900/", "\u8c48/", "\u8c48/\u00e9/", "\u8c48/\u00e9/g/", "\u8c48/\u00e9/g/b.txt", "\uf900/c/" }, { "\u8c48/\u00e9/g/b.txt" },
+            { { RuleSpec::replaceOnPath, "\u00e9", "c" } }, false, false },
+        { { "\u00e9/", "\u00e9/\uf900/", "\u00e9/\uf900/ab.txt", "e\u0301/" }, { "\u00e9/\uf900/ab.txt" },
+            { { RuleSpec::suffix, "n", "" }, { RuleSpec::replacePath, "e\u0301", "e\u0301" } }, true, true },
+        { { "a/", "a/e\u0301/", "a/n/", "a/n/\u00e9/" }, { "a/e\u0301", "a/n/\u00e9" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "K/", "K/c/", "K/c/\uf900/", "K/\u8c48/" }, { "K/\u8c48", "K/c/\uf900" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "e\u0301/", "\u00e9/", "\u00e9/g/", "\u00e9/g/e\u0301/", "e\u0301/\u00e9/" }, { "\u00e9/g/e\u0301" }, { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "\u00e9/", "\u00e9/K/", "\u00e9/K/\u8c48/", "\u00e9/\uf900/" }, { "\u00e9/K/\u8c48", "\u00e9/\uf900" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "\uf900/", "\uf900/\u8c48/" }, { "\uf900/\u8c48" }, { { RuleSpec::replacePath, "\uf900", "\uf900/\uf900" } }, true, true },
+        { { "\u8c48/", "c/", "c/\uf900/" }, { "\u8c48", "c/\uf900" }, { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::regexOnPath, "\uf900", "h" } }, true, false },
+        // Rows whose new folders are spelled otherwise, canonically equal:
+        // one folder is made. And the look-alike inside a listed folder sent
+        // inside itself, which stays, is the folder a new path goes into.
+        { { "a/", "a/e\u0301/", "a/e\u0301/K/", "a/n/", "a/e\u0301/K/b.txt", "a/n/\u00e9/" }, { "a/e\u0301", "a/e\u0301/K/b.txt", "a/n/\u00e9" },
+            { { RuleSpec::swapLastTwo, "", "" } }, true, false },
+        { { "\u00e9/", "g h\u0301/", "\u00e9/K/", "g h\u0301/\u212a/" }, { "g h\u0301/\u212a", "\u00e9/K" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "K/", "K/\uf900/", "K/\uf900/\u212a.md", "K/e\u0301/" }, { "K/\uf900/\u212a.md", "K" },
+            { { RuleSpec::setPath, "K", "K/\u212a 2/K" }, { RuleSpec::regexOnPath, "\uf900", "\u00e9" } }, true, false },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);
@@ -1670,6 +1942,20 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
                 { RuleSpec::setPath, lengthened("b.txt", 255), lengthened("g", 251) },
                 { RuleSpec::setPath, lengthened("g", 251), lengthened("f.txt", 255) } },
             true, true },
+        // A file sent into a folder through a link at the top, while the
+        // folder's parent is renamed, or the folder itself respelled.
+        { { "p/", "p/d/", "o/", "o/x.txt", "l->p/d" }, { "o/x.txt", "p" },
+            { { RuleSpec::setPath, "o/x.txt", "l/x.txt" }, { RuleSpec::setPath, "p", "e" } }, true, false },
+        { { "d/", "o/", "o/x.txt", "l->d" }, { "d", "o/x.txt" },
+            { { RuleSpec::setPath, "o/x.txt", "l/x.txt" }, { RuleSpec::replacePath, "d", "D" } }, true, true },
+        // A folder named with İ and a file in it, capitalized and moved with it.
+        { { "q/", "q/\u0130/", "q/\u0130/a.txt" }, { "q/\u0130", "q/\u0130/a.txt" },
+            { { RuleSpec::capitalizeLast, "", "" }, { RuleSpec::replacePath, "q", "n" } }, true, true },
+        // A card whose root holds only "2023": two spellings of one name on it.
+        { { "@m/", "m/2023/", "m/2023/a.txt", "m/2023/b.txt" }, { "m/2023/a.txt", "m/2023/b.txt" },
+            { { RuleSpec::setPath, "m/2023/a.txt", "m/a.txt" }, { RuleSpec::setPath, "m/2023/b.txt", "m/A.TXT" } }, true, false },
+        { { "@m/", "m/2023/", "m/2023/a.txt", "m/2023/b.txt" }, { "m/2023/a.txt", "m/2023/b.txt" },
+            { { RuleSpec::setPath, "m/2023/a.txt", "m/a.txt" }, { RuleSpec::setPath, "m/2023/b.txt", "m/A.TXT" } }, true, true },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);

@@ -168,6 +168,11 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
         { "a renamed folder whose listed child then moves out stays",
             { { "D/", "E" }, { "D/f", "g" } }, {}, {}, {},
             { { "E/", "" }, { "g", "D/f" } }, 2, 0, 0 },
+        // The failed file no longer goes into the folder: nothing keeps it.
+        { "a folder a failed file was to go into is removed once a later move empties it",
+            { { "x", "d/x" }, { "d/g", "g" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EIO); },
+            { RenameError::codeForErrno(EIO) }, { { "x", "x" }, { "g", "d/g" } }, 1, 1, 0 },
         { "a file created during the emptied-folder check stays, and so does its folder",
             { { "x/f", "f" } }, {},
             [] {
