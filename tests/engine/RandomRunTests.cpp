@@ -116,10 +116,10 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::mounted, "mounted" },
     { Shape::converted, "converted" },
 };
-// The shapes the suite searches: all but the last three, whose faults are
-// being fixed (BF_RANDOM_RUN_SHAPES=all searches them).
+// The shapes the suite searches: every one.
 const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
-    Shape::caseFold, Shape::cycle, Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted };
+    Shape::caseFold, Shape::cycle, Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted,
+    Shape::linked, Shape::mounted, Shape::converted };
 
 QString shapeText(const std::set<Shape>& shapes)
 {
