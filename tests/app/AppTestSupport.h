@@ -24,6 +24,13 @@
 #include <chrono>
 #include <memory>
 
+// What a file holds, or a text that says it is not there.
+inline QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no such file)");
+}
+
 // Runs the event loop until the background work set off so far has ended: our
 // pool and the four executors idle, their posted results handled, and a whole
 // round with no progress indicator shown or hidden. Work that outlives its test

@@ -29,12 +29,6 @@ namespace {
 const QString TYPED = QStringLiteral("Memo files of 2024, keep");
 const std::string QUESTION = "Do you want to save the changes made to the recipe “doc”?";
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no such file)");
-}
-
 } // namespace
 
 // The rule's description popover closed as a user closes it on a desktop:

@@ -1148,16 +1148,6 @@ TEST_F(OneHistoryTest, UndoAndRedoKeysNoShortcutTookAreTheWindowsInEveryField)
     }
 }
 
-namespace {
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no such file)");
-}
-
-} // namespace
-
 // Commands of the window right after typing in a rule's field, before the
 // pause has saved it, or after: the command works on the rules as the field
 // shows them, with the typing as a step of its own before the command's.
