@@ -188,6 +188,17 @@ private:
     bool m_mounted = false;
 };
 
+// Whether every user may pass through the folder and each folder above it.
+bool reachableByEveryone(const QString& folder)
+{
+    for (QString at = QDir::cleanPath(folder); !at.isEmpty(); at = at == QStringLiteral("/") ? QString() : QFileInfo(at).path()) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(at).constData(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
 // Paths sorted, one a line.
 std::string lines(QStringList paths)
 {
@@ -413,8 +424,10 @@ TEST_F(ForeseenRefusalTest, AnotherOwnersItemInAnotherOwnersStickyFolderMovesOnl
     constexpr uid_t folderOwner = 4201;
     constexpr uid_t itemOwner = 4202;
     constexpr uid_t runner = 65534;
-    // Where nobody can reach: a folder of its own in the temporary folder.
-    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/brackenfold-sticky-XXXXXX"));
+    // Where nobody can reach: a folder of its own in the temporary folder,
+    // or in /tmp where a folder above the temporary folder is closed to others.
+    QTemporaryDir shared(reachableByEveryone(QDir::tempPath()) ? QDir::tempPath() + QStringLiteral("/brackenfold-sticky-XXXXXX")
+                                                               : QStringLiteral("/tmp/brackenfold-sticky-XXXXXX"));
     ASSERT_TRUE(shared.isValid());
     const auto place = [&](const QString& relative) { return shared.path() + QLatin1Char('/') + relative; };
     const auto make = [&](const QString& relative, mode_t mode, uid_t owner) {
