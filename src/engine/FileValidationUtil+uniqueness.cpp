@@ -7,7 +7,6 @@
 #include "core/Preference.h"
 #include "core/String+path.h"
 #include "core/String+utilities.h"
-#include "engine/ArrivalSpellings.h"
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
@@ -15,7 +14,6 @@
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
 #include "engine/FreePaths.h"
-#include "engine/CanonicalFolderSpellings.h"
 #include "engine/NewFolderSpellings.h"
 #include "engine/RenameOrder.h"
 #include "engine/SourceFolders.h"
@@ -166,9 +164,7 @@ public:
             return {};
         for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
-        followArrivingFolders();
-        respellNewFoldersAlike();
-        spellNewFoldersAlike();
+        spellNewFolders();
         const Meetings meetings = howNewPathsMayMeet();
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
@@ -347,49 +343,51 @@ private:
         return true;
     }
 
-    // A folder the run makes is made once, under the spelling of the first
-    // move into it: every new path goes into it so spelled.
-    void spellNewFoldersAlike()
+    // Each folder of a new path gets one spelling (NewFolderSpellings): a
+    // folder and the items that go into it arrive at one place, and folders
+    // that look or are the same are made once.
+    void spellNewFolders()
     {
-        NewFolderSpellings spellings(m_folding);
+        const bool anyNotComposed = anyPathNotComposed();
+        NewFolderSpellings spellings(m_folding, [&](const QString& folder) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
+        }, anyNotComposed);
+        if (m_anyFolderMoves && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings)))
+            spellings.addArrivals(folderArrivals());
+        DiskAsker asker;
         QString folder;
         QString spelled;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (!m_moves[i])
                 continue;
             // Files of one folder come one after another: asked once for all of them.
-            if (const QStringView now = parentOf(m_paths[i]); now != folder) {
+            if (const QStringView now = parentOf(m_paths[i]); folder.isNull() || now != folder) {
                 folder = now.toString();
                 spelled = spellings.spelled(folder);
             }
-            if (spelled != folder) {
-                m_paths[i] = spelled + m_paths[i].sliced(folder.size());
-                m_respelled.push_back(i);
-            }
-        }
-    }
-
-    // A new path through another spelling of where a folder of the run
-    // arrives goes into that folder, spelled as the folder's own new name:
-    // a folder and the items that go into it arrive at one place.
-    void followArrivingFolders()
-    {
-        if (!m_anyFolderMoves || !anyPathNotComposed())
-            return;
-        ArrivalSpellings spellings(folderArrivals());
-        DiskAsker asker;
-        for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
+            if (spelled == folder)
                 continue;
-            std::optional<QString> respelled = spellings.respelled(m_paths[i]);
-            if (!respelled)
-                continue;
-            m_paths[i] = std::move(*respelled);
+            m_paths[i] = spelled + m_paths[i].sliced(folder.size());
             m_respelled.push_back(i);
             m_filesInTheWay.remove(i);
             m_isFolderMover[i] = false;
             checkNewPath(i, asker);
         }
+        std::sort(m_respelled.begin(), m_respelled.end());
+        m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
+    }
+
+    // Whether a folder that moves arrives in, or leaves, a folder that folds case.
+    bool anyFolderArrivesWhereFoldersFoldCase(NewFolderSpellings& spellings)
+    {
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i]
+                && (spellings.foldInside(parentOf(m_paths[i]).toString()) != CaseFolding::Fold::none
+                    || spellings.foldInside(m_first[i].source.fileInfo->fullPath) != CaseFolding::Fold::none))
+                return true;
+        }
+        return false;
     }
 
     // Whether a new path or a place is not in canonical composition: two
@@ -462,59 +460,6 @@ private:
                 return true;
         }
         return false;
-    }
-
-    // New folders that rows spell otherwise, canonically equal, look like one
-    // in the window: they are made as one, spelled as the first row spells
-    // it (a folder row's own name first). Only where a new path is not in
-    // its composed form.
-    void respellNewFoldersAlike()
-    {
-        // Asked once per folder: the files of one folder mostly come one after another.
-        bool mayMeet = false;
-        QStringView last;
-        for (qsizetype i = 0; i < m_count && !mayMeet; ++i) {
-            if (!m_moves[i])
-                continue;
-            const QStringView folder = m_isFolderMover[i] ? QStringView(m_paths[i]) : parentOf(m_paths[i]);
-            if (!last.isNull() && folder == last)
-                continue;
-            last = folder;
-            mayMeet = CanonicalFolderSpellings::mayBeSpelledOtherwise(folder.toString());
-        }
-        if (!mayMeet)
-            return;
-        CanonicalFolderSpellings spellings([&](const QString& folder) {
-            struct stat status {};
-            return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
-        });
-        const auto respell = [&](qsizetype i, const QString& path) {
-            if (path == m_paths[i])
-                return;
-            m_paths[i] = path;
-            m_pathKeys[i] = foldedPathHash(m_paths[i]);
-            m_inPlace[i] = m_paths[i] == m_first[i].source.fileInfo->fullPath;
-            m_respelled.push_back(i);
-        };
-        for (qsizetype i = 0; i < m_count; ++i) {
-            if (m_moves[i] && m_isFolderMover[i])
-                respell(i, spellings.keep(m_paths[i]));
-        }
-        QString lastFolder;
-        QString lastSpelling;
-        for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
-                continue;
-            const QStringView folder = parentOf(m_paths[i]);
-            if (lastFolder.isNull() || folder != lastFolder) {
-                lastFolder = folder.toString();
-                lastSpelling = spellings.spelling(lastFolder);
-            }
-            if (lastSpelling != folder)
-                respell(i, lastSpelling + m_paths[i].sliced(folder.size()));
-        }
-        std::sort(m_respelled.begin(), m_respelled.end());
-        m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
     }
 
     // The rows show the folders respelled; only once the new folders are

@@ -1,9 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/NewFolderSpellings.h"
 
+#include "core/CanonicalText.h"
 #include "core/String+path.h"
-#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
+
+#include <algorithm>
+#include <ranges>
+#include <vector>
+
+NewFolderSpellings::NewFolderSpellings(CaseFolding& folding, std::function<bool(const QString& folder)> stays, bool anyNotComposed)
+    : m_folding(folding)
+    , m_stays(std::move(stays))
+    , m_anyNotComposed(anyNotComposed)
+{
+}
+
+void NewFolderSpellings::addArrivals(QStringList arrivals)
+{
+    // A folder above first: an arrival inside it is keyed under its spelling.
+    // A folder's spelling depends only on the arrivals no deeper than itself,
+    // all in before it is asked: what was asked stays true.
+    std::vector<std::pair<qsizetype, QString>> byDepth;
+    byDepth.reserve(arrivals.size());
+    for (QString& arrival : arrivals)
+        byDepth.emplace_back(arrival.count(QLatin1Char('/')), std::move(arrival));
+    std::ranges::stable_sort(byDepth, {}, &std::pair<qsizetype, QString>::first);
+    for (const QString& arrival : byDepth | std::views::values) {
+        const qsizetype slash = arrival.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            continue;
+        const QString parent = spelled(QStringView(arrival).first(slash));
+        const QString name = arrival.sliced(slash + 1);
+        const QString spelling = parent + QLatin1Char('/') + name;
+        QStringList& spellings = m_byKey[parent + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), foldInside(parent))].arrivals;
+        if (!spellings.contains(spelling))
+            spellings.append(spelling);
+    }
+}
 
 QString NewFolderSpellings::spelled(QStringView folder)
 {
@@ -17,26 +51,46 @@ QString NewFolderSpellings::spelled(QStringView folder)
 
 QString NewFolderSpellings::lookedUp(const QString& folder)
 {
-    const QString parent = String::stringByDeletingLastPathComponent(folder);
-    // Most folders keep case apart: told without asking the disk for each.
-    if (parent.isEmpty() || parent == folder || !foldsInside(parent) || DiskMove::exists(folder))
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
         return folder;
-    const QString made = String::stringByAppendingPathComponent(spelled(parent), String::lastPathComponent(folder));
-    const QString key = CaseFolding::folded(made);
-    for (auto [it, end] = m_madeByKey.equal_range(key); it != end; ++it) {
-        if (*it == made || m_folding.areOneEntry(*it, made))
-            return *it;
+    const QString parent = spelled(QStringView(folder).first(slash));
+    const QString name = folder.sliced(slash + 1);
+    const QString candidate = parent + QLatin1Char('/') + name;
+    const CaseFolding::Fold fold = foldInside(parent);
+    // Composed names in a folder that keeps case apart meet only in their own bytes.
+    if (fold == CaseFolding::Fold::none && !m_anyNotComposed)
+        return candidate;
+    Spellings& spellings = m_byKey[parent + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), fold)];
+    // Only an arrival canonically equal: another case of it is refused further on.
+    QString arrival;
+    if (!spellings.arrivals.isEmpty()) {
+        const QString canonical = CanonicalText::nfc(name);
+        qsizetype alike = 0;
+        for (const QString& spelling : std::as_const(spellings.arrivals)) {
+            if (CanonicalText::nfc(String::lastPathComponent(spelling)) == canonical && ++alike == 1)
+                arrival = spelling;
+        }
+        // Where several arrive, each under its own spelling, a path through one stays in it.
+        if (alike > 1)
+            arrival = spellings.arrivals.contains(candidate) ? candidate : QString();
     }
-    m_madeByKey.insert(key, made);
-    return made;
+    if (!arrival.isNull())
+        return arrival;
+    if (spellings.first.isNull())
+        spellings.first = candidate;
+    // The disk is asked only where another spelling came first.
+    if (spellings.first == candidate || m_stays(candidate))
+        return candidate;
+    return spellings.first;
 }
 
-bool NewFolderSpellings::foldsInside(const QString& folder)
+CaseFolding::Fold NewFolderSpellings::foldInside(const QString& folder)
 {
     if (const auto found = m_foldsInside.constFind(folder); found != m_foldsInside.cend())
         return *found;
     const QString parent = String::stringByDeletingLastPathComponent(folder);
-    const bool folds = DiskMove::exists(folder) || parent.isEmpty() || parent == folder ? m_folding.foldsCase(folder) : foldsInside(parent);
-    m_foldsInside.insert(folder, folds);
-    return folds;
+    const CaseFolding::Fold fold = DiskMove::exists(folder) || parent.isEmpty() || parent == folder ? m_folding.foldOf(folder) : foldInside(parent);
+    m_foldsInside.insert(folder, fold);
+    return fold;
 }

@@ -707,7 +707,8 @@ TEST_F(FileValidationUtilTest, TheCheckCountsTheListItChecked)
 
 // Where folders fold case, staged on any disk: a new path through another
 // spelling of a folder that leaves, or of where a folder arrives (not where
-// it would have arrived before it took a counter), is refused; a folder and
+// it would have arrived before it took a counter), is refused, and one
+// through the arriving folder's own spelling goes into it; a folder and
 // its items respelled by one path rule end as spelled, without a counter
 // against themselves. In every list order, whatever name the folder lists
 // first; where folders keep spellings apart, every row moves.
@@ -726,6 +727,9 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
             { { "x.txt", folderLeavesUnderAnotherSpelling("G", "g") } } },
         { "a folder into another spelling of where a folder arrives", { "d/in", "g h/in" }, { { "d", "G/d" }, { "g h", "g" } },
             { { "d", folderArrivesUnderAnotherSpelling("G", "g", "g h") } } },
+        { "a file into where a folder arrives, beside one through another spelling", { "x.txt", "y.txt", "h/in" },
+            { { "x.txt", "G/a.txt" }, { "y.txt", "g/b.txt" }, { "h", "g" } },
+            { { "x.txt", folderArrivesUnderAnotherSpelling("G", "g", "h") } } },
         { "a folder and its file respelled by one path rule", { "k/x.txt" }, { { "k", "K" }, { "k/x.txt", "K/X.txt" } }, {} },
         { "a folder, its subfolder and a file in it respelled", { "k/ab/z.txt" },
             { { "k", "K" }, { "k/ab", "K/Ab" }, { "k/ab/z.txt", "K/Ab/Z.txt" } }, {} },
@@ -803,47 +807,53 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
 }
 
 // Where folders fold case, staged on any disk, "n/x.txt" and "N/X.TXT" are
-// one path, also where the run makes both folders: the later row in list
-// order gets a counter, or without counters stays with the error. The run
-// makes the folder once, as the first row spells it, and so both rows show it.
+// one path (so are "É/x.txt" and a decomposed "é/X.TXT", which look alike),
+// also where the run makes both folders: the later row in list order gets a
+// counter, or without counters stays with the error. The run makes the
+// folder once, as the first row spells it, and so both rows show it.
 TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpellingsAreOnePathWhereFoldersFoldCase)
 {
     mkdir(QStringLiteral("folding"));
     mkdir(QStringLiteral("apart"));
+    // Two spellings of the folder: of case, and of case and composition at once.
+    const std::pair<QString, QString> spellings[] = { { QStringLiteral("n"), QStringLiteral("N") },
+        { QStringLiteral("\u00c9"), QStringLiteral("e\u0301") } };
     int round = 0;
-    for (const bool folds : { true, false }) {
-        for (const bool autoResolve : { true, false }) {
-            setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
-            for (const bool reversed : { false, true }) {
-                SCOPED_TRACE(std::string(folds ? "folding" : "apart") + (autoResolve ? ", counters on" : ", counters off")
-                    + (reversed ? ", rows reversed" : ", rows as listed"));
-                const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
-                touch(base + QStringLiteral("p/x.txt"));
-                touch(base + QStringLiteral("q/x.txt"));
-                QList<File> files { fileTo(base + QStringLiteral("p/x.txt"), base + QStringLiteral("n/x.txt")),
-                    fileTo(base + QStringLiteral("q/x.txt"), base + QStringLiteral("N/X.TXT")) };
-                if (reversed)
-                    std::reverse(files.begin(), files.end());
-                const QString laterTarget = files[1].transformed.transformedFullPath();
-                std::optional<StagedFolding> staged;
-                if (folds)
-                    staged.emplace(path(QStringLiteral("folding")));
-                validateFiles(files);
-                validateUniquenessInterruptable(files);
-                EXPECT_TRUE(files[0].validation.errors.isEmpty() && files[0].validation.warnings.isEmpty());
-                if (!folds) {
-                    EXPECT_TRUE(files[1].validation.errors.isEmpty() && files[1].validation.warnings.isEmpty());
-                } else if (autoResolve) {
-                    EXPECT_EQ(files[1].validation.warnings, QSet<QString> { Message::suffixAdded(QStringLiteral(" 2")) });
-                    EXPECT_TRUE(files[1].validation.errors.isEmpty());
-                } else {
-                    EXPECT_EQ(files[1].validation.errors, QSet<QString> { Message::notUnique });
+    for (const auto& [first, second] : spellings) {
+        for (const bool folds : { true, false }) {
+            for (const bool autoResolve : { true, false }) {
+                setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+                for (const bool reversed : { false, true }) {
+                    SCOPED_TRACE(std::string(folds ? "folding" : "apart") + (autoResolve ? ", counters on" : ", counters off")
+                        + (reversed ? ", rows reversed" : ", rows as listed") + ", folder " + second.toStdString());
+                    const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
+                    touch(base + QStringLiteral("p/x.txt"));
+                    touch(base + QStringLiteral("q/x.txt"));
+                    QList<File> files { fileTo(base + QStringLiteral("p/x.txt"), base + first + QStringLiteral("/x.txt")),
+                        fileTo(base + QStringLiteral("q/x.txt"), base + second + QStringLiteral("/X.TXT")) };
+                    if (reversed)
+                        std::reverse(files.begin(), files.end());
+                    const QString laterTarget = files[1].transformed.transformedFullPath();
+                    std::optional<StagedFolding> staged;
+                    if (folds)
+                        staged.emplace(path(QStringLiteral("folding")));
+                    validateFiles(files);
+                    validateUniquenessInterruptable(files);
+                    EXPECT_TRUE(files[0].validation.errors.isEmpty() && files[0].validation.warnings.isEmpty());
+                    if (!folds) {
+                        EXPECT_TRUE(files[1].validation.errors.isEmpty() && files[1].validation.warnings.isEmpty());
+                    } else if (autoResolve) {
+                        EXPECT_EQ(files[1].validation.warnings, QSet<QString> { Message::suffixAdded(QStringLiteral(" 2")) });
+                        EXPECT_TRUE(files[1].validation.errors.isEmpty());
+                    } else {
+                        EXPECT_EQ(files[1].validation.errors, QSet<QString> { Message::notUnique });
+                    }
+                    const QString laterName = String::lastPathComponent(laterTarget);
+                    const QString shownName = autoResolve && folds ? QString(laterName).insert(laterName.lastIndexOf(QLatin1Char('.')), QStringLiteral(" 2")) : laterName;
+                    const QString firstFolder = String::stringByDeletingLastPathComponent(files[0].transformed.transformedFullPath());
+                    EXPECT_EQ(files[1].transformed.transformedFullPath(),
+                        folds ? firstFolder + QLatin1Char('/') + shownName : laterTarget);
                 }
-                const QString laterName = String::lastPathComponent(laterTarget);
-                const QString shownName = autoResolve && folds ? QString(laterName).insert(laterName.lastIndexOf(QLatin1Char('.')), QStringLiteral(" 2")) : laterName;
-                const QString firstFolder = String::stringByDeletingLastPathComponent(files[0].transformed.transformedFullPath());
-                EXPECT_EQ(files[1].transformed.transformedFullPath(),
-                    folds ? firstFolder + QLatin1Char('/') + shownName : laterTarget);
             }
         }
     }
