@@ -278,6 +278,8 @@ private:
             = asker.directoryValidator ? std::optional(validateFile(file, *asker.directoryValidator)) : std::nullopt;
         const QString& place = file.source.fileInfo->fullPath;
         m_placeKeys[i] = foldedPathHash(place);
+        if (!m_anyNotComposed && !CanonicalText::isNfc(place))
+            m_anyNotComposed = true;
         const bool withErrors = !file.validation.errors.isEmpty();
         if (withErrors)
             ++m_errorsOfTheirOwn;
@@ -291,6 +293,8 @@ private:
             const std::lock_guard lock(m_respelledMutex);
             m_respelled.push_back(i);
         }
+        if (!m_anyNotComposed && !CanonicalText::isNfc(m_paths[i]))
+            m_anyNotComposed = true;
         checkNewPath(i, asker);
     }
 
@@ -348,25 +352,37 @@ private:
     // that look or are the same are made once.
     void spellNewFolders()
     {
-        const bool anyNotComposed = anyPathNotComposed();
+        const bool anyNotComposed = m_anyNotComposed;
         NewFolderSpellings spellings(m_folding, [&](const QString& folder) {
             struct stat status {};
             return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
         }, anyNotComposed);
         if (m_anyFolderMoves && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings)))
             spellings.addArrivals(folderArrivals());
+        // Files of one folder come one after another: the folder is asked once
+        // for all of them, and where each run of them begins is told on all cores.
+        std::vector<char> startsAFolder(m_count);
+        forEachChunkConcurrently(m_count, CHUNK_SIZE, [&] {
+            return [&](qsizetype begin, qsizetype end) {
+                for (qsizetype i = begin; i < end; ++i) {
+                    startsAFolder[i] = m_moves[i] && (i == 0 || !m_moves[i - 1] || parentOf(m_paths[i]) != parentOf(m_paths[i - 1]));
+                }
+                return true;
+            };
+        });
         DiskAsker asker;
         QString folder;
         QString spelled;
+        bool respelled = false;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (!m_moves[i])
                 continue;
-            // Files of one folder come one after another: asked once for all of them.
-            if (const QStringView now = parentOf(m_paths[i]); folder.isNull() || now != folder) {
-                folder = now.toString();
+            if (startsAFolder[i]) {
+                folder = parentOf(m_paths[i]).toString();
                 spelled = spellings.spelled(folder);
+                respelled = spelled != folder;
             }
-            if (spelled == folder)
+            if (!respelled)
                 continue;
             m_paths[i] = spelled + m_paths[i].sliced(folder.size());
             m_respelled.push_back(i);
@@ -385,17 +401,6 @@ private:
             if (m_moves[i] && m_isFolderMover[i]
                 && (spellings.foldInside(parentOf(m_paths[i]).toString()) != CaseFolding::Fold::none
                     || spellings.foldInside(m_first[i].source.fileInfo->fullPath) != CaseFolding::Fold::none))
-                return true;
-        }
-        return false;
-    }
-
-    // Whether a new path or a place is not in canonical composition: two
-    // composed spellings that are canonically one are the same bytes.
-    bool anyPathNotComposed() const
-    {
-        for (qsizetype i = 0; i < m_count; ++i) {
-            if ((m_moves[i] && !CanonicalText::isNfc(m_paths[i])) || !CanonicalText::isNfc(m_first[i].source.fileInfo->fullPath))
                 return true;
         }
         return false;
@@ -1674,6 +1679,9 @@ private:
     // The movers that are folders, as each file was read.
     std::vector<char> m_isFolderMover = std::vector<char>(m_count);
     std::atomic<bool> m_anyFolderMoves = false;
+    // Whether a new path or a place is not in canonical composition, as read:
+    // two composed spellings that are canonically one are the same bytes.
+    std::atomic<bool> m_anyNotComposed = false;
     // By the folded spelling of the folder: its spelling and a folder under it.
     QHash<QString, QList<std::pair<QString, QString>>> m_foldersUnder;
 };
