@@ -12,6 +12,7 @@
 #include "files/FileDataSource.h"
 #include "filetable/TableViewController.h"
 #include "platform/GlobalActors.h"
+#include "platform/NotificationQueue.h"
 #include "uikit/ScriptedAlertPresenter.h"
 
 #include <QDir>
@@ -74,6 +75,13 @@ T* globalAction()
 // folder (the only place files may be opened from).
 class AppTest : public ::testing::Test {
 protected:
+    // Runs the event loop until the posted events and the queued notifications are handled.
+    static void settle()
+    {
+        TestEnvironment::drainEvents();
+        TestEnvironment::processEventsUntil([] { return NotificationQueue::defaultQueue().pendingCount() == 0; });
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(settleBackgroundWork()) << "work of an earlier test still runs";

@@ -62,12 +62,6 @@ protected:
         Preference::setStore(nullptr);
     }
 
-    static void settle()
-    {
-        TestEnvironment::drainEvents();
-        TestEnvironment::processEventsUntil([] { return NotificationQueue::defaultQueue().pendingCount() == 0; });
-    }
-
     // The window shown, framed by the window manager and taking input.
     void showWindow()
     {

@@ -185,12 +185,6 @@ protected:
         Preference::setStore(nullptr);
     }
 
-    static void settle()
-    {
-        TestEnvironment::drainEvents();
-        TestEnvironment::processEventsUntil([] { return NotificationQueue::defaultQueue().pendingCount() == 0; });
-    }
-
     // A rule as the editor saves it, every value of its kind filled in, as a
     // recipe the window saved holds it.
     Transformer rule(const Field& field, const QString& text, const QString& id)
