@@ -114,17 +114,10 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
     QList<Reached> found;
     if (m_folders.isEmpty() || folder.isEmpty())
         return found;
-    // The deepest folder of the path that is there: the folders below it are
-    // made by the run, inside it.
-    QStringView existing = folder;
-    std::optional<QString> real;
-    for (;; existing = parentOf(existing)) {
-        if ((real = resolvedOf(existing.toString())))
-            break;
-        if (existing.size() <= 1)
-            return found;
-    }
-    for (QStringView above = *real; !above.isEmpty(); above = parentOf(above)) {
+    const std::optional<Existing> existing = deepestExisting(folder);
+    if (!existing)
+        return found;
+    for (QStringView above = existing->real; !above.isEmpty(); above = parentOf(above)) {
         const QString path = above.toString();
         const std::optional<Identity> identity = identityOf(path);
         if (identity) {
@@ -137,6 +130,32 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
             break;
     }
     return found;
+}
+
+QList<FolderReach::Identity> FolderReach::reachedOtherwise(const QString& folder)
+{
+    QList<Identity> found;
+    const std::optional<Existing> existing = folder.isEmpty() ? std::nullopt : deepestExisting(folder);
+    if (!existing || existing->real == existing->text)
+        return found;
+    // Up to the first real folder the text names as it is: it and those above
+    // it ("/" at the latest) are folders of the text.
+    for (QStringView above = existing->real; above.size() > 1 && !isAtOrInside(folder, above); above = parentOf(above)) {
+        if (const std::optional<Identity> identity = identityOf(above.toString()))
+            found << *identity;
+    }
+    return found;
+}
+
+// The folders below it are for the run to make, inside it.
+std::optional<FolderReach::Existing> FolderReach::deepestExisting(QStringView folder)
+{
+    for (QStringView existing = folder;; existing = parentOf(existing)) {
+        if (std::optional<QString> real = resolvedOf(existing.toString()))
+            return Existing { existing, std::move(*real) };
+        if (existing.size() <= 1)
+            return std::nullopt;
+    }
 }
 
 // The first folder of `folder`'s text that is a link, or that the disk finds as

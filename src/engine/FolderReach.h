@@ -65,12 +65,23 @@ public:
     // plan knows it.
     QList<Reached> reached(const QString& folder, const std::function<QString(qsizetype key)>& placeOf);
 
+    // The folders on disk that `folder` (absolute) is, or lies in, where its
+    // text names them otherwise (through a symbolic link), nearest first; the
+    // folders its text names as they are are left out. Needs no folders of the run.
+    QList<Identity> reachedOtherwise(const QString& folder);
+
     // What was asked is asked again: folders of the run moved.
     void forget();
     // What was asked of `path` alone is asked again: an item came or went there.
     void forget(const QString& path);
 
 private:
+    // The real path of the deepest folder of `folder` that is there, with that folder's text.
+    struct Existing {
+        QStringView text;
+        QString real;
+    };
+    std::optional<Existing> deepestExisting(QStringView folder);
     std::optional<QString> resolvedOf(const QString& path);
     std::optional<Identity> identityOf(const QString& path);
     QString throughOf(const QString& folder, const QString& place, const Identity& reached);

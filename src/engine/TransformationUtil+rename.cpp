@@ -6,6 +6,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/FolderReach.h"
 #include "engine/MovedRecordWriter.h"
 #include "engine/Renamable.h"
 #include "engine/RenameOrder.h"
@@ -337,32 +338,40 @@ private:
 
     // Folders never removed as emptied: listed ones, moved or not (a row of
     // the list is the user's), those the run made, and those a move of the
-    // run goes into (removed, they would come back without their mode, times
-    // and attributes).
+    // run goes into, also through a link (removed, they would come back
+    // without their mode, times and attributes, or not at all).
     bool keepsFolder(const QString& folder)
     {
         if (m_listedFolders.contains(folder) || m_context.createdFolders.contains(folder))
             return true;
-        // By identity: a moved folder may have taken a listed one elsewhere.
-        if (!m_context.keptFolders.isEmpty()) {
-            const std::optional<DiskMove::Identity> found = DiskMove::identity(folder);
-            if (found && m_context.keptFolders.contains({ found->device, found->inode }))
-                return true;
-        }
         // Made once, at the first folder a move leaves: the folders of every
-        // target still to come and the folders above them.
+        // target still to come and the folders above them, and the folders
+        // on disk that a link on a target's path leads into.
         if (!m_targetFolders) {
             m_targetFolders.emplace();
+            FolderReach reach;
             for (const QString& target : std::as_const(m_targets)) {
                 if (target.isNull())
                     continue;
                 for (QString at = String::stringByDeletingLastPathComponent(target);
-                     at.size() > 1 && !m_targetFolders->contains(at); at = String::stringByDeletingLastPathComponent(at))
+                     at.size() > 1 && !m_targetFolders->contains(at); at = String::stringByDeletingLastPathComponent(at)) {
                     m_targetFolders->insert(at);
+                    for (const FolderReach::Identity& reached : reach.reachedOtherwise(at))
+                        m_foldersReachedThroughLinks.insert(reached);
+                }
             }
         }
         if (m_targetFolders->contains(folder))
             return true;
+        // By identity: a moved folder may have taken a listed one elsewhere,
+        // and a target's path may lead into the folder under another name.
+        if (!m_context.keptFolders.isEmpty() || !m_foldersReachedThroughLinks.isEmpty()) {
+            const std::optional<DiskMove::Identity> found = DiskMove::identity(folder);
+            if (found
+                && (m_context.keptFolders.contains({ found->device, found->inode })
+                    || m_foldersReachedThroughLinks.contains({ found->device, found->inode })))
+                return true;
+        }
         // Where folders fold case, a target may go into it under another spelling.
         if (!m_foldedTargetFolders) {
             m_foldedTargetFolders.emplace();
@@ -596,6 +605,8 @@ private:
     bool m_pendingMade = false;
     QHash<QString, int> m_listedFolders;
     std::optional<QSet<QString>> m_targetFolders;
+    // Made with them: the folders on disk a target's path leads into through a link.
+    QSet<FolderReach::Identity> m_foldersReachedThroughLinks;
     // The same, by the name a folder that folds case compares.
     std::optional<QMultiHash<QString, QString>> m_foldedTargetFolders;
     CaseFolding m_caseFolding;

@@ -98,6 +98,26 @@ protected:
         return TransformationUtil::renameFiles(RenameContext::make(passed));
     }
 
+    // Previews the case's rows, checks which one is refused and why, runs
+    // the rest and checks the whole tree afterwards.
+    void expectPreviewAndRun(const LinkedCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        makeTree(c);
+        QList<File> files = rowsOf(c.rows);
+        preview(files);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const bool refused = c.rows[i].first == c.refusedRow;
+            EXPECT_EQ(errorsOf(files[i]), refused ? reasonFor(c.through, c.folder).toStdString() : std::string()) << c.rows[i].first.toStdString();
+        }
+        const RenameContext context = run(files);
+        EXPECT_EQ(context.status, RenameContext::Status::done);
+        EXPECT_EQ(context.totalErrors, 0);
+        EXPECT_EQ(tree().join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+    }
+
     // Every item under the root, relative, links not followed.
     QStringList tree(const QString& relative = QString()) const
     {
@@ -144,22 +164,32 @@ TEST_F(LinkedFolderTest, ANewPathThroughALinkIntoAFolderThatMovesIsRefusedInTheP
         { "link elsewhere while a folder moves", { "d", "o" }, { "x.txt", "d/i.txt" }, { { "l", "o" } },
             { { "x.txt", "l/x.txt" }, { "d", "e" } }, {}, {}, {}, { "e", "e/i.txt", "l", "o", "o/x.txt" } },
     };
-    for (const LinkedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(root.path()).removeRecursively();
-        QDir().mkpath(root.path());
-        makeTree(c);
-        QList<File> files = rowsOf(c.rows);
-        preview(files);
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const bool refused = c.rows[i].first == c.refusedRow;
-            EXPECT_EQ(errorsOf(files[i]), refused ? reasonFor(c.through, c.folder).toStdString() : std::string()) << c.rows[i].first.toStdString();
-        }
-        const RenameContext context = run(files);
-        EXPECT_EQ(context.status, RenameContext::Status::done);
-        EXPECT_EQ(context.totalErrors, 0);
-        EXPECT_EQ(tree().join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
-    }
+    for (const LinkedCase& c : cases)
+        expectPreviewAndRun(c);
+}
+
+// A folder the run empties while a later row's new path leads into it
+// through a link (to it, to the folder above it, through a chain of links,
+// or to a folder inside it): it stays, and the row ends where the preview
+// showed it. A folder that no new path reaches still goes.
+TEST_F(LinkedFolderTest, AnEmptiedFolderThatALaterNewPathReachesThroughALinkIsKept)
+{
+    const QList<LinkedCase> cases {
+        { "link to the emptied folder", { "p/d", "o" }, { "o/x.txt" }, { { "l", "p" } },
+            { { "p/d", "d/p" }, { "o/x.txt", "l/x.txt/d" } }, {}, {}, {}, { "d", "d/p", "l", "p", "p/x.txt", "p/x.txt/d" } },
+        { "link to the folder above the emptied one", { "a/p/d" }, { "x.txt" }, { { "l", "a" } },
+            { { "a/p/d", "d" }, { "x.txt", "l/x.txt" } }, {}, {}, {}, { "a", "a/x.txt", "d", "l" } },
+        { "the emptied folder's name below a link to the folder above", { "a/p/d" }, { "x.txt" }, { { "l", "a" } },
+            { { "a/p/d", "d" }, { "x.txt", "l/p/x.txt" } }, {}, {}, {}, { "a", "a/p", "a/p/x.txt", "d", "l" } },
+        { "a chain of links", { "p/d" }, { "x.txt" }, { { "l1", "l2" }, { "l2", "p" } },
+            { { "p/d", "d" }, { "x.txt", "l1/x.txt" } }, {}, {}, {}, { "d", "l1", "l2", "p", "p/x.txt" } },
+        { "link to a folder inside the emptied one", { "p/q" }, { "p/q/y.txt", "x.txt" }, { { "l", "p/q" } },
+            { { "p/q/y.txt", "y.txt" }, { "x.txt", "l/x.txt" } }, {}, {}, {}, { "l", "p", "p/q", "p/q/x.txt", "y.txt" } },
+        { "link elsewhere", { "p/d", "o" }, { "x.txt" }, { { "l", "o" } },
+            { { "p/d", "d" }, { "x.txt", "l/x.txt" } }, {}, {}, {}, { "d", "l", "o", "o/x.txt" } },
+    };
+    for (const LinkedCase& c : cases)
+        expectPreviewAndRun(c);
 }
 
 // A spelling the disk takes for the folder that moves, while the engine's

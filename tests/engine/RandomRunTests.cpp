@@ -1948,6 +1948,12 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "o/x.txt", "l/x.txt" }, { RuleSpec::setPath, "p", "e" } }, true, false },
         { { "d/", "o/", "o/x.txt", "l->d" }, { "d", "o/x.txt" },
             { { RuleSpec::setPath, "o/x.txt", "l/x.txt" }, { RuleSpec::replacePath, "d", "D" } }, true, true },
+        // A folder the run empties, while a file goes into it through a link
+        // at the top; the file's own folder is emptied too, or it has none.
+        { { "p/", "p/d/", "o/", "o/x.txt", "l->p" }, { "p/d", "o/x.txt" },
+            { { RuleSpec::setPath, "o/x.txt", "l/d/x.txt" }, { RuleSpec::swapLastTwo, "", "" } }, true, true },
+        { { "p/", "p/d/", "g", "l->p" }, { "p/d", "g" }, { { RuleSpec::setPath, "g", "l/d/g" }, { RuleSpec::swapLastTwo, "", "" } },
+            true, true },
         // A folder named with İ and a file in it, capitalized and moved with it.
         { { "q/", "q/\u0130/", "q/\u0130/a.txt" }, { "q/\u0130", "q/\u0130/a.txt" },
             { { RuleSpec::capitalizeLast, "", "" }, { RuleSpec::replacePath, "q", "n" } }, true, true },
