@@ -949,7 +949,9 @@ private:
 
     // A folder above a mover moves before it, and the run moves the item
     // from where that folder took it: that path must fit the system's limit
-    // too, not only the new one. Only a folder that grows can make it longer.
+    // too, not only the new one. Only a folder that grows can make it longer,
+    // and it grows as the limit counts: in bytes, where a shorter name of
+    // wider characters grows too.
     void refuseWhereTheRunMovesFromTooLongAPath()
     {
         if (!m_anyFolderMoves)
@@ -957,19 +959,27 @@ private:
         indexArrivingFolders();
         qsizetype growth = 0;
         for (const qsizetype j : std::as_const(m_departingFolders))
-            growth = std::max(growth, m_paths[j].size() - m_first[j].source.fileInfo->fullPath.size());
+            growth = std::max(growth, bytesOnDisk(m_paths[j]) - bytesOnDisk(m_first[j].source.fileInfo->fullPath));
         if (growth <= 0)
             return;
         for (qsizetype i = 0; i < m_count; ++i) {
             const QString& place = m_first[i].source.fileInfo->fullPath;
-            // No character takes more than three bytes a UTF-16 unit.
-            if (!m_moves[i] || (place.size() + growth) * 3 < PATH_MAX)
+            // No character takes more than three bytes a UTF-16 unit, and
+            // the move of a folder above adds at most `growth`.
+            if (!m_moves[i] || place.size() * 3 + growth < PATH_MAX)
                 continue;
             const QString from = placeAfterTheRun(place);
-            if (from != place && from.toUtf8().size() >= PATH_MAX)
+            if (from != place && bytesOnDisk(from) >= PATH_MAX)
                 refuseBeforeClaims(i, Message::pathTooLongWhereItsFolderTakesIt);
         }
         refuseWhatFollows();
+    }
+
+    // The length of a path as the system's limit counts it: in the bytes of
+    // the file system's encoding.
+    static qsizetype bytesOnDisk(QStringView path)
+    {
+        return String::isAscii(path) ? path.size() : path.toUtf8().size();
     }
 
     // Whether the item at `path`, inside the folder `folder` that moves,

@@ -1064,3 +1064,59 @@ TEST_F(FileValidationUtilTest, NewFoldersSpelledOtherwiseButCanonicallyEqualAreO
         QDir(path(QStringLiteral("dir"))).removeRecursively();
     }
 }
+
+// The rows that go into one folder one after another ask for its spelling
+// once. A row between them that stays, refused as it was read or as an item
+// listed before, ends the run of the folder before it, also where its own new
+// path lies in the folder of the next row: that row gets its own folder's
+// spelling, not the one before.
+TEST_F(FileValidationUtilTest, ARowThatStaysEndsTheRunOfTheFolderBeforeIt)
+{
+    struct Row {
+        QString from;
+        QString to;
+        // Empty where the row stays.
+        QString expected;
+    };
+    struct Case {
+        const char* label;
+        QStringList folders; // on disk
+        QList<Row> rows;
+    };
+    const Case cases[] = {
+        { "after a respelled folder, a row sent inside itself",
+            { "n/zz" },
+            { { "x.txt", "n/\u00e9/x.txt", "n/\u00e9/x.txt" }, { "y.txt", "n/e\u0301/y.txt", "n/\u00e9/y.txt" }, { "n/zz", "n/zz/q", {} },
+                { "w.txt", "n/zz/w.txt", "n/zz/w.txt" } } },
+        { "before a folder to respell, a row listed before through a link",
+            { "d" },
+            { { "d/f.txt", "n/\u00e9/f.txt", "n/\u00e9/f.txt" }, { "x.txt", "m/x.txt", "m/x.txt" }, { "l/f.txt", "n/e\u0301/g.txt", {} },
+                { "w.txt", "n/e\u0301/w.txt", "n/\u00e9/w.txt" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        mkdir(QStringLiteral("dir"));
+        for (const QString& folder : c.folders)
+            mkdir(QStringLiteral("dir/") + folder);
+        if (c.folders.contains(QStringLiteral("d")))
+            ASSERT_TRUE(QFile::link(path(QStringLiteral("dir/d")), path(QStringLiteral("dir/l"))));
+        QList<File> files;
+        for (const Row& row : c.rows) {
+            if (!exists(QStringLiteral("dir/") + row.from))
+                touch(QStringLiteral("dir/") + row.from);
+            files << fileTo(QStringLiteral("dir/") + row.from, QStringLiteral("dir/") + row.to);
+        }
+        validateUniquenessInterruptable(files, {}, EachFile::checkedHere);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(c.rows[i].from.toStdString());
+            const QStringList errors = files[i].validation.errorsArray();
+            if (c.rows[i].expected.isEmpty()) {
+                EXPECT_FALSE(errors.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(files[i].transformed.transformedFullPath().toStdString(), path(QStringLiteral("dir/") + c.rows[i].expected).toStdString());
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        }
+        QDir(path(QStringLiteral("dir"))).removeRecursively();
+    }
+}

@@ -38,6 +38,13 @@ QString leavesWith(const QString& folder)
         .arg(folder);
 }
 
+QString listedBefore(const QString& first)
+{
+    return QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or another "
+                          "mount), and only that row may move it.")
+        .arg(first);
+}
+
 QString stickyRefusal(const QString& folder)
 {
     return QStringLiteral("Not renamed: only an item's owner or the owner of its folder \"%1\" may move it out or rename it there (the "
@@ -397,11 +404,9 @@ TEST_F(ForeseenRefusalTest, AFileListedThroughALinkAndByItsPathIsRenamedOnce)
     listFiles({ QStringLiteral("l/f.txt"), QStringLiteral("d/g.txt"), QStringLiteral("d/f.txt"), QStringLiteral("d/h.txt"), QStringLiteral("l/g.txt") });
     setRules({ prefixRule(QStringLiteral("A_")) });
     runPreview();
-    const QString listedBefore = QStringLiteral(
-        "Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or another mount), and only that row may move it.");
     EXPECT_EQ(errorsOfRows(),
-        (QStringLiteral("d/f.txt: ") + listedBefore.arg(path(QStringLiteral("l/f.txt"))) + QStringLiteral("\nl/g.txt: ")
-            + listedBefore.arg(path(QStringLiteral("d/g.txt"))))
+        (QStringLiteral("d/f.txt: ") + listedBefore(path(QStringLiteral("l/f.txt"))) + QStringLiteral("\nl/g.txt: ")
+            + listedBefore(path(QStringLiteral("d/g.txt"))))
             .toStdString());
 
     runRename();
@@ -410,6 +415,42 @@ TEST_F(ForeseenRefusalTest, AFileListedThroughALinkAndByItsPathIsRenamedOnce)
     EXPECT_EQ(treeOf(path(QStringLiteral("d"))), lines({ QStringLiteral("A_f.txt"), QStringLiteral("A_g.txt"), QStringLiteral("A_h.txt") }));
     EXPECT_EQ(content(QStringLiteral("d/A_f.txt")), "f");
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("l"))).isSymLink());
+}
+
+// The rows' folders are read on all cores, in chunks of rows, each chunk as
+// runs of rows of one folder. Thousands of files, each listed through a link to
+// its folder and then by its real path, with the folder changing every row and
+// three folders taken in turn: wherever a chunk of fewer rows than the list
+// ends, its last row is one of such a pair, and must be told in its own folder
+// for the twin to be found. Every second row is refused, and the run renames
+// each file once.
+TEST_F(ForeseenRefusalTest, ThousandsOfFilesListedThroughALinkAndByTheirPathAreEachRenamedOnce)
+{
+    constexpr int files = 5000;
+    constexpr int folders = 3;
+    for (int k = 0; k < folders; ++k) {
+        mkdir(QStringLiteral("d%1").arg(k));
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("d%1").arg(k)), path(QStringLiteral("l%1").arg(k))));
+    }
+    QList<Row> rows;
+    for (int j = 0; j < files; ++j) {
+        const QString name = QStringLiteral("f%1.txt").arg(j);
+        const int k = j % folders;
+        touch(QStringLiteral("d%1/").arg(k) + name, name.toUtf8());
+        const QString link = QStringLiteral("l%1/").arg(k);
+        const QString real = QStringLiteral("d%1/").arg(k);
+        rows << Row { link + name, link + QStringLiteral("A_") + name }
+             << Row { real + name, real + QStringLiteral("B_") + name, listedBefore(path(link + name)) };
+    }
+    expectPreviewAndRun(root.path(), rows);
+    for (int k = 0; k < folders; ++k) {
+        QStringList expected;
+        for (int j = k; j < files; j += folders)
+            expected << QStringLiteral("A_f%1.txt").arg(j);
+        expected.sort();
+        EXPECT_EQ(entries(QStringLiteral("d%1").arg(k)).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    }
+    EXPECT_EQ(content(QStringLiteral("d1/A_f4.txt")), "f4.txt");
 }
 
 // The sticky rule, as the kernel keeps it for a user who may not act for any

@@ -399,29 +399,49 @@ TEST_F(CycleRefusalTest, ACycleWhoseWaitingFileFindsEveryTemporaryNameTakenIsRef
     }
 }
 
-// A folder renamed to a longer name moves before the file deep inside it,
-// which the run then moves, renamed, one folder up, from inside the folder's
-// new place. The new path of each fits the system's limit; the path the run
-// moves the file from fits it (4,095 bytes) or not (4,096): then the preview
-// refuses the file, and the folder alone moves, taking it along. The disk is
-// asked the same. Names of four-byte characters keep the folders' paths
-// within their characters.
+// A folder renamed moves before the file deep inside it, which the run then
+// moves, renamed, one folder up, from inside the folder's new place. The new
+// path of each fits the system's limit; the path the run moves the file from
+// fits it (4,095 bytes) or not (4,096): then the preview refuses the file, and
+// the folder alone moves, taking it along. The limit counts bytes: a shorter
+// name of wider characters takes the file beyond it, and a longer name of
+// narrower ones, from a file at the limit, does not. The disk is asked the
+// same. Names of four-byte characters keep the folders' paths within their
+// characters.
 TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondThePathLimit)
 {
     const QString wide = QString::fromUcs4(U"\U00020000");
+    const QString longer = QStringLiteral("a") + wide.repeated(60);
+    const QString ascii = QString(120, QLatin1Char('a'));
+    const QString threeByte = QString(85, QChar(0x4e2d));
+    const auto bytes = [](const QString& text) { return text.toUtf8().size(); };
+    struct Case {
+        const char* label;
+        QString folder;
+        QString renamed;
+        // The path where the folder's move takes the file.
+        qsizetype carriedBytes;
+    };
+    const Case cases[] = {
+        { "a longer name, at the limit", QStringLiteral("a"), longer, 4095 },
+        { "a longer name, beyond it", QStringLiteral("a"), longer, 4096 },
+        { "fewer units of more bytes, at the limit", ascii, threeByte, 4095 },
+        { "fewer units of more bytes, beyond it", ascii, threeByte, 4096 },
+        { "more units of fewer bytes, from a file at the limit", threeByte, ascii, 4095 - bytes(threeByte) + bytes(ascii) },
+    };
     // A name of `bytes` bytes: four-byte characters, then ASCII for the rest.
     const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 4) + QString(bytes % 4, QLatin1Char('d')); };
-    const QString longName = QStringLiteral("a") + wide.repeated(60);
     const QString fileName = QString(246, QLatin1Char('l')) + QStringLiteral(".txt");
-    for (const int carriedBytes : { 4095, 4096 }) {
-        SCOPED_TRACE(carriedBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool beyond = c.carriedBytes >= 4096;
         for (const QString& name : entries())
             QDir(path(name)).removeRecursively();
         delegate->questions.clear();
         delegate->completions.clear();
         // Folders between the folder and the file, to make the path where
         // the folder takes the file `carriedBytes` long.
-        qsizetype between = carriedBytes - (root.path().toUtf8().size() + 1 + longName.toUtf8().size() + 1 + fileName.size());
+        qsizetype between = c.carriedBytes - (bytes(root.path()) + 1 + bytes(c.renamed) + 1 + fileName.size());
         QString folders;
         while (between > 0) {
             // Each name takes its slash, and none is left a name of nothing.
@@ -429,16 +449,17 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
             folders += QLatin1Char('/') + nameOf(name);
             between -= name + 1;
         }
-        const QString file = QStringLiteral("a") + folders + QLatin1Char('/') + fileName;
-        // Whatever the run did, a short name at the top lets the tree be removed by its paths.
+        const QString file = c.folder + folders + QLatin1Char('/') + fileName;
+        // Whatever the run did, the folder's old name at the top lets the tree be removed by its paths.
         const auto removeTree = qScopeGuard([&] {
-            ::rename(QFile::encodeName(path(longName)).constData(), QFile::encodeName(path(QStringLiteral("a"))).constData());
-            QDir(path(QStringLiteral("a"))).removeRecursively();
+            ::rename(QFile::encodeName(path(c.renamed)).constData(), QFile::encodeName(path(c.folder)).constData());
+            QDir(path(c.folder)).removeRecursively();
         });
-        ASSERT_EQ(root.path().toUtf8().size() + 1 + (longName + folders + QLatin1Char('/') + fileName).toUtf8().size(), carriedBytes);
+        ASSERT_EQ(bytes(root.path()) + 1 + bytes(c.renamed + folders + QLatin1Char('/') + fileName), c.carriedBytes);
+        ASSERT_LT(bytes(path(file)), 4096);
         touch(file);
-        listFiles({ QStringLiteral("a"), file });
-        Transformer folderRule = replaceRule(path(QStringLiteral("a")), path(longName));
+        listFiles({ c.folder, file });
+        Transformer folderRule = replaceRule(path(c.folder), path(c.renamed));
         folderRule.transformScope = TransformScope::fullPath;
         const QString lastFolder = folders.mid(folders.lastIndexOf(QLatin1Char('/')) + 1);
         Transformer fileRule = replaceRule(lastFolder + QLatin1Char('/') + QString(246, QLatin1Char('l')), QStringLiteral("f"));
@@ -448,20 +469,21 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         const QList<File> previewed = fileDataSource->getAllFiles();
         ASSERT_EQ(previewed.size(), 2);
         EXPECT_EQ(errorsOf(previewed[0]), "");
-        EXPECT_LT(previewed[1].transformed.transformedFullPath().toUtf8().size(), 4000);
-        EXPECT_EQ(errorsOf(previewed[1]), carriedBytes < 4096 ? "" : FileValidationUtil::Message::pathTooLongWhereItsFolderTakesIt.toStdString());
+        EXPECT_LT(bytes(previewed[1].transformed.transformedFullPath()), 4000);
+        EXPECT_EQ(errorsOf(previewed[1]), beyond ? FileValidationUtil::Message::pathTooLongWhereItsFolderTakesIt.toStdString() : "");
 
         runRename();
         EXPECT_TRUE(delegate->questions.empty());
-        EXPECT_EQ(delegate->completions, std::vector<QString> { carriedBytes < 4096 ? QStringLiteral("Renamed 2 files.") : QStringLiteral("Renamed 1 file.") });
+        EXPECT_EQ(delegate->completions, std::vector<QString> { beyond ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed 2 files.") });
         // Looked up from the folder's new place: the whole path may pass the limit.
-        const int folder = ::open(QFile::encodeName(path(longName)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int folder = ::open(QFile::encodeName(path(c.renamed)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder, 0);
-        const QString inside = carriedBytes < 4096 ? folders.mid(1, folders.size() - lastFolder.size() - 1) + QStringLiteral("f.txt")
-                                                   : folders.mid(1) + QLatin1Char('/') + fileName;
+        const QString renamedFile = folders.mid(1, folders.size() - lastFolder.size() - 1) + QStringLiteral("f.txt");
+        const QString carriedFile = folders.mid(1) + QLatin1Char('/') + fileName;
         struct stat status {};
-        EXPECT_EQ(::fstatat(folder, QFile::encodeName(inside).constData(), &status, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_EQ(::fstatat(folder, QFile::encodeName(beyond ? carriedFile : renamedFile).constData(), &status, AT_SYMLINK_NOFOLLOW), 0);
+        EXPECT_NE(::fstatat(folder, QFile::encodeName(beyond ? renamedFile : carriedFile).constData(), &status, AT_SYMLINK_NOFOLLOW), 0);
         ::close(folder);
-        EXPECT_FALSE(exists(QStringLiteral("a")));
+        EXPECT_EQ(entries(), QStringList { c.renamed });
     }
 }

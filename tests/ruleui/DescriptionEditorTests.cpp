@@ -116,38 +116,59 @@ TEST(DescriptionEditView, closingHandsTheDescriptionToTheHandlerOnce)
 }
 
 // The popover holds the keyboard: a key of the window's commands closes it,
-// with what was typed handed over first, and then reaches its command. Keys
-// the field takes, and a lone modifier, stay in the popover.
+// with what was typed handed over first, and then reaches its command: a key
+// held with Ctrl, and a function key alone. Keys the field takes, and a lone
+// modifier, stay in the popover.
 TEST(DescriptionEditView, aCommandsKeyHandsOverTheTypingThenReachesTheWindow)
 {
+    // Each command is named by its key.
+    struct Command {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString name() const { return QKeySequence(modifiers | key).toString(); }
+    };
+    const Command commands[] = {
+        { Qt::Key_S, Qt::ControlModifier },
+        { Qt::Key_F5, Qt::NoModifier },
+        { Qt::Key_F12, Qt::NoModifier },
+    };
     QWidget window;
     auto* anchor = new QWidget(&window);
     anchor->setGeometry(10, 10, 20, 20);
     QStringList happened;
-    auto* save = new QAction(QStringLiteral("Save"), &window);
-    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    window.addAction(save);
-    QObject::connect(save, &QAction::triggered, [&] { happened << QStringLiteral("saved"); });
+    for (const Command& command : commands) {
+        auto* action = new QAction(command.name(), &window);
+        action->setShortcut(QKeySequence(command.modifiers | command.key));
+        window.addAction(action);
+        QObject::connect(action, &QAction::triggered, [&, name = command.name()] { happened << name; });
+    }
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    QPointer<DescriptionEditView> view = new DescriptionEditView(
-        QString(), QStringLiteral("abc"), [&](const QString& text) { happened << text; }, anchor);
-    view->presentBeside(anchor);
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return view->tooltipTextField()->hasFocus(); }));
-    QTest::keyClicks(view->tooltipTextField(), QStringLiteral(" new"));
-    for (const auto& [key, modifiers] : { std::pair(Qt::Key_Control, Qt::KeyboardModifiers(Qt::ControlModifier)),
-             std::pair(Qt::Key_A, Qt::KeyboardModifiers(Qt::ControlModifier)), std::pair(Qt::Key_Left, Qt::KeyboardModifiers()) })
-        QTest::keyClick(view->tooltipTextField(), key, modifiers);
-    TestEnvironment::drainEvents();
-    ASSERT_TRUE(view && view->isVisible()) << "the field's own keys leave it open";
-    EXPECT_TRUE(happened.isEmpty());
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name().toStdString());
+        happened.clear();
+        QPointer<DescriptionEditView> view = new DescriptionEditView(
+            QString(), QStringLiteral("abc"), [&](const QString& text) { happened << text; }, anchor);
+        view->presentBeside(anchor);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return view->tooltipTextField()->hasFocus(); }));
+        QTest::keyClicks(view->tooltipTextField(), QStringLiteral(" new"));
+        for (const auto& [key, modifiers] : { std::pair(Qt::Key_Control, Qt::KeyboardModifiers(Qt::ControlModifier)),
+                 std::pair(Qt::Key_A, Qt::KeyboardModifiers(Qt::ControlModifier)), std::pair(Qt::Key_Left, Qt::KeyboardModifiers()) })
+            QTest::keyClick(view->tooltipTextField(), key, modifiers);
+        TestEnvironment::drainEvents();
+        ASSERT_TRUE(view && view->isVisible()) << "the field's own keys leave it open";
+        EXPECT_TRUE(happened.isEmpty());
 
-    QTest::keyClick(view->tooltipTextField(), Qt::Key_S, Qt::ControlModifier);
-    TestEnvironment::drainEvents();
-    EXPECT_EQ(happened, (QStringList { QStringLiteral("abc new"), QStringLiteral("saved") }));
-    EXPECT_TRUE(view.isNull());
+        QTest::keyClick(view->tooltipTextField(), command.key, command.modifiers);
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(happened.join(QStringLiteral(", ")).toStdString(), "abc new, " + command.name().toStdString());
+        EXPECT_TRUE(view.isNull());
+        if (view)
+            view->close();
+        TestEnvironment::drainEvents();
+    }
 }
 
 // The share of the icon's pixels in the accent colour: the filled symbol's disc.
