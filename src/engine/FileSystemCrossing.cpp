@@ -29,11 +29,12 @@ QStringView folderOf(QStringView path)
 }
 
 // Which file system a folder is on, or the nearest folder above it that is
-// there (where the run would make it), asked once per folder. The kernel
-// moves an item only within one mount, and btrfs only within one subvolume,
-// which the mount does not tell but the device does. Asked of folders only:
-// an overlay gives the items of each layer the device of that layer and its
-// folders its own.
+// there (where the run would make it), asked once per folder. A file on the
+// way is no folder: it leaves in the run (else the row stays for it), and the
+// run makes the folder anew in the one above. The kernel moves an item only
+// within one mount, and btrfs only within one subvolume, which the mount does
+// not tell but the device does. Asked of folders only: an overlay gives the
+// items of each layer the device of that layer and its folders its own.
 class FolderMounts {
 public:
     struct Key {
@@ -60,14 +61,16 @@ private:
         for (;;) {
             // Links to folders are followed, as a move through the path would.
             struct statx status {};
-            if (::statx(AT_FDCWD, QFile::encodeName(at).constData(), 0, STATX_MNT_ID, &status) == 0) {
-                Key key { std::nullopt, static_cast<quint64>(makedev(status.stx_dev_major, status.stx_dev_minor)) };
-                if (status.stx_mask & STATX_MNT_ID)
-                    key.mountId = status.stx_mnt_id;
-                return key;
-            }
-            if (errno != ENOENT)
+            if (::statx(AT_FDCWD, QFile::encodeName(at).constData(), 0, STATX_TYPE | STATX_MNT_ID, &status) == 0) {
+                if (S_ISDIR(status.stx_mode)) {
+                    Key key { std::nullopt, static_cast<quint64>(makedev(status.stx_dev_major, status.stx_dev_minor)) };
+                    if (status.stx_mask & STATX_MNT_ID)
+                        key.mountId = status.stx_mnt_id;
+                    return key;
+                }
+            } else if (errno != ENOENT && errno != ENOTDIR) {
                 return std::nullopt;
+            }
             const QString parent = String::stringByDeletingLastPathComponent(at);
             if (parent == at || parent.isEmpty())
                 return std::nullopt;

@@ -68,15 +68,22 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
         at = parent;
     }
     // Folders cannot be made inside a file: whether that file stays is for
-    // the caller to tell. A link is followed, as making the folders would.
+    // the caller to tell. Where it leaves, the run makes them in the folder
+    // that held it, on that folder's disk; whether that folder may be
+    // written is the file's own move's question. A link is followed, as
+    // making the folders would.
+    QString inTheWay;
+    QString disk = at;
     struct stat status {};
-    if (!S_ISDIR(found.stx_mode) && (!S_ISLNK(found.stx_mode) || ::stat(QFile::encodeName(at).constData(), &status) != 0 || !S_ISDIR(status.st_mode)))
-        return { 0, missing, at };
-    if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) != 0)
+    if (!S_ISDIR(found.stx_mode) && (!S_ISLNK(found.stx_mode) || ::stat(QFile::encodeName(at).constData(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+        inTheWay = at;
+        disk = String::stringByDeletingLastPathComponent(at);
+    } else if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) != 0) {
         return { errno, missing };
+    }
     // The folders to be made go on the disk of the one that is there.
-    Refusal writable { 0, missing, {}, RefusedCharacters::of(at), std::nullopt };
-    if (!writable.characters.isEmpty() && !missing.isEmpty()) {
+    Refusal writable { 0, missing, inTheWay, RefusedCharacters::of(disk), std::nullopt };
+    if (!writable.characters.isEmpty() && folder.size() > at.size()) {
         for (const QString& name : QStringView(folder).sliced(at.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             if ((writable.refusedFolderName = writable.characters.refusal(name)))
                 break;

@@ -291,7 +291,8 @@ protected:
 // the old path of the folder that left goes into a folder the run makes anew
 // on the disk above, which the mount's files cannot reach; a file that
 // follows the mount to where its folder arrives can, and so can a file of the
-// disk above that goes where the mount was.
+// disk above that goes where the mount was. Folders made where a file stood
+// that moves away are made in the folder that held it, on its disk.
 TEST_F(ForeseenRefusalTest, MovesAroundAMountEndAsThePreviewShows)
 {
     struct Case {
@@ -319,6 +320,14 @@ TEST_F(ForeseenRefusalTest, MovesAroundAMountEndAsThePreviewShows)
         { "a folder of the mount sent out of it, and a file in it following the folder",
             { { QStringLiteral("p/m/j"), QStringLiteral("i"), kOtherFileSystem }, { QStringLiteral("p/m/j/w.txt"), QStringLiteral("i/v.txt"), kOtherFileSystem } },
             { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt"), QStringLiteral("p/m/j/"),
+                QStringLiteral("p/m/j/w.txt") } },
+        { "a file of the mount sent into new folders where a file of the disk above stood, which moves too",
+            { { QStringLiteral("z.txt"), QStringLiteral("y.txt") }, { QStringLiteral("p/m/x.txt"), QStringLiteral("z.txt/d/x.txt"), kOtherFileSystem } },
+            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/x.txt"), QStringLiteral("y.txt"), QStringLiteral("p/m/j/"),
+                QStringLiteral("p/m/j/w.txt") } },
+        { "a file of the disk above sent into new folders where a file of the mount stood, which moves too",
+            { { QStringLiteral("p/m/x.txt"), QStringLiteral("p/m/v.txt") }, { QStringLiteral("z.txt"), QStringLiteral("p/m/x.txt/d/z.txt"), kOtherFileSystem } },
+            { QStringLiteral("p/"), QStringLiteral("p/k/"), QStringLiteral("p/m/"), QStringLiteral("p/m/v.txt"), QStringLiteral("z.txt"), QStringLiteral("p/m/j/"),
                 QStringLiteral("p/m/j/w.txt") } },
         { "the folder the mount is on swapped with another, which cannot close the swap",
             { { QStringLiteral("p/m"), QStringLiteral("p/k"), kMountPoint },

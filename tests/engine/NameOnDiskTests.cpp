@@ -162,6 +162,15 @@ TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
     validateFiles(folders);
     validateUniquenessInterruptable(folders);
     EXPECT_EQ(texts(folders[0].validation.errors), refused.arg("d:e", "\u201c:\u201d"));
+
+    // So is a name below where a file that moves away stood.
+    touch("exfat/moved/a.txt");
+    touch("exfat/moved/x.txt");
+    QList<File> below { fileTo("exfat/moved/a.txt", "exfat/moved/b.txt"), fileTo("exfat/moved/x.txt", "exfat/moved/a.txt/d:e/x.txt") };
+    validateFiles(below);
+    validateUniquenessInterruptable(below);
+    EXPECT_EQ(texts(below[0].validation.errors), QString());
+    EXPECT_EQ(texts(below[1].validation.errors), refused.arg("d:e", "\u201c:\u201d"));
 }
 
 // The preview shows the refusal, and the run never meets the name: the file
@@ -230,5 +239,41 @@ TEST_F(NameOnDiskTest, SwapsAndCaseChangesOfNamesAsLongAsTheDiskTakesEndAsShownO
     EXPECT_EQ(content(a), QByteArray("b"));
     EXPECT_EQ(content(b), QByteArray("a"));
     EXPECT_EQ(content(upper), QByteArray("c"));
+    waitForExecutors();
+}
+
+// Where a file that moves away stood, the run makes a folder in the one that
+// held it: the names below it are asked of that folder's disk. The preview
+// refuses those the card refuses, and the run meets none of them.
+TEST_F(NameOnDiskTest, NamesWhereAFileThatMovesStoodAreAskedOfItsDiskOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QString refused = "Name \"%1\" contains characters this disk does not allow: %2";
+    const QList<std::pair<QString, QString>> rows { { "a.txt", "b.txt" }, { "x.txt", "a.txt/q:r.txt" }, { "y.txt", "a.txt/d?/y.txt" },
+        { "z.txt", "a.txt/z.txt" } };
+    const QStringList errors { {}, refused.arg("q:r.txt", "\u201c:\u201d"), refused.arg("d?", "\u201c?\u201d"), {} };
+    QList<File> files;
+    for (const auto& [from, to] : rows) {
+        touch("card/" + from, from.toUtf8());
+        files << fileTo("card/" + from, "card/" + to);
+    }
+    validateFiles(files);
+    validateUniquenessInterruptable(files);
+    QList<File> toRename;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(texts(files[i].validation.errors).toStdString(), errors[i].toStdString()) << rows[i].first.toStdString();
+        if (files[i].validation.errors.isEmpty())
+            toRename << files[i];
+    }
+    const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+    EXPECT_EQ(result.status, RenameContext::Status::done);
+    EXPECT_EQ(result.totalErrors, 0);
+    EXPECT_EQ(entries("card"), QStringList({ "a.txt", "b.txt", "x.txt", "y.txt" }));
+    EXPECT_EQ(entries("card/a.txt"), QStringList({ "z.txt" }));
+    EXPECT_EQ(content("card/b.txt"), QByteArray("a.txt"));
     waitForExecutors();
 }

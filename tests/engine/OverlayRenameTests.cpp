@@ -294,3 +294,31 @@ TEST_F(OverlayRenameTest, AnotherItemPutInTheListedPlaceJustBeforeTheMoveGoesBac
         moveAside(merged + QStringLiteral("/a.aside"), listed);
     }
 }
+
+// A file of the lower layer moves away, and others go into a folder made
+// where it stood: that folder is the overlay's, as the folder that held the
+// file is, not on the lower layer's disk whose device the file carried. The
+// preview refuses none, and the run ends as it showed.
+TEST_F(OverlayRenameTest, FilesGoIntoAFolderMadeWhereAFileOfTheLowerLayerStood)
+{
+    LayeredFolder overlay(path(QStringLiteral("live")), { QStringLiteral("a.txt"), QStringLiteral("c.txt"), QStringLiteral("e.txt") });
+    if (!overlay.unavailable.isEmpty())
+        GTEST_SKIP() << overlay.unavailable.toStdString();
+    ASSERT_TRUE(overlay.isMounted()) << overlay.failure.toStdString();
+    const QList<std::pair<QString, QString>> moves { { "a.txt", "b.txt" }, { "c.txt", "a.txt/c.txt" }, { "e.txt", "a.txt/d/e.txt" } };
+    QList<File> files;
+    for (const auto& [from, to] : moves)
+        files << fileTo(QStringLiteral("live/merged/") + from, QStringLiteral("live/merged/") + to);
+    FileValidationUtil::validateFiles(files);
+    FileValidationUtil::validateUniquenessInterruptable(files);
+    for (const File& file : std::as_const(files))
+        EXPECT_EQ(QStringList(file.validation.errors.cbegin(), file.validation.errors.cend()).join('\n').toStdString(), "")
+            << file.source.fileInfo->name.toStdString();
+
+    const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+    EXPECT_EQ(context.totalErrors, 0);
+    EXPECT_EQ(context.totalSuccess, 3);
+    for (const auto& [from, to] : moves)
+        EXPECT_EQ(content(QStringLiteral("live/merged/") + to), from.toUtf8()) << to.toStdString();
+    EXPECT_EQ(entries(QStringLiteral("live/merged")), QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+}

@@ -1962,6 +1962,12 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "m/2023/a.txt", "m/a.txt" }, { RuleSpec::setPath, "m/2023/b.txt", "m/A.TXT" } }, true, false },
         { { "@m/", "m/2023/", "m/2023/a.txt", "m/2023/b.txt" }, { "m/2023/a.txt", "m/2023/b.txt" },
             { { RuleSpec::setPath, "m/2023/a.txt", "m/a.txt" }, { RuleSpec::setPath, "m/2023/b.txt", "m/A.TXT" } }, true, true },
+        // A file of the card sent into new folders off it, where a file that
+        // moves too stood.
+        { { "a.txt", "@m/", "m/\u0424\u043e\u0442\u043e/", "m/\u0424\u043e\u0442\u043e/a.txt" }, { "a.txt", "m/\u0424\u043e\u0442\u043e/a.txt" },
+            { { RuleSpec::setPath, "m/\u0424\u043e\u0442\u043e/a.txt", "m/a.txt" }, { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::suffix, " ", "" },
+                { RuleSpec::replacePath, "a.txt", "a.txt/a.txt" } },
+            true, true },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);
