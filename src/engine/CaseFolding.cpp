@@ -233,10 +233,12 @@ CaseFolding::Fold CaseFolding::answerOf(const QString& folder)
     }
     // No name tells: the folder above, which lists this one, where it is on
     // the same mount; at the top of the mount, the kind of its file system.
+    // A FUSE disk of a kind not told is taken to fold: two spellings taken
+    // for one are at worst refused or counted, taken apart they misplace.
     if (hasParent && lookups.mountOf(parent) == mount)
         return knownFoldOf(parent);
     const QString kind = lookups.fileSystemOf(folder);
-    return kind == QLatin1String("exfat") || kind == QLatin1String("vfat") ? Fold::letterCase : Fold::none;
+    return kind == QLatin1String("exfat") || kind == QLatin1String("vfat") || kind == FileSystemKind::unknownFuse ? Fold::letterCase : Fold::none;
 }
 
 CaseFolding::Fold CaseFolding::foldOf(const QString& folder)

@@ -17,8 +17,9 @@
 // is looked up, changed in its ASCII letters, which every folding disk folds
 // alike, or else in letters every folding disk pairs with their other case.
 // A folder with no such name answers as the folder above it on the same
-// mount, and the top of a mount as its file system's kind: a folder never
-// answers for a disk mounted inside it. An inode cannot tell, since some file
+// mount, and the top of a mount as its file system's kind (a FUSE disk of a
+// kind not told as folding): a folder never answers for a disk mounted
+// inside it. An inode cannot tell, since some file
 // systems give each spelling its own. Asked once per folder and kept while
 // the object lives (one run, one validation); safe to use from several threads.
 class CaseFolding {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QList>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -30,55 +32,89 @@ QString knownKind(const QByteArray& type)
     return {};
 }
 
-// What the device holds, as udev found it when the device came: readable by
-// every user, where udev runs.
-QString kindUdevFound(const QByteArray& device)
+// What the block device holds, as udev found it when the device came:
+// readable by every user, where udev runs. None where udev has no record.
+std::optional<QString> kindUdevFound(const struct stat& device)
 {
-    struct stat status {};
-    if (::stat(device.constData(), &status) != 0 || !S_ISBLK(status.st_mode))
-        return {};
-    QFile facts(QStringLiteral("/run/udev/data/b%1:%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev)));
+    if (!S_ISBLK(device.st_mode))
+        return std::nullopt;
+    QFile facts(QStringLiteral("/run/udev/data/b%1:%2").arg(major(device.st_rdev)).arg(minor(device.st_rdev)));
     if (!facts.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     for (const QByteArray& line : facts.readAll().split('\n')) {
-        if (line.startsWith("E:ID_FS_TYPE="))
+        if (line.startsWith("E:ID_FS_TYPE=") && line.size() > 13)
             return knownKind(line.mid(13));
     }
-    return {};
+    return std::nullopt;
 }
 
-// The file system on a device: FUSE on a block device tells nothing more.
-// Else its boot sector says, where the user may read the device.
-QString kindOnDevice(const QByteArray& device)
+// The kind a FUSE mount's source holds, a device or an image file: what udev
+// found on the device, else what the boot sector says where the user may
+// read it. A source that cannot be read, or whose boot sector names neither
+// exFAT nor NTFS, leaves the kind unknown.
+QString kindOfSource(const QByteArray& source)
 {
-    if (const QString found = kindUdevFound(device); !found.isEmpty())
-        return found;
-    const int fd = ::open(device.constData(), O_RDONLY | O_CLOEXEC);
+    const QString unknown = FileSystemKind::unknownFuse;
+    // A relative path was taken from a folder this process does not know.
+    if (!source.startsWith('/'))
+        return unknown;
+    struct stat named {};
+    if (::stat(source.constData(), &named) != 0)
+        return unknown;
+    if (const std::optional<QString> found = kindUdevFound(named))
+        return *found;
+    // Only a device or a file holds a boot sector (some mounts name
+    // "/dev/fuse" or a folder); nothing blocks on what took the name since.
+    if (!S_ISBLK(named.st_mode) && !S_ISREG(named.st_mode))
+        return unknown;
+    const int fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return unknown;
+    struct stat opened {};
     char sector[11] {};
-    const bool read = ::pread(fd, sector, sizeof sector, 0) == ssize_t(sizeof sector);
+    const bool read = ::fstat(fd, &opened) == 0 && (S_ISBLK(opened.st_mode) || S_ISREG(opened.st_mode))
+        && ::pread(fd, sector, sizeof sector, 0) == ssize_t(sizeof sector);
     ::close(fd);
     if (!read)
-        return {};
+        return unknown;
     const QByteArrayView name(sector + 3, 8);
     if (name == "EXFAT   ")
         return QStringLiteral("exfat");
     if (name == "NTFS    ")
         return QStringLiteral("ntfs");
-    return {};
+    return unknown;
+}
+
+// A field of the mount table, which writes a space, a tab, a line break and a
+// backslash in three octal digits.
+QByteArray unescaped(const QByteArray& field)
+{
+    QByteArray text;
+    text.reserve(field.size());
+    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    for (qsizetype k = 0; k < field.size(); ++k) {
+        if (field[k] == '\\' && k + 3 < field.size() && isOctal(field[k + 1]) && isOctal(field[k + 2]) && isOctal(field[k + 3])) {
+            text += char(((field[k + 1] - '0') << 6) | ((field[k + 2] - '0') << 3) | (field[k + 3] - '0'));
+            k += 3;
+        } else {
+            text += field[k];
+        }
+    }
+    return text;
 }
 
 // A file system through FUSE: its subtype where the mount names one
-// ("fuse.exfat"), else what its device holds.
+// ("fuse.exfat"), else what its source holds, a device or an image file
+// (ntfs-3g mounts an image file as "fuse" with no subtype).
 QString fuseKindOf(const QString& folder)
 {
+    const QString unknown = FileSystemKind::unknownFuse;
     struct stat status {};
     if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
-        return {};
+        return unknown;
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     if (!mounts.open(QIODevice::ReadOnly))
-        return {};
+        return unknown;
     const QByteArray device = QByteArray::number(major(status.st_dev)) + ':' + QByteArray::number(minor(status.st_dev));
     // "id parent major:minor root point options [tags] - type source options"
     for (const QByteArray& line : mounts.readAll().split('\n')) {
@@ -87,13 +123,13 @@ QString fuseKindOf(const QString& folder)
             continue;
         const qsizetype separator = fields.indexOf("-");
         if (separator < 0 || separator + 2 >= fields.size())
-            return {};
+            return unknown;
         const QByteArray& type = fields[separator + 1];
         if (const qsizetype dot = type.indexOf('.'); dot >= 0)
             return knownKind(type.mid(dot + 1));
-        return type == "fuseblk" ? kindOnDevice(fields[separator + 2]) : QString();
+        return kindOfSource(unescaped(fields[separator + 2]));
     }
-    return {};
+    return unknown;
 }
 
 } // namespace

@@ -80,7 +80,10 @@ RefusedCharacters RefusedCharacters::ofKind(const QString& fileSystem)
     // Whether an NTFS mount keeps Windows names is an option of its FUSE
     // program that the mount table does not show; desktops set it, and a
     // name it refuses cannot be read on Windows, so every NTFS refuses them.
-    else if (fileSystem == QLatin1String("ntfs"))
+    // A FUSE disk of a kind not told is most likely NTFS, exFAT or FAT on a
+    // device the user may not read: refused in the preview, such a name never
+    // fails a run that the preview showed through.
+    else if (fileSystem == QLatin1String("ntfs") || fileSystem == FileSystemKind::unknownFuse)
         refused.m_rules = Rules::windows;
     return refused;
 }

@@ -11,8 +11,9 @@
 // which none takes. FAT and exFAT, through the kernel or FUSE, refuse the
 // control characters and " * : < > ? \ |. NTFS as desktops mount it refuses
 // those too, the names of devices (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
-// LPT9, with any extension) and a name ending in a dot or a space. The folder
-// cannot be asked without making an entry, so its file system's kind decides.
+// LPT9, with any extension) and a name ending in a dot or a space; so does a
+// FUSE disk whose kind cannot be told. The folder cannot be asked without
+// making an entry, so its file system's kind decides.
 // Asked once per folder.
 class RefusedCharacters {
 public:

@@ -2,6 +2,7 @@
 #include "core/String+path.h"
 #include "core/String+utilities.h"
 #include "engine/CaseFolding.h"
+#include "engine/FileSystemKind.h"
 #include "engine/TakenPaths.h"
 
 #include <QList>
@@ -208,7 +209,8 @@ struct StagedMounts {
 // A disk answers how it folds by itself, never by the disk it is mounted
 // on (nor a bind mount by the folder it is bound into): a card whose top lists no name with an ASCII letter is asked by a
 // letter every folding disk pairs with its other case, and where it lists
-// none, by its kind (exFAT and FAT always fold). Its folders and those still
+// none, by its kind (exFAT, FAT and FUSE of a kind not told fold). Its
+// folders and those still
 // to be made answer as it does.
 TEST(CaseFoldingTest, ADiskMountedInAFolderAnswersByItselfAlone)
 {
@@ -225,6 +227,7 @@ TEST(CaseFoldingTest, ADiskMountedInAFolderAnswersByItselfAlone)
         { "empty exFAT", { Fold::none, "exfat", Fold::letterCase, false, {} } },
         { "NTFS ignoring case, holding 1 and É", { Fold::none, "ntfs", Fold::letterCase, false, { "1", "É" } } },
         { "FAT folding ASCII only, holding é", { Fold::none, "vfat", Fold::letterCase, true, { "é" } } },
+        { "FUSE of a kind not told holding 2023 and \u0561", { Fold::none, FileSystemKind::unknownFuse, Fold::letterCase, false, { "2023", "\u0561" } } },
         { "a disk that keeps case apart holding 1, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "1" } } },
         { "a disk that keeps case apart holding é, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "é" } } },
         { "a disk that keeps case apart holding 2023, in a case-folding folder", { Fold::unicode, "", Fold::none, false, { "2023" } } },

@@ -6,8 +6,8 @@
 // An exFAT image through FUSE.
 class ExfatImage : public LoopImage {
 public:
-    ExfatImage(const QString& image, const QString& mountPoint)
-        : LoopImage(image, mountPoint, { "mkfs.exfat", {}, "mount.exfat-fuse", {}, "exfatprogs, exfat-fuse" })
+    ExfatImage(const QString& image, const QString& mountPoint, Source source = Source::loopDevice)
+        : LoopImage(image, mountPoint, { "mkfs.exfat", {}, "mount.exfat-fuse", {}, "exfatprogs, exfat-fuse" }, source)
     {
     }
 };

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -35,8 +36,10 @@ inline std::optional<QString> runTool(const QString& program, const QStringList&
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
-// An image of a file system in a file, on a loop device, mounted through
-// FUSE at `mountPoint`; unmounted and detached again whatever the test did.
+// An image of a file system in a file, on a loop device (or itself, where
+// its tool takes a file), mounted through FUSE at `mountPoint`; unmounted
+// and detached again whatever the test did. Without the right to mount, an
+// image file is mounted through FUSE's own mounting helper, as a user may.
 // `why` says what the machine lacks for it (a tool, a device or a right);
 // `failure`, set only where it has all of them, which step failed.
 class LoopImage {
@@ -45,29 +48,47 @@ public:
     struct Format {
         const char* makeTool; // given `makeOptions` and the image
         QStringList makeOptions;
-        const char* mountTool; // given `mountOptions`, the device and the mount point
+        const char* mountTool; // given `mountOptions`, the source and the mount point
         QStringList mountOptions;
         const char* packages; // that bring both tools
     };
+    // What the mount tool is given.
+    enum class Source {
+        loopDevice,
+        // The image file: the mount names no subtype, only the file.
+        imageFile,
+        // The loop device by a link beside the image, removed once mounted:
+        // the mount names a source no one can read, nor find udev's record of,
+        // as a user who may read neither the device nor the record finds it.
+        unreadableDevice,
+    };
 
-    LoopImage(const QString& image, const QString& mountPoint, const Format& format)
+    LoopImage(const QString& image, const QString& mountPoint, const Format& format, Source source = Source::loopDevice)
         : m_mountPoint(mountPoint)
     {
-        if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN)) {
+        const bool onLoopDevice = source != Source::imageFile;
+        m_privileged = TestEnvironment::hasCapability(CAP_SYS_ADMIN);
+        if (!m_privileged && onLoopDevice) {
             why = QStringLiteral("no right to mount: neither root nor CAP_SYS_ADMIN");
             return;
         }
-        if (const QString absent = missingLoopDevice(); !absent.isEmpty()) {
+        if (const QString absent = onLoopDevice ? missingLoopDevice() : QString(); !absent.isEmpty()) {
             why = absent;
             return;
         }
-        if (const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC); fuse >= 0) {
+        // For a user, FUSE's mounting helper opens the device.
+        if (m_privileged) {
+            const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+            if (fuse < 0) {
+                why = QStringLiteral("no FUSE: /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+                return;
+            }
             ::close(fuse);
-        } else {
-            why = QStringLiteral("no FUSE: /dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
         }
-        for (const char* name : { "losetup", format.makeTool, format.mountTool, "umount" }) {
+        QList<const char*> tools { format.makeTool, format.mountTool, m_privileged ? "umount" : "fusermount" };
+        if (onLoopDevice)
+            tools << "losetup";
+        for (const char* name : std::as_const(tools)) {
             if (tool(name).isEmpty()) {
                 why = QStringLiteral("%1 is not installed (%2, mount)").arg(QString::fromLatin1(name), QString::fromLatin1(format.packages));
                 return;
@@ -81,19 +102,32 @@ public:
         file.close();
         if (!runTool(tool(format.makeTool), format.makeOptions + QStringList { image }, &failure))
             return;
-        const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
-        if (!device)
-            return;
-        m_device = *device;
+        QString mounted = image;
+        if (onLoopDevice) {
+            const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
+            if (!device)
+                return;
+            m_device = mounted = *device;
+        }
+        if (source == Source::unreadableDevice) {
+            mounted = image + QStringLiteral(".device");
+            if (!QFile::link(m_device, mounted)) {
+                failure = QStringLiteral("cannot link %1 to the device").arg(mounted);
+                return;
+            }
+        }
         QDir().mkpath(mountPoint);
-        if (!runTool(tool(format.mountTool), format.mountOptions + QStringList { m_device, mountPoint }, &failure))
-            return;
-        m_mounted = true;
+        const bool done = runTool(tool(format.mountTool), format.mountOptions + QStringList { mounted, mountPoint }, &failure).has_value();
+        if (source == Source::unreadableDevice)
+            QFile::remove(mounted);
+        m_mounted = done;
     }
     ~LoopImage()
     {
-        if (m_mounted && !runTool(tool("umount"), { m_mountPoint }))
+        if (m_mounted && m_privileged && !runTool(tool("umount"), { m_mountPoint }))
             runTool(tool("umount"), { QStringLiteral("-l"), m_mountPoint });
+        if (m_mounted && !m_privileged && !runTool(tool("fusermount"), { QStringLiteral("-u"), m_mountPoint }))
+            runTool(tool("fusermount"), { QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint });
         // Detached once the file system's process lets go of it.
         if (!m_device.isEmpty())
             runTool(tool("losetup"), { QStringLiteral("-d"), m_device });
@@ -130,5 +164,6 @@ private:
 
     QString m_mountPoint;
     QString m_device;
+    bool m_privileged = false;
     bool m_mounted = false;
 };

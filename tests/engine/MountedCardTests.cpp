@@ -3,6 +3,7 @@
 #include "RunTestSupport.h"
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
+#include "engine/FileSystemKind.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 
@@ -124,6 +125,31 @@ TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseTopListsNoAsciiLetterOnARealEx
         { "only \u00E4 and \u00F6: \u00E4 into \u00D6 while \u00F6 leaves", { "\u00E4", "\u00F6/in" },
             { { "\u00F6", "\u00F1" }, { "\u00E4", "\u00D6/\u00FC" } }, { { "\u00E4", folderLeavesUnderAnotherSpelling("\u00D6", "\u00F6") } },
             { "\u00E4" } },
+    };
+    expectRowsEndAsShownAtTheTopOfTheCard(cases);
+    waitForExecutors();
+}
+
+// A card through FUSE whose source the user can read neither from the device
+// nor from udev's record, whose top lists no letter that tells how it folds:
+// its kind unknown, it is taken to fold case and to refuse what Windows names
+// refuse. So a row into another spelling of a folder that leaves is refused,
+// as is a name the card does not take; the other rows end as shown.
+TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseKindCannotBeToldOnARealExfatImage)
+{
+    using FileValidationUtil::Message::folderLeavesUnderAnotherSpelling;
+    using FileValidationUtil::Message::refusedByDisk;
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")), ExfatImage::Source::unreadableDevice);
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("card"))), QString(FileSystemKind::unknownFuse));
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QList<CardCase> cases {
+        { "2023 and \u0561: a file of 2023 into \u0531 while \u0561 leaves", { "2023/1", "\u0561/in" },
+            { { "2023/1", "\u0531/3" }, { "\u0561", "4" } }, { { "2023/1", folderLeavesUnderAnotherSpelling("\u0531", "\u0561") } }, { "2023" } },
+        { "2023: a name the card refuses", { "2023/x", "2023/y" }, { { "2023/x", "2023/a:b" }, { "2023/y", "2023/z" } },
+            { { "2023/x", refusedByDisk("a:b", { QLatin1Char(':') }) } }, {} },
     };
     expectRowsEndAsShownAtTheTopOfTheCard(cases);
     waitForExecutors();

@@ -3,6 +3,8 @@
 #include "NtfsImage.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
+#include "engine/CaseFolding.h"
+#include "engine/FileSystemKind.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/RefusedCharacters.h"
 #include "engine/TransformationUtil.h"
@@ -102,6 +104,18 @@ protected:
         fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
         waitForExecutors();
     }
+
+    // `disk` is NTFS keeping names Windows can read: it refuses each of those
+    // names, and the preview refuses them first.
+    void expectNtfsRefusesThePreviewFirst(const QString& disk)
+    {
+        EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(path(disk)), QStringLiteral("ntfs"));
+        for (const Refused& refused : refusedByNtfs()) {
+            const QByteArray name = QFile::encodeName(path(disk + QLatin1Char('/') + refused.name));
+            EXPECT_EQ(::mknod(name.constData(), S_IFREG | 0644, 0) == 0 ? 0 : errno, EINVAL) << "the disk refuses " << refused.what;
+        }
+        expectRefusedNamesStay(disk, refusedByNtfs());
+    }
 };
 
 // A name is refused only where its disk refuses it, with the characters named;
@@ -143,12 +157,15 @@ TEST_F(NameOnDiskTest, ANameItsDiskRefusesIsRefusedNamingTheCharacters)
         { "a name starting with a space", "ntfs", " lead.txt", {} },
         { "a name starting with a dot", "ntfs", ".hidden", {} },
         { "no device name elsewhere", "ext4", "CON.", {} },
-        { "a colon where the kind is not known", "", "a:b.txt", {} },
+        { "a colon on another kind", "", "a:b.txt", {} },
+        { "a colon on FUSE of a kind not told", FileSystemKind::unknownFuse, "a:b.txt", refused.arg("a:b.txt", "\u201c:\u201d") },
+        { "a device name on FUSE of a kind not told", FileSystemKind::unknownFuse, "nul.txt", device.arg("nul.txt", "nul") },
+        { "a last space on FUSE of a kind not told", FileSystemKind::unknownFuse, "new /a.txt", ends.arg("new ", "space") },
     };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const QString folder = (c.kind.isEmpty() ? QStringLiteral("unknown") : c.kind) + QStringLiteral("/%1/").arg(++round);
+        const QString folder = (c.kind.isEmpty() ? QStringLiteral("other") : c.kind) + QStringLiteral("/%1/").arg(++round);
         touch(folder + "source.txt");
         QList<File> files { fileTo(folder + "source.txt", folder + c.target) };
         validateFiles(files);
@@ -201,11 +218,36 @@ TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealNtfsImage
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(path("disk")), QStringLiteral("ntfs"));
-    for (const Refused& refused : refusedByNtfs()) {
-        const QByteArray name = QFile::encodeName(path(QStringLiteral("disk/") + refused.name));
-        EXPECT_EQ(::mknod(name.constData(), S_IFREG | 0644, 0) == 0 ? 0 : errno, EINVAL) << "the disk refuses " << refused.what;
-    }
+    expectNtfsRefusesThePreviewFirst("disk");
+}
+
+// Mounted from its image file, the mount names no subtype and no device: the
+// file's boot sector tells NTFS, wherever the mount table's escapes put it.
+TEST_F(NameOnDiskTest, ARefusedNameStaysAndTheRunEndsAsPreviewedOnARealNtfsImageMountedFromItsFile)
+{
+    NtfsImage image(path(QStringLiteral("disk image\\.img")), path(QStringLiteral("disk")), NtfsImage::Source::imageFile);
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    expectNtfsRefusesThePreviewFirst("disk");
+}
+
+// A user who may not read the image file a disk is mounted from cannot tell
+// its kind: the preview refuses what NTFS refuses, and the run never meets
+// the name; a top that lists no letter to try is taken to fold case.
+TEST_F(NameOnDiskTest, ARefusedNameStaysOnADiskWhoseSourceTheUserCannotReadAsUser)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every image file";
+    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")), NtfsImage::Source::imageFile);
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("disk.img")), {}));
+    EXPECT_EQ(RefusedCharacters::systemLookups().fileSystemOf(path("disk")), QString(FileSystemKind::unknownFuse));
+    mkdir("disk/2023");
+    mkdir("disk/\u0561");
+    EXPECT_EQ(CaseFolding().foldOf(path("disk")), CaseFolding::Fold::letterCase);
     expectRefusedNamesStay("disk", refusedByNtfs());
 }
 

@@ -7,8 +7,8 @@
 // names Windows can read.
 class NtfsImage : public LoopImage {
 public:
-    NtfsImage(const QString& image, const QString& mountPoint)
-        : LoopImage(image, mountPoint, { "mkfs.ntfs", { QStringLiteral("--force"), QStringLiteral("--quick") }, "ntfs-3g", { QStringLiteral("-o"), QStringLiteral("windows_names") }, "ntfs-3g" })
+    NtfsImage(const QString& image, const QString& mountPoint, Source source = Source::loopDevice)
+        : LoopImage(image, mountPoint, { "mkfs.ntfs", { QStringLiteral("--force"), QStringLiteral("--quick") }, "ntfs-3g", { QStringLiteral("-o"), QStringLiteral("windows_names") }, "ntfs-3g" }, source)
     {
     }
 };
