@@ -4,6 +4,7 @@
 #include "core/String+path.h"
 #include "core/String+utilities.h"
 #include "core/TextOffsets.h"
+#include "engine/CaseFolding.h"
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
@@ -393,12 +394,15 @@ int moveWithoutFlag(const QString& from, const QString& to)
         if (!linksUnsupported(linked))
             return linked;
     }
-    // A name a lookup still finds after it moved away may be, on a disk that
-    // folds case, another spelling of the placeholder's: the move would put
-    // the placeholder onto itself. The file system itself is asked.
-    struct statx status {};
-    if (const int error = system.lookAfresh(from, status); error != 0)
-        return error;
+    // A name a lookup still finds after it moved away (through FUSE) may be,
+    // on a disk that folds case, another spelling of the placeholder's: the
+    // move would put the placeholder onto itself. Where the two names may be
+    // one, the file system itself is asked.
+    if (CaseFolding::folded(String::lastPathComponent(from)) == CaseFolding::folded(String::lastPathComponent(to))) {
+        struct statx status {};
+        if (const int error = system.lookAfresh(from, status); error != 0)
+            return error;
+    }
     Identity placeholder;
     if (const int reserved = system.reserve(to, isDirectory, placeholder); reserved != 0)
         return reserved;
