@@ -414,11 +414,9 @@ TEST_F(ForeseenRefusalTest, AFileListedThroughALinkAndByItsPathIsRenamedOnce)
     listFiles({ QStringLiteral("l/f.txt"), QStringLiteral("d/g.txt"), QStringLiteral("d/f.txt"), QStringLiteral("d/h.txt"), QStringLiteral("l/g.txt") });
     setRules({ prefixRule(QStringLiteral("A_")) });
     runPreview();
-    const QString listedBefore = QStringLiteral(
-        "Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or another mount), and only that row may move it.");
     EXPECT_EQ(errorsOfRows(),
-        (QStringLiteral("d/f.txt: ") + listedBefore.arg(path(QStringLiteral("l/f.txt"))) + QStringLiteral("\nl/g.txt: ")
-            + listedBefore.arg(path(QStringLiteral("d/g.txt"))))
+        (QStringLiteral("d/f.txt: ") + listedBeforeThroughALink(path(QStringLiteral("l/f.txt"))) + QStringLiteral("\nl/g.txt: ")
+            + listedBeforeThroughALink(path(QStringLiteral("d/g.txt"))))
             .toStdString());
 
     runRename();
