@@ -4,6 +4,7 @@
 #include "core/String+path.h"
 #include "core/String+utilities.h"
 #include "core/TextOffsets.h"
+#include "engine/CaseFolding.h"
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
@@ -393,9 +394,22 @@ int moveWithoutFlag(const QString& from, const QString& to)
         if (!linksUnsupported(linked))
             return linked;
     }
+    // A name a lookup still finds after it moved away (through FUSE) may be,
+    // on a disk that folds case, another spelling of the placeholder's: the
+    // move would put the placeholder onto itself. Where the two names may be
+    // one, the file system itself is asked.
+    if (CaseFolding::folded(String::lastPathComponent(from)) == CaseFolding::folded(String::lastPathComponent(to))) {
+        struct statx status {};
+        if (const int error = system.lookAfresh(from, status); error != 0)
+            return error;
+    }
     Identity placeholder;
     if (const int reserved = system.reserve(to, isDirectory, placeholder); reserved != 0)
         return reserved;
+    // Held until it is replaced or removed: through FUSE an item nothing
+    // holds may get a new inode number at its next lookup (after a failed
+    // move, say), and would no longer be known as ours.
+    const HeldItem held(to);
     // Whatever replaced or filled the placeholder since is never replaced.
     if (!isUntouchedPlaceholder(to, placeholder, isDirectory))
         return EEXIST;
@@ -407,25 +421,31 @@ int moveWithoutFlag(const QString& from, const QString& to)
     return result == ENOTEMPTY ? EEXIST : result;
 }
 
+// The system's look, with the statx flags `flags` besides.
+int systemLook(const QString& path, struct statx& status, int flags)
+{
+    flags |= AT_SYMLINK_NOFOLLOW;
+    if (heldFolder && path.startsWith(QLatin1Char('/'))) {
+        const auto [folder, name] = splitPath(path);
+        if (const int fd = heldFolder->open(folder); fd >= 0) {
+            if (::statx(fd, NativePath(name).get(), flags, LOOK_MASK, &status) == 0)
+                return 0;
+            // The held folder may be gone, and another one made at its path.
+            if (const int error = errno; error != ENOENT || !HeldFolder::isGone(fd))
+                return error;
+            heldFolder->forget();
+        }
+    }
+    return ::statx(AT_FDCWD, NativePath(path).get(), flags, LOOK_MASK, &status) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 Calls systemCalls()
 {
     Calls system;
-    system.look = [](const QString& path, struct statx& status) {
-        if (heldFolder && path.startsWith(QLatin1Char('/'))) {
-            const auto [folder, name] = splitPath(path);
-            if (const int fd = heldFolder->open(folder); fd >= 0) {
-                if (::statx(fd, NativePath(name).get(), AT_SYMLINK_NOFOLLOW, LOOK_MASK, &status) == 0)
-                    return 0;
-                // The held folder may be gone, and another one made at its path.
-                if (const int error = errno; error != ENOENT || !HeldFolder::isGone(fd))
-                    return error;
-                heldFolder->forget();
-            }
-        }
-        return ::statx(AT_FDCWD, NativePath(path).get(), AT_SYMLINK_NOFOLLOW, LOOK_MASK, &status) == 0 ? 0 : errno;
-    };
+    system.look = [](const QString& path, struct statx& status) { return systemLook(path, status, 0); };
+    system.lookAfresh = [](const QString& path, struct statx& status) { return systemLook(path, status, AT_STATX_FORCE_SYNC); };
     system.rename = [](const QString& from, const QString& to, unsigned int flags) {
         int result = -1;
         if (heldFolder && from.startsWith(QLatin1Char('/'))) {
@@ -504,6 +524,8 @@ ScopedCalls::ScopedCalls(Calls replacement)
     Calls& current = installed();
     if (replacement.look)
         current.look = std::move(replacement.look);
+    if (replacement.lookAfresh)
+        current.lookAfresh = std::move(replacement.lookAfresh);
     if (replacement.rename)
         current.rename = std::move(replacement.rename);
     if (replacement.link)

@@ -15,7 +15,8 @@
 // destination: every move is renameat2 with RENAME_NOREPLACE, or where a file
 // system refuses that flag, link + unlink, or else a move onto a placeholder
 // the move itself created at the destination (an empty file or folder made
-// with O_EXCL or mkdir), only while that placeholder is still untouched.
+// with O_EXCL or mkdir), only while that placeholder is still untouched; a
+// move that fails removes its placeholder, and only that.
 namespace DiskMove {
 
 // What makes an item itself, whatever its name: its device and inode, and its
@@ -43,6 +44,9 @@ struct Calls {
     // Looks at the item at the path without following a final symbolic link
     // (statx); some file systems answer from a cache that lags behind a move.
     std::function<int(const QString& path, struct statx& status)> look;
+    // The same, asked of the file system itself (AT_STATX_FORCE_SYNC):
+    // through FUSE, `look` may still find a name just moved away.
+    std::function<int(const QString& path, struct statx& status)> lookAfresh;
     // The watches of held folders. `makeWatcher` makes the run's one inotify
     // instance (non-blocking) and puts its descriptor in `watcher`; `addWatch`
     // watches `folder` itself for a move or removal and puts the watch in

@@ -162,7 +162,7 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
-        for (const RenameOrder::Refusal& refusal : SourceFolders(m_files).refusals(m_moves))
+        for (const RenameOrder::Refusal& refusal : SourceFolders(m_files, m_placeKeys, m_folding).refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
         spellNewFolders();
         const Meetings meetings = howNewPathsMayMeet();

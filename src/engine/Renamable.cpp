@@ -45,8 +45,14 @@ void moveBack(File& file, const QString& away, const QString& source, const Opti
 // Throws the reason why the listed item did not leave `source`.
 [[noreturn]] void throwNotMoved(const File& file, int result, const QString& target)
 {
-    if (result == ENOENT)
+    if (result == ENOENT) {
+        // Asked of the file system itself: through FUSE a lookup may still
+        // find the listed name after it moved away.
+        struct statx status {};
+        if (DiskMove::calls().lookAfresh(file.source.fileInfo->fullPath, status) == ENOENT)
+            throw FileRenameError::sourceDoesNotExist(file.source.fileInfo->url());
         checkSource(file);
+    }
     throw FileManagerError(result, target, QStringLiteral("move"));
 }
 

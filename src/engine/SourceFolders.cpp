@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/SourceFolders.h"
 
+#include "core/HashSort.h"
 #include "core/String+path.h"
+#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "platform/ConcurrentChunks.h"
 
@@ -16,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -51,10 +55,20 @@ bool mayActForAnyOwner()
 
 } // namespace
 
-SourceFolders::SourceFolders(const QList<File>& files)
+SourceFolders::SourceFolders(const QList<File>& files, const std::vector<std::size_t>& placeKeys, CaseFolding& folding)
     : m_files(files)
+    , m_placeKeys(placeKeys)
+    , m_folding(folding)
     , m_folderOfRow(files.size())
 {
+    // Meanwhile, the keys more than one row has: mostly none, and then no
+    // folder is asked how it folds.
+    std::jthread sharing([&] {
+        std::vector<std::size_t> sorted = placeKeys;
+        sortHashes(sorted);
+        for (auto at = sorted.cbegin(); (at = std::adjacent_find(at, sorted.cend())) != sorted.cend(); at = std::upper_bound(at, sorted.cend(), *at))
+            m_sharedPlaceKeys.push_back(*at);
+    });
     // The files of one folder come one after another: the rows are read on
     // all cores as runs of one folder, and only the runs are gathered here.
     struct Run {
@@ -75,7 +89,7 @@ SourceFolders::SourceFolders(const QList<File>& files)
         };
     });
     QHash<QStringView, qsizetype> bySpelling;
-    std::vector<QStringView> spellings;
+    std::vector<QStringView>& spellings = m_spellings;
     for (const std::vector<Run>& runs : runsOfChunks) {
         for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
             auto known = bySpelling.constFind(runs[r].folder);
@@ -125,10 +139,11 @@ SourceFolders::SourceFolders(const QList<File>& files)
 
 QList<RenameOrder::Refusal> SourceFolders::refusals(const std::vector<char>& moves) const
 {
-    if (!m_anySpelledTwice && !m_anyRestricting)
+    if (!m_anySpelledTwice && !m_anyRestricting && m_sharedPlaceKeys.empty())
         return {};
     std::vector<QString> reasons(m_files.size());
     refuseItemsListedBefore(moves, reasons);
+    refuseItemsListedBeforeUnderAnotherSpelling(moves, reasons);
     refuseOthersItemsInStickyFolders(moves, reasons);
     QList<RenameOrder::Refusal> found;
     for (qsizetype i = 0; i < m_files.size(); ++i) {
@@ -148,13 +163,17 @@ void SourceFolders::refuseItemsListedBefore(const std::vector<char>& moves, std:
         if (folder.sameAs >= 0)
             spelledTwice[folder.sameAs] = true;
     }
-    QHash<std::pair<qsizetype, QStringView>, qsizetype> items;
+    // Where the folder folds names, by the name as it compares them.
+    std::vector<std::optional<CaseFolding::Fold>> folds(m_folders.size());
+    QHash<std::pair<qsizetype, QString>, qsizetype> items;
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const Folder& folder = m_folders[m_folderOfRow[i]];
         const qsizetype first = folder.sameAs >= 0 ? folder.sameAs : m_folderOfRow[i];
         if (!spelledTwice[first])
             continue;
-        const std::pair key { first, nameOf(*m_files[i].source.fileInfo) };
+        if (!folds[first])
+            folds[first] = m_folding.foldOf(m_spellings[first].toString());
+        const std::pair key { first, CaseFolding::folded(nameOf(*m_files[i].source.fileInfo).toString(), *folds[first]) };
         const auto listed = items.constFind(key);
         if (listed == items.cend()) {
             items.insert(key, i);
@@ -164,6 +183,33 @@ void SourceFolders::refuseItemsListedBefore(const std::vector<char>& moves, std:
             continue;
         reasons[i] = QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or "
                                     "another mount), and only that row may move it.")
+                         .arg(m_files[*listed].source.fileInfo->fullPath);
+    }
+}
+
+void SourceFolders::refuseItemsListedBeforeUnderAnotherSpelling(const std::vector<char>& moves, std::vector<QString>& reasons) const
+{
+    if (m_sharedPlaceKeys.empty())
+        return;
+    // The earlier rows of each shared key; only the disk's fold tells
+    // whether two of them are one entry.
+    QHash<std::size_t, QList<qsizetype>> rowsOfKey;
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const std::size_t key = m_placeKeys[i];
+        if (!std::binary_search(m_sharedPlaceKeys.cbegin(), m_sharedPlaceKeys.cend(), key))
+            continue;
+        QList<qsizetype>& earlier = rowsOfKey[key];
+        const QString& path = m_files[i].source.fileInfo->fullPath;
+        const auto listed = std::find_if(earlier.cbegin(), earlier.cend(),
+            [&](qsizetype e) { return m_folding.areOneEntry(m_files[e].source.fileInfo->fullPath, path); });
+        if (listed == earlier.cend()) {
+            earlier << i;
+            continue;
+        }
+        if (!moves[i] || !reasons[i].isNull())
+            continue;
+        reasons[i] = QStringLiteral("Not renamed: this item is listed before as \"%1\", under another spelling that its disk takes for the "
+                                    "same name, and only that row may move it.")
                          .arg(m_files[*listed].source.fileInfo->fullPath);
     }
 }

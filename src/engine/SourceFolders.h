@@ -7,7 +7,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <vector>
+
+class CaseFolding;
 
 // The folders the listed items are in, as the disk finds them (links
 // followed), each looked at once, and what they tell about moving an item
@@ -17,7 +20,10 @@
 // path, or through two mounts of one folder): the move of one row takes it
 // away from the other's path, so only the first row in list order may move
 // it. An item is an entry of a folder: the folder (device and inode) and the
-// name in it; two names of one file (hard links) are two items.
+// name in it; two names of one file (hard links) are two items. Where the
+// disk folds names, two spellings of a name, or of a folder above it, are one
+// entry: some file systems (exFAT through FUSE) give each spelling an inode
+// of its own, so only the folder's fold tells.
 //
 // In a sticky folder (as /tmp) only the item's owner, the folder's owner or
 // a user with the right to act for any owner may move an item out or rename
@@ -25,7 +31,9 @@
 // is asked of only in a sticky folder that is not the user's.
 class SourceFolders {
 public:
-    explicit SourceFolders(const QList<File>& files);
+    // `placeKeys[i]` is the foldedPathHash of row i's path: only rows whose
+    // keys meet may be one entry under two spellings.
+    SourceFolders(const QList<File>& files, const std::vector<std::size_t>& placeKeys, CaseFolding& folding);
 
     // The rows that move (`moves`) and that the run could not move as
     // shown, in list order, each with its reason.
@@ -42,10 +50,17 @@ private:
     };
 
     void refuseItemsListedBefore(const std::vector<char>& moves, std::vector<QString>& reasons) const;
+    void refuseItemsListedBeforeUnderAnotherSpelling(const std::vector<char>& moves, std::vector<QString>& reasons) const;
     void refuseOthersItemsInStickyFolders(const std::vector<char>& moves, std::vector<QString>& reasons) const;
 
     const QList<File>& m_files;
+    const std::vector<std::size_t>& m_placeKeys;
+    CaseFolding& m_folding;
+    // The keys that more than one row has, ascending.
+    std::vector<std::size_t> m_sharedPlaceKeys;
     std::vector<Folder> m_folders;
+    // Each folder as first spelled.
+    std::vector<QStringView> m_spellings;
     std::vector<qsizetype> m_folderOfRow;
     bool m_anySpelledTwice = false;
     bool m_anyRestricting = false;

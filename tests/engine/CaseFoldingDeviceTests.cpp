@@ -4,9 +4,11 @@
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
+#include "engine/FileRenameError.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 
+#include <QDirIterator>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,7 +30,8 @@ namespace {
 // Answers as exFAT through FUSE does, over a folder of a file system that
 // keeps spellings apart. Every spelling of an entry's name is found, each
 // under an inode of its own, and stays found after the entry left until a
-// lookup that creates (a rename's target, O_EXCL) asks the folder again.
+// lookup that creates (a rename's target, O_EXCL) asks the folder again; a
+// look asked of the file system itself finds only what is there.
 // RENAME_NOREPLACE answers EEXIST where the name is found and EINVAL (the
 // flag is refused) where it is free; there are no hard links and no
 // exchange; a plain rename onto another spelling of the entry changes its
@@ -64,7 +67,7 @@ private:
         return {};
     }
 
-    int look(const QString& path, struct statx& status)
+    int look(const QString& path, struct statx& status, bool afresh = false)
     {
         if (const int real = m_system.look(path, status); real == 0 || !isStaged(path))
             return real;
@@ -82,7 +85,7 @@ private:
         }
         // Found before: the lookup still answers from then.
         const auto stale = m_found.constFind(path);
-        if (stale == m_found.cend())
+        if (afresh || stale == m_found.cend())
             return ENOENT;
         status = stale->status;
         status.stx_ino = stale->inode;
@@ -100,6 +103,7 @@ private:
     {
         DiskMove::Calls staged;
         staged.look = [this](const QString& path, struct statx& status) { return look(path, status); };
+        staged.lookAfresh = [this](const QString& path, struct statx& status) { return look(path, status, true); };
         staged.rename = [this](const QString& from, const QString& to, unsigned int flags) {
             if (!isStaged(to))
                 return m_system.rename(from, to, flags);
@@ -403,6 +407,59 @@ TEST_F(CaseFoldingDeviceTest, AFileThatStaysKeepsEverySpellingOfItsPlaceOnARealE
     EXPECT_EQ(content(QStringLiteral("card/c.txt")), QByteArray("unlisted"));
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// One file listed under two spellings of its name, its rows run as the
+// preview would refuse the later (a run of rows it never checked): the card
+// refuses RENAME_NOREPLACE and hard links, so a move goes onto a placeholder,
+// and a lookup still finds the spelling the other row moved away. No
+// placeholder stays: the file is on the card once, where the row that moved
+// it says, and the other row says its file is no longer there. In either
+// list order.
+TEST_F(CaseFoldingDeviceTest, NoPlaceholderStaysWhereRowsOfOneFileUnderTwoSpellingsMoveItOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QList<std::pair<const char*, QList<std::pair<QString, QString>>>> cases {
+        { "to two names", { { "a.txt", "p.txt" }, { "A.TXT", "q.txt" } } },
+        { "a swap of the spellings", { { "a.txt", "A.TXT" }, { "A.TXT", "a.txt" } } },
+    };
+    int round = 0;
+    for (const auto& [what, rows] : cases) {
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(what) + (reversed ? ", rows reversed" : ""));
+            const QString base = QStringLiteral("card/%1/").arg(++round);
+            touch(base + QStringLiteral("a.txt"), "mine");
+            QList<File> files;
+            for (const auto& [source, target] : rows)
+                files << fileTo(base + source, base + target);
+            if (reversed)
+                std::swap(files[0], files[1]);
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(result.totalSuccess, 1);
+            EXPECT_EQ(result.totalErrors, 1);
+            QStringList found;
+            QDirIterator walk(path(base), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (walk.hasNext()) {
+                const QString at = walk.next();
+                found << String::lastPathComponent(at) + QLatin1Char('=') + QString::fromUtf8(content(at.mid(root.path().size() + 1)));
+            }
+            ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(found[0].endsWith(QStringLiteral("=mine"))) << found[0].toStdString();
+            for (const File& file : result.files) {
+                const QString& at = file.source.fileInfo->fullPath;
+                if (file.validation.errors.isEmpty()) {
+                    EXPECT_EQ(String::lastPathComponent(found[0]).section(QLatin1Char('='), 0, 0), String::lastPathComponent(at));
+                    continue;
+                }
+                EXPECT_EQ(texts(file.validation.errors), FileRenameError::sourceDoesNotExist(QUrl::fromLocalFile(at)).message().toStdString());
+            }
+        }
+    }
     waitForExecutors();
 }
 

@@ -4,6 +4,9 @@
 // refuses each with its reason, and the run then ends as the preview showed.
 #include "ExfatImage.h"
 #include "RunTestSupport.h"
+#include "StagedFolding.h"
+#include "core/String+path.h"
+#include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/RenameContext.h"
@@ -38,18 +41,25 @@ QString leavesWith(const QString& folder)
         .arg(folder);
 }
 
-QString listedBefore(const QString& first)
-{
-    return QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or another "
-                          "mount), and only that row may move it.")
-        .arg(first);
-}
-
 QString stickyRefusal(const QString& folder)
 {
     return QStringLiteral("Not renamed: only an item's owner or the owner of its folder \"%1\" may move it out or rename it there (the "
                           "folder is sticky, as /tmp is), and this item belongs to another user.")
         .arg(folder);
+}
+
+QString listedBeforeThroughALink(const QString& first)
+{
+    return QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or another mount), "
+                          "and only that row may move it.")
+        .arg(first);
+}
+
+QString listedBeforeUnderAnotherSpelling(const QString& first)
+{
+    return QStringLiteral("Not renamed: this item is listed before as \"%1\", under another spelling that its disk takes for the same "
+                          "name, and only that row may move it.")
+        .arg(first);
 }
 
 QString errnoText()
@@ -414,8 +424,8 @@ TEST_F(ForeseenRefusalTest, AFileListedThroughALinkAndByItsPathIsRenamedOnce)
     setRules({ prefixRule(QStringLiteral("A_")) });
     runPreview();
     EXPECT_EQ(errorsOfRows(),
-        (QStringLiteral("d/f.txt: ") + listedBefore(path(QStringLiteral("l/f.txt"))) + QStringLiteral("\nl/g.txt: ")
-            + listedBefore(path(QStringLiteral("d/g.txt"))))
+        (QStringLiteral("d/f.txt: ") + listedBeforeThroughALink(path(QStringLiteral("l/f.txt"))) + QStringLiteral("\nl/g.txt: ")
+            + listedBeforeThroughALink(path(QStringLiteral("d/g.txt"))))
             .toStdString());
 
     runRename();
@@ -449,7 +459,7 @@ TEST_F(ForeseenRefusalTest, ThousandsOfFilesListedThroughALinkAndByTheirPathAreE
         const QString link = QStringLiteral("l%1/").arg(k);
         const QString real = QStringLiteral("d%1/").arg(k);
         rows << Row { link + name, link + QStringLiteral("A_") + name }
-             << Row { real + name, real + QStringLiteral("B_") + name, listedBefore(path(link + name)) };
+             << Row { real + name, real + QStringLiteral("B_") + name, listedBeforeThroughALink(path(link + name)) };
     }
     expectPreviewAndRun(root.path(), rows);
     for (int k = 0; k < folders; ++k) {
@@ -460,6 +470,152 @@ TEST_F(ForeseenRefusalTest, ThousandsOfFilesListedThroughALinkAndByTheirPathAreE
         EXPECT_EQ(entries(QStringLiteral("d%1").arg(k)).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     }
     EXPECT_EQ(content(QStringLiteral("d1/A_f4.txt")), "f4.txt");
+}
+
+// One item listed under two spellings of its name or of its folder, where
+// its disk takes them for one (staged on any disk): the later row is
+// refused, naming the first, in either list order. Where the disk keeps the
+// spellings apart, they are two items and both move: so are "ß" and "SS"
+// where it folds letter pairs only. Through a link to the folder, the names
+// compare as the folder compares them.
+TEST_F(ForeseenRefusalTest, AnItemListedUnderTwoSpellingsWhereItsDiskTakesThemForOneIsRefusedInItsLaterRow)
+{
+    using Fold = CaseFolding::Fold;
+    struct Case {
+        const char* what;
+        std::optional<Fold> fold; // how the case's folders fold; unstaged without
+        QStringList files;
+        std::pair<Row, Row> rows;
+        QString (*refusal)(const QString& first); // of the later row; none where both move
+    };
+    const Case cases[] = {
+        { "the name in another case", Fold::letterCase, { "a.txt", "A.TXT" }, { { "a.txt", "p.txt" }, { "A.TXT", "q.txt" } },
+            listedBeforeUnderAnotherSpelling },
+        { "the folder in another case", Fold::letterCase, { "D/x.txt", "d/x.txt" }, { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } },
+            listedBeforeUnderAnotherSpelling },
+        { "\u00DF and SS by Unicode", Fold::unicode, { "stra\u00DFe.txt", "STRASSE.txt" },
+            { { "stra\u00DFe.txt", "p.txt" }, { "STRASSE.txt", "q.txt" } }, listedBeforeUnderAnotherSpelling },
+        { "\u00DF and SS by letter pairs", Fold::letterCase, { "stra\u00DFe.txt", "STRASSE.txt" },
+            { { "stra\u00DFe.txt", "p.txt" }, { "STRASSE.txt", "q.txt" } }, nullptr },
+        { "the name in another case on a disk that keeps case", std::nullopt, { "a.txt", "A.TXT" }, { { "a.txt", "p.txt" }, { "A.TXT", "q.txt" } },
+            nullptr },
+        { "the name in another case through a link to the folder", Fold::letterCase, { "D/x.txt", "D/X.txt", "l>D" },
+            { { "D/x.txt", "D/p.txt" }, { "l/X.txt", "l/q.txt" } }, listedBeforeThroughALink },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (reversed ? ", rows reversed" : ""));
+            const QString base = path(QStringLiteral("spellings/%1").arg(++round));
+            // A name the folder lists alone tells how it folds.
+            touch(base.mid(root.path().size() + 1) + QStringLiteral("/tell"));
+            for (const QString& file : c.files) {
+                if (const qsizetype arrow = file.indexOf(QLatin1Char('>')); arrow > 0)
+                    ASSERT_TRUE(QFile::link(base + QLatin1Char('/') + file.mid(arrow + 1), base + QLatin1Char('/') + file.left(arrow)));
+                else
+                    touch(base.mid(root.path().size() + 1) + QLatin1Char('/') + file);
+            }
+            std::optional<StagedFolding> staged;
+            if (c.fold)
+                staged.emplace(base, *c.fold);
+            const Row& first = reversed ? c.rows.second : c.rows.first;
+            const Row& later = reversed ? c.rows.first : c.rows.second;
+            QList<File> files;
+            for (const Row* row : { &first, &later }) {
+                files << File(QUrl::fromLocalFile(base + QLatin1Char('/') + row->source), false);
+                files.back().transformed.setTransformedFullPath(base + QLatin1Char('/') + row->target);
+            }
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            EXPECT_TRUE(files[0].validation.errors.isEmpty()) << files[0].validation.errors.values().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(files[1].validation.errors.values().join(QLatin1Char('|')).toStdString(),
+                c.refusal ? c.refusal(base + QLatin1Char('/') + first.source).toStdString() : "");
+        }
+    }
+}
+
+// On a card (exFAT through FUSE, which gives each spelling of a name an inode
+// of its own) one file listed under two spellings of its name or its folder
+// is one item: the later of the two rows is refused, naming the first, and
+// the run puts every item where the preview shows it, no file besides, in
+// every list order.
+TEST_F(ForeseenRefusalTest, AnItemListedUnderTwoSpellingsIsRenamedOnceOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    struct Case {
+        const char* what;
+        QStringList files; // each holds its own name
+        QList<Row> rows;
+        std::pair<QString, QString> spellings; // the sources of the two rows of one item
+    };
+    const Case cases[] = {
+        { "a swap, and the folder in another case", { "D/x.txt", "D/y.txt" },
+            { { "D/x.txt", "D/y.txt" }, { "D/y.txt", "D/x.txt" }, { "d/x.txt", "d/q.txt" } }, { "D/x.txt", "d/x.txt" } },
+        { "the name in another case", { "a.txt" }, { { "a.txt", "p.txt" }, { "A.TXT", "q.txt" } }, { "a.txt", "A.TXT" } },
+        { "a swap of the two spellings", { "a.txt" }, { { "a.txt", "A.TXT" }, { "A.TXT", "a.txt" } }, { "a.txt", "A.TXT" } },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        QList<qsizetype> order;
+        for (qsizetype k = 0; k < c.rows.size(); ++k)
+            order << k;
+        do {
+            QStringList listed;
+            for (const qsizetype k : std::as_const(order))
+                listed << c.rows[k].source;
+            SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
+            const QString base = path(QStringLiteral("card/%1/").arg(++round));
+            for (const QString& file : c.files)
+                touch(base.mid(root.path().size() + 1) + file, file.toUtf8());
+            QList<File> files;
+            QStringList items; // what each row's item holds
+            for (const qsizetype k : std::as_const(order)) {
+                files << File(QUrl::fromLocalFile(base + c.rows[k].source), false);
+                files.back().transformed.setTransformedFullPath(base + c.rows[k].target);
+                items << QString::fromUtf8(content(base.mid(root.path().size() + 1) + c.rows[k].source));
+            }
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            const QString firstSpelling = listed.indexOf(c.spellings.first) < listed.indexOf(c.spellings.second) ? c.spellings.first : c.spellings.second;
+            const QString laterSpelling = firstSpelling == c.spellings.first ? c.spellings.second : c.spellings.first;
+            const QString refusal = listedBeforeUnderAnotherSpelling(base + firstSpelling);
+            QHash<QString, QString> shown; // by item: where the preview shows it
+            QList<File> toRename;
+            for (qsizetype n = 0; n < files.size(); ++n) {
+                EXPECT_EQ(files[n].validation.errors.contains(refusal), listed[n] == laterSpelling) << listed[n].toStdString();
+                if (files[n].validation.errors.isEmpty()) {
+                    toRename << files[n];
+                    shown.insert(items[n], files[n].transformed.transformedFullPath());
+                }
+            }
+            for (qsizetype n = 0; n < files.size(); ++n) {
+                if (!shown.contains(items[n]) && listed[n] == items[n])
+                    shown.insert(items[n], base + listed[n]);
+            }
+            const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(result.status, RenameContext::Status::done);
+            EXPECT_EQ(result.totalErrors, 0);
+            // Each item where it is shown, spelled so, and nothing else on the card.
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+                EXPECT_EQ(QString::fromUtf8(content(it->mid(root.path().size() + 1))), it.key()) << it->toStdString();
+                EXPECT_TRUE(QDir(String::stringByDeletingLastPathComponent(*it)).entryList(QDir::Files).contains(String::lastPathComponent(*it)))
+                    << it->toStdString() << " is spelled otherwise";
+            }
+            QStringList found;
+            QDirIterator walk(base, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (walk.hasNext())
+                found << QString::fromUtf8(content(walk.next().mid(root.path().size() + 1)));
+            found.sort();
+            QStringList held = shown.keys();
+            held.sort();
+            EXPECT_EQ(found, held);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    waitForExecutors();
 }
 
 // The sticky rule, as the kernel keeps it for a user who may not act for any

@@ -6,11 +6,18 @@
 #include "files/Directory.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -59,6 +66,69 @@ DiskMove::Calls withoutNoReplace(bool links)
     DiskMove::Calls calls = failingMoves([](const QString&, const QString&, unsigned int flags) { return flags & RENAME_NOREPLACE; }, EINVAL);
     if (!links)
         calls.link = [](const QString&, const QString&) { return EPERM; };
+    return calls;
+}
+
+// Whether a descriptor of this process holds the item `status` describes.
+bool isHeldOpen(const struct statx& status)
+{
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return false;
+    bool held = false;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        struct stat open {};
+        if (entry->d_name[0] != '.' && ::fstat(std::atoi(entry->d_name), &open) == 0 && open.st_ino == status.stx_ino
+            && open.st_dev == makedev(status.stx_dev_major, status.stx_dev_minor))
+            held = true;
+    }
+    ::closedir(descriptors);
+    return held;
+}
+
+// A file system through FUSE that refuses RENAME_NOREPLACE and hard links,
+// where the plain moves to a destination for which `when` holds fail with
+// `error`. The kernel then drops that destination's entry, and an item that
+// nothing holds open gets a new inode number at its next lookup.
+DiskMove::Calls renumberingAfterFailedMoves(std::function<bool(const QString& to)> when, int error)
+{
+    DiskMove::Calls calls = withoutNoReplace(false);
+    auto dropped = std::make_shared<QSet<QString>>();
+    auto renumbered = std::make_shared<QSet<QString>>();
+    calls.rename = [=, system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
+        if (flags & RENAME_NOREPLACE || !when(to))
+            return system(from, to, flags);
+        dropped->insert(to);
+        return error;
+    };
+    calls.look = [=, system = DiskMove::systemCalls().look](const QString& path, struct statx& status) {
+        const int result = system(path, status);
+        if (result == 0 && dropped->remove(path) && !isHeldOpen(status))
+            renumbered->insert(path);
+        if (result == 0 && renumbered->contains(path))
+            status.stx_ino += 1'000'000;
+        return result;
+    };
+    return calls;
+}
+
+// exFAT through FUSE, where the listed "A" has since left (moved to "p"):
+// a lookup still finds "A" (as "p" now), the file system itself does not,
+// and a plain move from "A" moves the entry its fold finds there now, "a"
+// if there is one, refusing RENAME_NOREPLACE and hard links.
+DiskMove::Calls staleSpellingOnACard()
+{
+    DiskMove::Calls calls = withoutNoReplace(false);
+    const DiskMove::Calls system = DiskMove::systemCalls();
+    calls.look = [look = system.look](const QString& path, struct statx& status) {
+        return look(endsWith(path, "A") ? path.chopped(1) + QLatin1Char('p') : path, status);
+    };
+    calls.rename = [rename = calls.rename](const QString& from, const QString& to, unsigned int flags) {
+        if (flags & RENAME_NOREPLACE || !endsWith(from, "A"))
+            return rename(from, to, flags);
+        const QString entry = from.chopped(1) + QLatin1Char('a');
+        return QFileInfo::exists(entry) ? rename(entry, to, flags) : ENOENT;
+    };
     return calls;
 }
 
@@ -259,6 +329,21 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 return calls;
             },
             {}, { { "a", "a" } }, 0, 1, 0 },
+        // Only the placeholder the move made goes, whatever number the disk gives it.
+        { "no RENAME_NOREPLACE, no links, through FUSE: the moves onto the placeholders fail, and another program saves its own file at one",
+            { { "a", "b" }, { "c", "d" } }, {},
+            [] {
+                return renumberingAfterFailedMoves([](const QString& to) {
+                    if (endsWith(to, "d"))
+                        plant(to, "");
+                    return endsWith(to, "b") || endsWith(to, "d");
+                }, EIO);
+            },
+            { RenameError::codeForErrno(EIO) }, { { "a", "a" }, { "c", "c" }, { "d", "" } }, 0, 2, 0 },
+        { "no RENAME_NOREPLACE, no links: a source a lookup still finds after it left, under a spelling of the placeholder's name",
+            { { "A", "a" } },
+            [](const QString& base) { ::rename(QFile::encodeName(base + "/A").constData(), QFile::encodeName(base + "/p").constData()); },
+            staleSpellingOnACard, {}, { { "p", "A" } }, 0, 1, 0 },
         { "no RENAME_NOREPLACE: the source replaced between the link and the unlink",
             { { "a", "b" } }, {},
             [] {
