@@ -114,17 +114,10 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
     QList<Reached> found;
     if (m_folders.isEmpty() || folder.isEmpty())
         return found;
-    // The deepest folder of the path that is there: the folders below it are
-    // made by the run, inside it.
-    QStringView existing = folder;
-    std::optional<QString> real;
-    for (;; existing = parentOf(existing)) {
-        if ((real = resolvedOf(existing.toString())))
-            break;
-        if (existing.size() <= 1)
-            return found;
-    }
-    for (QStringView above = *real; !above.isEmpty(); above = parentOf(above)) {
+    const std::optional<There> there = deepestThere(folder);
+    if (!there)
+        return found;
+    for (QStringView above = there->real; !above.isEmpty(); above = parentOf(above)) {
         const QString path = above.toString();
         const std::optional<Identity> identity = identityOf(path);
         if (identity) {
@@ -137,6 +130,28 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
             break;
     }
     return found;
+}
+
+QString FolderReach::realFolder(const QString& folder)
+{
+    const std::optional<There> there = folder.isEmpty() ? std::nullopt : deepestThere(folder);
+    if (!there)
+        return folder;
+    if (there->length == folder.size())
+        return there->real;
+    const QStringView below = QStringView(folder).sliced(there->length);
+    return there->real == QLatin1String("/") ? below.toString() : there->real + below.toString();
+}
+
+// The folders below it are made by the run, inside it.
+std::optional<FolderReach::There> FolderReach::deepestThere(const QString& folder)
+{
+    for (QStringView existing = folder;; existing = parentOf(existing)) {
+        if (std::optional<QString> real = resolvedOf(existing.toString()))
+            return There { existing.size(), std::move(*real) };
+        if (existing.size() <= 1)
+            return std::nullopt;
+    }
 }
 
 // The first folder of `folder`'s text that is a link, or that the disk finds as

@@ -65,12 +65,24 @@ public:
     // plan knows it.
     QList<Reached> reached(const QString& folder, const std::function<QString(qsizetype key)>& placeOf);
 
+    // The path of the folder the disk finds at `folder` (absolute): the real
+    // path of its deepest folder that is there, links resolved, and the
+    // folders the run would make below it as spelled. Asks nothing of the
+    // folders of the run.
+    QString realFolder(const QString& folder);
+
     // What was asked is asked again: folders of the run moved.
     void forget();
     // What was asked of `path` alone is asked again: an item came or went there.
     void forget(const QString& path);
 
 private:
+    // The deepest folder of `folder` that is there: its length in `folder`, and its real path.
+    struct There {
+        qsizetype length;
+        QString real;
+    };
+    std::optional<There> deepestThere(const QString& folder);
     std::optional<QString> resolvedOf(const QString& path);
     std::optional<Identity> identityOf(const QString& path);
     QString throughOf(const QString& folder, const QString& place, const Identity& reached);

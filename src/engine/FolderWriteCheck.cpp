@@ -63,19 +63,20 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
     while (DiskMove::calls().look(at, found) != 0) {
         const QString parent = String::stringByDeletingLastPathComponent(at);
         if (parent == at || parent.isEmpty())
-            return {};
+            return { .onDisk = { folder } };
         missing = at;
         at = parent;
     }
+    const OnDisk onDisk { at, S_ISLNK(found.stx_mode) };
     // Folders cannot be made inside a file: whether that file stays is for
     // the caller to tell. A link is followed, as making the folders would.
     struct stat status {};
     if (!S_ISDIR(found.stx_mode) && (!S_ISLNK(found.stx_mode) || ::stat(QFile::encodeName(at).constData(), &status) != 0 || !S_ISDIR(status.st_mode)))
-        return { 0, missing, at };
+        return { 0, missing, at, {}, std::nullopt, onDisk };
     if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) != 0)
-        return { errno, missing };
+        return { errno, missing, {}, {}, std::nullopt, onDisk };
     // The folders to be made go on the disk of the one that is there.
-    Refusal writable { 0, missing, {}, RefusedCharacters::of(at), std::nullopt };
+    Refusal writable { 0, missing, {}, RefusedCharacters::of(at), std::nullopt, onDisk };
     if (!writable.characters.isEmpty() && !missing.isEmpty()) {
         for (const QString& name : QStringView(folder).sliced(at.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             if ((writable.refusedFolderName = writable.characters.refusal(name)))
