@@ -100,17 +100,25 @@ protected:
     }
 
     // Every file the run renamed is where its row showed it, with no word
-    // of a name taken at the last moment, and holds what it held.
+    // of a name taken at the last moment, and holds what it held (its path
+    // as the fixture made it, by its real folder).
     void expectEndsAsShown(const QList<File>& shown, const RenameContext& context) const
     {
-        const auto relative = [&](const QString& full) { return full.mid(root.path().size() + 1); };
+        const QString realRoot = QDir(root.path()).canonicalPath();
+        const auto madeAs = [&](const File& row) {
+            const QString folder = QDir(row.source.fileInfo->path).canonicalPath();
+            // A folder the run emptied is gone; it was no link.
+            if (folder.isEmpty())
+                return row.source.fileInfo->fullPath.mid(root.path().size() + 1);
+            return (folder + QLatin1Char('/') + String::lastPathComponent(row.source.fileInfo->fullPath)).mid(realRoot.size() + 1);
+        };
         for (const File& done : context.files) {
             const auto row = std::find_if(shown.cbegin(), shown.cend(), [&](const File& file) { return file.source.id == done.source.id; });
             ASSERT_NE(row, shown.cend());
             EXPECT_EQ(done.source.fileInfo->fullPath.toStdString(), row->transformed.transformedFullPath().toStdString());
             EXPECT_EQ(QStringList(done.validation.warnings.cbegin(), done.validation.warnings.cend()).join(QLatin1Char('\n')).toStdString(), "");
             if (!done.isDirectory())
-                EXPECT_EQ(QString::fromUtf8(content(relative(done.source.fileInfo->fullPath))), relative(row->source.fileInfo->fullPath));
+                EXPECT_EQ(QString::fromUtf8(content(done.source.fileInfo->fullPath.mid(root.path().size() + 1))), madeAs(*row));
         }
     }
 
@@ -428,6 +436,35 @@ TEST_F(LinkedFolderTest, NewPathsIntoOneFolderThroughTwoNamesClashInThePreview)
             listed.sort();
             EXPECT_EQ(kept.join(QLatin1Char(' ')).toStdString(), listed.join(QLatin1Char(' ')).toStdString());
         }
+    }
+}
+
+// A row listed through the link that was to leave its place and stays after
+// all, as its own name meets another in the folder: the row that counted on
+// that place, by the same text, looks again (and, without counters, stays).
+TEST_F(LinkedFolderTest, ARowThroughALinkThatStaysMakesTheRowThatCountedOnItsPlaceLookAgain)
+{
+    for (const bool autoResolve : { true, false }) {
+        SCOPED_TRACE(autoResolve ? "counters on" : "counters off");
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        makeTree({ "", { "K/g.x" }, { "K/g.x/x.txt", "a.txt", "c.txt" }, { { QStringLiteral("l1"), QStringLiteral("K/g.x") } }, {}, {}, {}, {}, {} });
+        // a goes where x leaves; x then meets c's name under the folder's own path.
+        QList<File> files = rowsOf({ { "a.txt", "l1/x.txt" }, { "c.txt", "K/g.x/z.txt" }, { "l1/x.txt", "l1/z.txt" } });
+        preview(files);
+        const FileValidationResult counted = FileValidationUtil::countFiles(files);
+        EXPECT_EQ(errorsOf(files[0]), autoResolve ? std::string() : FileValidationUtil::Message::notUnique.toStdString());
+        EXPECT_EQ(errorsOf(files[1]), std::string());
+        EXPECT_EQ(errorsOf(files[2]), autoResolve ? std::string() : FileValidationUtil::Message::notUnique.toStdString());
+        EXPECT_EQ(files[2].transformed.uniqueSuffix.toStdString(), autoResolve ? " 2" : "");
+        const RenameContext context = run(files);
+        EXPECT_EQ(context.status, RenameContext::Status::done);
+        EXPECT_EQ(context.totalErrors, 0);
+        EXPECT_EQ(context.totalSuccess, counted.renameCount);
+        expectEndsAsShown(files, context);
+        EXPECT_EQ(entries(QStringLiteral("K/g.x")).join(QLatin1Char('|')).toStdString(), autoResolve ? "x.txt|z 2.txt|z.txt" : "x.txt|z.txt");
+        EXPECT_EQ(content(QStringLiteral("K/g.x/x.txt")).toStdString(), autoResolve ? "a.txt" : "K/g.x/x.txt");
     }
 }
 
