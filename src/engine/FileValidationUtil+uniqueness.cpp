@@ -16,6 +16,7 @@
 #include "engine/FreePaths.h"
 #include "engine/NewFolderSpellings.h"
 #include "engine/RenameOrder.h"
+#include "engine/SharedTargetFolders.h"
 #include "engine/SourceFolders.h"
 #include "engine/TakenPaths.h"
 #include "files/DirectoryValidator.h"
@@ -175,8 +176,12 @@ public:
         showRespelledFolders();
         if (!findPathsHeldOnDisk())
             return {};
+        // New paths into one folder under names of different text meet there.
+        QHash<QString, QString> sharedFolders = m_sharedFolders.shared([&](size_t key) { return mayHaveNewPathsInside(key); });
+        const bool mayMeetInASharedFolder = !sharedFolders.isEmpty();
+        m_taken.keepUnderRealFolders(std::move(sharedFolders));
         // Nothing in the way on disk either: the sets of taken paths are not needed.
-        if (!m_anyHeld && !meetings.mayMeet && !m_mayMeetAnArrivalSpelledOtherwise)
+        if (!m_anyHeld && !meetings.mayMeet && !m_mayMeetAnArrivalSpelledOtherwise && !mayMeetInASharedFolder)
             return counts();
         if (!claimNewPaths())
             return {};
@@ -199,6 +204,7 @@ private:
         FolderSpellings folderSpellings;
         std::optional<DirectoryValidator> directoryValidator;
         ArrivingCache arriving;
+        SharedTargetFolders::Asker sharedFolders;
     };
 
     // Whether new paths may meet a file's place (then a file may wait for
@@ -330,6 +336,7 @@ private:
             m_anyFolderMoves = true;
         m_inPlace[i] = m_paths[i] == place;
         m_pathKeys[i] = foldedPathHash(m_paths[i]);
+        m_sharedFolders.note(asker.sharedFolders, m_paths[i], asker.writeCheck.onDisk());
     }
 
     // A new folder that the disk holds as one canonically equal folder is
@@ -1384,7 +1391,7 @@ private:
     void noteClaim(qsizetype i)
     {
         if (m_claimedBy)
-            m_claimedBy->insert(m_first[i].transformed.transformedFullPath(), i);
+            m_claimedBy->insert(m_taken.keptAs(m_first[i].transformed.transformedFullPath()), i);
     }
 
     // Gives a mover whose path is taken a counter, or makes it stay with the
@@ -1465,7 +1472,7 @@ private:
     void noteUnclaimed(qsizetype i)
     {
         if (m_claimedBy)
-            m_claimedBy->remove(m_first[i].transformed.transformedFullPath());
+            m_claimedBy->remove(m_taken.keptAs(m_first[i].transformed.transformedFullPath()));
     }
 
     // A mover that claimed the place of a file that stays looks again, and
@@ -1640,6 +1647,8 @@ private:
 
     CaseFolding m_folding;
     std::optional<QSet<QString>> m_leavingPaths;
+    // The folders of the new paths found through a link, as each file was read.
+    SharedTargetFolders m_sharedFolders;
     TakenPaths m_taken;
     bool m_autoResolveDuplicates = true;
     // The searches by wanted path, shared by the files that want it.

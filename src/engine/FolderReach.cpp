@@ -147,6 +147,17 @@ QList<FolderReach::Identity> FolderReach::reachedOtherwise(const QString& folder
     return found;
 }
 
+QString FolderReach::realFolder(const QString& folder)
+{
+    const std::optional<Existing> existing = folder.isEmpty() ? std::nullopt : deepestExisting(folder);
+    if (!existing)
+        return folder;
+    if (existing->text.size() == folder.size())
+        return existing->real;
+    const QStringView below = QStringView(folder).sliced(existing->text.size());
+    return existing->real == QLatin1String("/") ? below.toString() : existing->real + below.toString();
+}
+
 // The folders below it are for the run to make, inside it.
 std::optional<FolderReach::Existing> FolderReach::deepestExisting(QStringView folder)
 {

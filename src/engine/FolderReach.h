@@ -70,6 +70,12 @@ public:
     // folders its text names as they are are left out. Needs no folders of the run.
     QList<Identity> reachedOtherwise(const QString& folder);
 
+    // The path of the folder the disk finds at `folder` (absolute): the real
+    // path of its deepest folder that is there, links resolved, and the
+    // folders the run would make below it as spelled. Asks nothing of the
+    // folders of the run.
+    QString realFolder(const QString& folder);
+
     // What was asked is asked again: folders of the run moved.
     void forget();
     // What was asked of `path` alone is asked again: an item came or went there.

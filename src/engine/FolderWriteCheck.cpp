@@ -63,10 +63,11 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
     while (DiskMove::calls().look(at, found) != 0) {
         const QString parent = String::stringByDeletingLastPathComponent(at);
         if (parent == at || parent.isEmpty())
-            return {};
+            return { .onDisk = { folder } };
         missing = at;
         at = parent;
     }
+    const OnDisk onDisk { at, S_ISLNK(found.stx_mode) };
     // Folders cannot be made inside a file: whether that file stays is for
     // the caller to tell. Where it leaves, the run makes them in the folder
     // that held it, on that folder's disk; whether that folder may be
@@ -79,10 +80,10 @@ FolderWriteCheck::Refusal FolderWriteCheck::refusalOf(const QString& folder)
         inTheWay = at;
         disk = String::stringByDeletingLastPathComponent(at);
     } else if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), W_OK, AT_EACCESS) != 0) {
-        return { errno, missing };
+        return { errno, missing, {}, {}, std::nullopt, onDisk };
     }
     // The folders to be made go on the disk of the one that is there.
-    Refusal writable { 0, missing, inTheWay, RefusedCharacters::of(disk), std::nullopt };
+    Refusal writable { 0, missing, inTheWay, RefusedCharacters::of(disk), std::nullopt, onDisk };
     if (!writable.characters.isEmpty() && folder.size() > at.size()) {
         for (const QString& name : QStringView(folder).sliced(at.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             if ((writable.refusedFolderName = writable.characters.refusal(name)))

@@ -19,6 +19,15 @@ public:
     // would have to be: the nearest one on disk; empty when there is none.
     const QString& fileInTheWay(const QString& target);
 
+    // The deepest folder of a target's path that is on disk (or the item in
+    // the way there): the folders below it are made by the run.
+    struct OnDisk {
+        QString folder; // one text for all the targets of a folder
+        bool isLink = false; // the folder is a symbolic link to one
+    };
+    // That of the target asked last.
+    const OnDisk& onDisk() const { return m_last.onDisk; }
+
 private:
     struct Refusal {
         int code = 0;
@@ -26,6 +35,7 @@ private:
         QString fileInTheWay;
         RefusedCharacters characters; // of the disk the target goes to
         std::optional<QString> refusedFolderName;
+        OnDisk onDisk;
     };
 
     const Refusal& lookUp(const QString& target);

@@ -45,19 +45,34 @@ size_t foldedPathHash(QStringView path)
     return qHashMulti(0, lastFolderKey, QStringView(lowered.constData(), lowered.size()));
 }
 
+const QString& TakenPaths::keptUnderRealFolder(const QString& path, size_t& key, QString& storage) const
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const auto real = m_realFolders.constFind(path.left(slash));
+    if (real == m_realFolders.cend())
+        return path;
+    storage = *real + path.sliced(slash);
+    key = foldedPathHash(storage);
+    return storage;
+}
+
 QStringList TakenPaths::entriesOf(const QString& path, size_t key) const
 {
     QStringList entries;
+    QString storage;
+    const QString& at = kept(path, key, storage);
     forEachWithKey(key, [&](const QString& other) {
-        if (other == path || m_folding.areOneEntry(other, path))
+        if (other == at || m_folding.areOneEntry(other, at))
             entries << other;
         return false;
     });
     return entries;
 }
 
-void TakenPaths::remove(const QString& path, size_t key)
+void TakenPaths::remove(const QString& original, size_t key)
 {
+    QString storage;
+    const QString& path = kept(original, key, storage);
     const auto single = m_first.find(key);
     if (single == m_first.end())
         return;

@@ -26,15 +26,37 @@ public:
     {
     }
 
+    // Where new paths reach one folder under names of different text (a link
+    // beside the folder's own path), a path in such a folder is kept under
+    // the folder's real path, so that two of them meet as in one folder:
+    // `realFolders` by the folder's text (SharedTargetFolders). Set before
+    // any path is taken.
+    void keepUnderRealFolders(QHash<QString, QString> realFolders) { m_realFolders = std::move(realFolders); }
+    // The path as it is kept, as entriesOf() answers it.
+    QString keptAs(QString path) const
+    {
+        if (m_realFolders.isEmpty())
+            return path;
+        size_t key = 0;
+        QString storage;
+        kept(path, key, storage);
+        if (storage.isNull())
+            return path;
+        return storage;
+    }
+
     // Whether the path, or another spelling of its entry, is taken; `key` is its foldedPathHash.
     bool contains(const QString& path, size_t key) const
     {
-        return forEachWithKey(key, [&](const QString& other) { return other == path || m_folding.areOneEntry(other, path); });
+        QString storage;
+        return isTaken(kept(path, key, storage), key);
     }
     void insert(const QString& path, size_t key)
     {
-        if (!forEachWithKey(key, [&](const QString& other) { return other == path; }))
-            add(key, path);
+        QString storage;
+        const QString& at = kept(path, key, storage);
+        if (!forEachWithKey(key, [&](const QString& other) { return other == at; }))
+            add(key, at);
     }
     // Gives the path up: a file that stays is taken elsewhere after all.
     void remove(const QString& path, size_t key);
@@ -45,9 +67,11 @@ public:
     bool claim(const QString& path, size_t key, Held isHeld, bool& held)
     {
         held = false;
-        if (contains(path, key) || (held = isHeld(path)))
+        QString storage;
+        const QString& at = kept(path, key, storage);
+        if (isTaken(at, key) || (held = isHeld(path)))
             return false;
-        add(key, path);
+        add(key, at);
         return true;
     }
     // Takes the path unless it is taken; answers whether it was free.
@@ -62,6 +86,17 @@ public:
     void reserve(qsizetype count) { m_first.reserve(count); }
 
 private:
+    // The path as it is kept: `path` itself, or the path under its real
+    // folder, made in `storage` with its `key` made anew.
+    const QString& kept(const QString& path, size_t& key, QString& storage) const
+    {
+        return m_realFolders.isEmpty() ? path : keptUnderRealFolder(path, key, storage);
+    }
+    const QString& keptUnderRealFolder(const QString& path, size_t& key, QString& storage) const;
+    bool isTaken(const QString& kept, size_t key) const
+    {
+        return forEachWithKey(key, [&](const QString& other) { return other == kept || m_folding.areOneEntry(other, kept); });
+    }
     // Most keys have one path: it is kept in the table itself, and only
     // further paths of the same key take a node of their own.
     void add(size_t key, const QString& path)
@@ -88,6 +123,7 @@ private:
     }
 
     CaseFolding& m_folding;
+    QHash<QString, QString> m_realFolders;
     QHash<size_t, QString> m_first;
     QMultiHash<size_t, QString> m_more;
 };

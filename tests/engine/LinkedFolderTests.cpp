@@ -6,6 +6,7 @@
 #include "ExfatImage.h"
 #include "NtfsImage.h"
 #include "RunTestSupport.h"
+#include "core/String+path.h"
 #include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/FolderReach.h"
@@ -116,6 +117,29 @@ protected:
         EXPECT_EQ(context.status, RenameContext::Status::done);
         EXPECT_EQ(context.totalErrors, 0);
         EXPECT_EQ(tree().join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+    }
+
+    // Every file the run renamed is where its row showed it, with no word
+    // of a name taken at the last moment, and holds what it held (its path
+    // as the fixture made it, by its real folder).
+    void expectEndsAsShown(const QList<File>& shown, const RenameContext& context) const
+    {
+        const QString realRoot = QDir(root.path()).canonicalPath();
+        const auto madeAs = [&](const File& row) {
+            const QString folder = QDir(row.source.fileInfo->path).canonicalPath();
+            // A folder the run emptied is gone; it was no link.
+            if (folder.isEmpty())
+                return row.source.fileInfo->fullPath.mid(root.path().size() + 1);
+            return (folder + QLatin1Char('/') + String::lastPathComponent(row.source.fileInfo->fullPath)).mid(realRoot.size() + 1);
+        };
+        for (const File& done : context.files) {
+            const auto row = std::find_if(shown.cbegin(), shown.cend(), [&](const File& file) { return file.source.id == done.source.id; });
+            ASSERT_NE(row, shown.cend());
+            EXPECT_EQ(done.source.fileInfo->fullPath.toStdString(), row->transformed.transformedFullPath().toStdString());
+            EXPECT_EQ(QStringList(done.validation.warnings.cbegin(), done.validation.warnings.cend()).join(QLatin1Char('\n')).toStdString(), "");
+            if (!done.isDirectory())
+                EXPECT_EQ(QString::fromUtf8(content(done.source.fileInfo->fullPath.mid(root.path().size() + 1))), madeAs(*row));
+        }
     }
 
     // Every item under the root, relative, links not followed.
@@ -362,4 +386,170 @@ TEST_F(LinkedFolderTest, ANewPathThroughAFoldOnlyTheDiskKnowsIsRefusedOnARealNtf
     EXPECT_EQ(context.totalErrors, 0);
     EXPECT_TRUE(QFile::exists(mount + QStringLiteral("/x.txt")));
     EXPECT_EQ(QDir(mount + QStringLiteral("/n")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(), "i.txt");
+}
+
+namespace {
+
+// Two or more rows whose new paths reach one folder that is there under
+// names of different text (links, or a link and the folder's own path),
+// while no folder moves. `clashes` are the rows (by source) whose name the
+// first row took on disk: with counters on each gets the next counter, else
+// the preview refuses it as it does two rows into one folder by text.
+struct OneFolderCase {
+    const char* name;
+    QStringList files;
+    QList<Link> links;
+    QList<std::pair<QString, QString>> rows;
+    QStringList clashes;
+};
+
+} // namespace
+
+// Where two new paths go into one folder through different names, the
+// preview gives the later one the counter (or refuses it) as it would in one
+// folder, and the run ends as shown: every file where its row said, none with
+// a counter the preview did not show, and the run counts what the preview did.
+TEST_F(LinkedFolderTest, NewPathsIntoOneFolderThroughTwoNamesClashInThePreview)
+{
+    const QStringList folders { QStringLiteral("K/g.x"), QStringLiteral("gg") };
+    const QList<Link> twoLinks { { QStringLiteral("l1"), QStringLiteral("K/g.x") }, { QStringLiteral("l2"), QStringLiteral("K/g.x") } };
+    const QList<OneFolderCase> cases {
+        { "two links to one folder", { "gg/ab c.txt.gz", "K/ab c.txt.gz" }, twoLinks,
+            { { "gg/ab c.txt.gz", "l2/Ab C.Txt.gz" }, { "K/ab c.txt.gz", "l1/Ab C.Txt.gz" } }, { "K/ab c.txt.gz" } },
+        { "a link and the folder's path", { "a.txt", "b.txt" }, twoLinks, { { "a.txt", "l1/x.txt" }, { "b.txt", "K/g.x/x.txt" } }, { "b.txt" } },
+        { "the folder's path and a link", { "a.txt", "b.txt" }, twoLinks, { { "b.txt", "K/g.x/x.txt" }, { "a.txt", "l1/x.txt" } }, { "a.txt" } },
+        { "three names, two counters", { "a.txt", "b.txt", "c.txt" }, twoLinks,
+            { { "a.txt", "l1/x.txt" }, { "b.txt", "K/g.x/x.txt" }, { "c.txt", "l2/x.txt" } }, { "b.txt", "c.txt" } },
+        { "a new folder below each link", { "a.txt", "b.txt" }, twoLinks, { { "a.txt", "l1/n/x.txt" }, { "b.txt", "l2/n/x.txt" } }, { "b.txt" } },
+        { "a link inside another folder", { "a.txt", "b.txt" }, { { QStringLiteral("gg/l"), QStringLiteral("../K/g.x") }, twoLinks[0] },
+            { { "a.txt", "gg/l/x.txt" }, { "b.txt", "l1/x.txt" } }, { "b.txt" } },
+        { "a link to a link", { "a.txt", "b.txt" }, { twoLinks[0], { QStringLiteral("l3"), QStringLiteral("l1") } },
+            { { "a.txt", "l3/x.txt" }, { "b.txt", "K/g.x/x.txt" } }, { "b.txt" } },
+        { "a folder and a file", { "a.txt", "f/k.txt" }, twoLinks, { { "f", "l2/y" }, { "a.txt", "l1/y" } }, { "a.txt" } },
+        { "a file and a folder", { "a.txt", "f/k.txt" }, twoLinks, { { "a.txt", "l1/y" }, { "f", "K/g.x/y" } }, { "f" } },
+        { "links to two folders", { "a.txt", "b.txt" }, { twoLinks[0], { QStringLiteral("l2"), QStringLiteral("gg") } },
+            { { "a.txt", "l1/x.txt" }, { "b.txt", "l2/x.txt" } }, {} },
+    };
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        for (const OneFolderCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (autoResolve ? ", counters on" : ", counters off"));
+            QDir(root.path()).removeRecursively();
+            QDir().mkpath(root.path());
+            makeTree({ c.name, folders, c.files, c.links, {}, {}, {}, {}, {} });
+            QList<File> files = rowsOf(c.rows);
+            preview(files);
+            const FileValidationResult counted = FileValidationUtil::countFiles(files);
+            int counter = 1;
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                const File& file = files[i];
+                const bool clashes = c.clashes.contains(c.rows[i].first);
+                const QString suffix = clashes && autoResolve ? QStringLiteral(" %1").arg(++counter) : QString();
+                EXPECT_EQ(file.transformed.uniqueSuffix.toStdString(), suffix.toStdString()) << c.rows[i].first.toStdString();
+                EXPECT_EQ(errorsOf(file), clashes && !autoResolve ? FileValidationUtil::Message::notUnique.toStdString() : std::string())
+                    << c.rows[i].first.toStdString();
+            }
+            const RenameContext context = run(files);
+            EXPECT_EQ(context.status, RenameContext::Status::done);
+            EXPECT_EQ(context.totalErrors, 0);
+            EXPECT_EQ(context.totalSuccess, counted.renameCount);
+            expectEndsAsShown(files, context);
+            // Every file is there once: where it went, or where it stayed.
+            QStringList kept;
+            for (const QString& item : tree()) {
+                const QString full = path(item);
+                if (QFileInfo(full).isFile() && !QFileInfo(full).isSymLink())
+                    kept << QString::fromUtf8(content(item));
+            }
+            kept.sort();
+            QStringList listed = c.files;
+            listed.sort();
+            EXPECT_EQ(kept.join(QLatin1Char(' ')).toStdString(), listed.join(QLatin1Char(' ')).toStdString());
+        }
+    }
+}
+
+// A row listed through the link that was to leave its place and stays after
+// all, as its own name meets another in the folder: the row that counted on
+// that place, by the same text, looks again (and, without counters, stays).
+TEST_F(LinkedFolderTest, ARowThroughALinkThatStaysMakesTheRowThatCountedOnItsPlaceLookAgain)
+{
+    for (const bool autoResolve : { true, false }) {
+        SCOPED_TRACE(autoResolve ? "counters on" : "counters off");
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        makeTree({ "", { "K/g.x" }, { "K/g.x/x.txt", "a.txt", "c.txt" }, { { QStringLiteral("l1"), QStringLiteral("K/g.x") } }, {}, {}, {}, {}, {} });
+        // a goes where x leaves; x then meets c's name under the folder's own path.
+        QList<File> files = rowsOf({ { "a.txt", "l1/x.txt" }, { "c.txt", "K/g.x/z.txt" }, { "l1/x.txt", "l1/z.txt" } });
+        preview(files);
+        const FileValidationResult counted = FileValidationUtil::countFiles(files);
+        EXPECT_EQ(errorsOf(files[0]), autoResolve ? std::string() : FileValidationUtil::Message::notUnique.toStdString());
+        EXPECT_EQ(errorsOf(files[1]), std::string());
+        EXPECT_EQ(errorsOf(files[2]), autoResolve ? std::string() : FileValidationUtil::Message::notUnique.toStdString());
+        EXPECT_EQ(files[2].transformed.uniqueSuffix.toStdString(), autoResolve ? " 2" : "");
+        const RenameContext context = run(files);
+        EXPECT_EQ(context.status, RenameContext::Status::done);
+        EXPECT_EQ(context.totalErrors, 0);
+        EXPECT_EQ(context.totalSuccess, counted.renameCount);
+        expectEndsAsShown(files, context);
+        EXPECT_EQ(entries(QStringLiteral("K/g.x")).join(QLatin1Char('|')).toStdString(), autoResolve ? "x.txt|z 2.txt|z.txt" : "x.txt|z.txt");
+        EXPECT_EQ(content(QStringLiteral("K/g.x/x.txt")).toStdString(), autoResolve ? "a.txt" : "K/g.x/x.txt");
+    }
+}
+
+// The same where the folder folds case (a card): the two names of the file
+// are two spellings of one, through two links or a link and the folder's
+// own path spelled otherwise.
+TEST_F(LinkedFolderTest, NewPathsIntoOneFolderThroughTwoNamesClashWhereItFoldsCaseOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QList<std::pair<const char*, QList<std::pair<QString, QString>>>> cases {
+        { "two links", { { "card/%1/a.txt", "l1-%1/X.txt" }, { "card/%1/b.txt", "l2-%1/x.txt" } } },
+        { "a link and the folder spelled otherwise", { { "card/%1/a.txt", "l1-%1/x.txt" }, { "card/%1/b.txt", "card/%1/G/X.TXT" } } },
+        { "the folder spelled otherwise and a link", { { "card/%1/b.txt", "card/%1/G/X.TXT" }, { "card/%1/a.txt", "l1-%1/x.txt" } } },
+    };
+    int round = 0;
+    for (const bool autoResolve : { true, false }) {
+        setPreference(PreferenceKey::autoResolveDuplicates, autoResolve);
+        for (const auto& [name, rows] : cases) {
+            SCOPED_TRACE(std::string(name) + (autoResolve ? ", counters on" : ", counters off"));
+            const QString base = QString::number(++round);
+            mkdir(QStringLiteral("card/%1/g").arg(base));
+            for (const QString& link : { QStringLiteral("l1-%1"), QStringLiteral("l2-%1") })
+                ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("card/%1/g").arg(base))).constData(),
+                              QFile::encodeName(path(link.arg(base))).constData()),
+                    0);
+            QList<File> files;
+            for (const auto& [source, target] : rows) {
+                touch(source.arg(base), source.arg(base).toUtf8());
+                files << fileTo(source.arg(base), target.arg(base));
+            }
+            preview(files);
+            EXPECT_EQ(errorsOf(files[0]) + files[0].transformed.uniqueSuffix.toStdString(), "");
+            EXPECT_EQ(files[1].transformed.uniqueSuffix.toStdString(), autoResolve ? " 2" : "");
+            EXPECT_EQ(errorsOf(files[1]), autoResolve ? std::string() : FileValidationUtil::Message::notUnique.toStdString());
+            const FileValidationResult counted = FileValidationUtil::countFiles(files);
+            const RenameContext context = run(files);
+            EXPECT_EQ(context.status, RenameContext::Status::done);
+            EXPECT_EQ(context.totalErrors, 0);
+            EXPECT_EQ(context.totalSuccess, counted.renameCount);
+            expectEndsAsShown(files, context);
+            // The folder holds each name as its row showed it; a refused file stayed.
+            QStringList shown;
+            for (const File& file : std::as_const(files)) {
+                if (file.validation.errors.isEmpty())
+                    shown << String::lastPathComponent(file.transformed.transformedFullPath());
+            }
+            shown.sort(Qt::CaseInsensitive);
+            QStringList inside = entries(QStringLiteral("card/%1/g").arg(base));
+            inside.sort(Qt::CaseInsensitive);
+            EXPECT_EQ(inside.join(QLatin1Char('|')).toStdString(), shown.join(QLatin1Char('|')).toStdString());
+            if (!autoResolve)
+                EXPECT_TRUE(exists(rows[1].first.arg(base)));
+        }
+    }
 }
