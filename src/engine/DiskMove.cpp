@@ -635,7 +635,12 @@ QStringList createDirectories(const QString& path)
     if (::stat(NativePath(path).get(), &status) == 0) {
         if (S_ISDIR(status.st_mode))
             return {};
-        throw FileManagerError(ENOTDIR, path, QStringLiteral("create folder"));
+        // Through FUSE a lookup may still find an item the run just moved
+        // away, under another spelling of a folder above it: the file system
+        // itself is asked before the way is taken for blocked.
+        struct statx fresh {};
+        if (installed().lookAfresh(path, fresh) != ENOENT)
+            throw FileManagerError(ENOTDIR, path, QStringLiteral("create folder"));
     }
     QStringList created = createDirectories(String::stringByDeletingLastPathComponent(path));
     if (::mkdir(NativePath(path).get(), 0777) == 0)

@@ -137,7 +137,9 @@ bool exists(const QString& path);
 bool isSameItem(const QString& a, const QString& b);
 
 // Creates the folder and its missing parents and answers the folders it
-// created, outermost first; throws FileManagerError.
+// created, outermost first; throws FileManagerError. An item a lookup finds
+// where a folder is to be made is asked of the file system itself first:
+// through FUSE a lookup may still find one just moved away.
 QStringList createDirectories(const QString& path);
 
 // As createDirectories, but asks mkdir first for each folder: a creation makes

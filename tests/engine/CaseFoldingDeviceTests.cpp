@@ -516,6 +516,50 @@ TEST_F(CaseFoldingDeviceTest, AFolderMovedAwayIsMadeAgainForAMoveUnderAnotherSpe
     waitForExecutors();
 }
 
+// A folder is made where a file left, through the old spelling of the file's
+// folder, whose name changed only in case. A lookup under that spelling since
+// (the run asks whether the folder it empties is on a later row's way) may
+// still find the file there after it left under the new spelling: the folder
+// is made all the same, in either order of the file's rows.
+TEST_F(CaseFoldingDeviceTest, AFolderIsMadeWhereAFileLeftThatALookupUnderTheOldSpellingStillFindsOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    int round = 0;
+    for (const bool leavingFirst : { true, false }) {
+        SCOPED_TRACE(leavingFirst ? "the leaving file first" : "the file that goes where it stood first");
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        touch(base + QStringLiteral("g/c.md"), "c.md");
+        touch(base + QStringLiteral("g/ab/c.md"), "ab/c.md");
+        touch(base + QStringLiteral("c/ab.txt"), "ab.txt");
+        QList<File> files { fileTo(base + QStringLiteral("g"), base + QStringLiteral("G")),
+            fileTo(base + QStringLiteral("c/ab.txt"), base + QStringLiteral("ab.txt/C")),
+            fileTo(base + QStringLiteral("g/c.md"), base + QStringLiteral("c.md/G")),
+            fileTo(base + QStringLiteral("g/ab/c.md"), base + QStringLiteral("g/c.md/AB")) };
+        if (!leavingFirst)
+            std::swap(files[2], files[3]);
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(result.totalSuccess, 4);
+        EXPECT_EQ(entriesOf(base), "G ab.txt c.md");
+        EXPECT_EQ(entriesOf(base + QStringLiteral("G/c.md")), "AB");
+        EXPECT_EQ(content(base + QStringLiteral("G/c.md/AB")), QByteArray("ab/c.md"));
+        EXPECT_EQ(content(base + QStringLiteral("c.md/G")), QByteArray("c.md"));
+        EXPECT_EQ(content(base + QStringLiteral("ab.txt/C")), QByteArray("ab.txt"));
+    }
+    waitForExecutors();
+}
+
 // An unlisted folder the run empties stays when a later move goes into it
 // under another spelling of its name: on the card that is the same folder.
 TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpellingStaysOnARealExfatImage)

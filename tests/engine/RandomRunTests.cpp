@@ -1962,6 +1962,12 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "m/2023/a.txt", "m/a.txt" }, { RuleSpec::setPath, "m/2023/b.txt", "m/A.TXT" } }, true, false },
         { { "@m/", "m/2023/", "m/2023/a.txt", "m/2023/b.txt" }, { "m/2023/a.txt", "m/2023/b.txt" },
             { { RuleSpec::setPath, "m/2023/a.txt", "m/a.txt" }, { RuleSpec::setPath, "m/2023/b.txt", "m/A.TXT" } }, true, true },
+        // A folder made where a file left, on the way through the Kelvin sign
+        // while the folder above is respelled: through FUSE a lookup under the
+        // old spelling may still find the file there.
+        { { "K/", "K/\u212a/", "K/x.txt", "K/\u212a/K/", "K/\u212a/K/b.txt" }, { "K/\u212a/K/b.txt", "K", "K/x.txt", "K/\u212a/K" },
+            { { RuleSpec::setPath, "K/x.txt", "K/\u212a/K/b.txt/x.txt" }, { RuleSpec::insert, " ", "" }, { RuleSpec::lowerLast, "", "" } },
+            true, true },
         // A file of the card sent into new folders off it, where a file that
         // moves too stood.
         { { "a.txt", "@m/", "m/\u0424\u043e\u0442\u043e/", "m/\u0424\u043e\u0442\u043e/a.txt" }, { "a.txt", "m/\u0424\u043e\u0442\u043e/a.txt" },

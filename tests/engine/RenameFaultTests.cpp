@@ -132,6 +132,29 @@ DiskMove::Calls staleSpellingOnACard()
     return calls;
 }
 
+// Through FUSE, where "f" was looked up under another spelling of its folder:
+// once it left, a plain lookup still finds it there (an empty file stands for
+// what the kernel remembers), while the file system itself finds nothing
+// there, and answering so clears what was remembered.
+DiskMove::Calls staleAfterLeaving()
+{
+    DiskMove::Calls calls = DiskMove::systemCalls();
+    calls.rename = [system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
+        const int result = system(from, to, flags);
+        if (result == 0 && endsWith(from, "f"))
+            plant(from, "");
+        return result;
+    };
+    calls.lookAfresh = [system = calls.lookAfresh](const QString& path, struct statx& status) {
+        if (endsWith(path, "f") && QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+            QFile::remove(path);
+            return ENOENT;
+        }
+        return system(path, status);
+    };
+    return calls;
+}
+
 // The system's calls, but just before the first move for which `when` holds
 // another program saves "other" at the move's source (or at its destination).
 DiskMove::Calls racingMoves(std::function<bool(const QString& from, const QString& to, unsigned int flags)> when, bool atDestination = false)
@@ -344,6 +367,8 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             { { "A", "a" } },
             [](const QString& base) { ::rename(QFile::encodeName(base + "/A").constData(), QFile::encodeName(base + "/p").constData()); },
             staleSpellingOnACard, {}, { { "p", "A" } }, 0, 1, 0 },
+        { "through FUSE: a folder made where a file left, which a lookup still finds there",
+            { { "f", "g" }, { "x", "f/x" } }, {}, staleAfterLeaving, {}, { { "g", "f" }, { "f/", "" }, { "f/x", "x" } }, 2, 0, 0 },
         { "no RENAME_NOREPLACE: the source replaced between the link and the unlink",
             { { "a", "b" } }, {},
             [] {
