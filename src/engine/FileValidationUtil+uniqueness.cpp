@@ -172,6 +172,9 @@ public:
         refuseWhereNoFolderCanBe();
         refuseWhereTheRunMovesFromTooLongAPath();
         refuseWhatTheOrderForbids(meetings);
+        // A folder refused there takes what is inside no further than the folder above does.
+        if (m_aFolderArrivesElsewhere)
+            refuseWhereTheRunMovesFromTooLongAPath();
         reading.join();
         showRespelledFolders();
         if (!findPathsHeldOnDisk())
@@ -186,6 +189,9 @@ public:
         if (!claimNewPaths())
             return {};
         refuseWhereAnArrivingFolderIsSpelledOtherwise();
+        // A mover that stays for its path may change where a folder arrives: both are asked again.
+        while (m_aFolderArrivesElsewhere && refuseWhereTheRunMovesFromTooLongAPath())
+            refuseWhereAnArrivingFolderIsSpelledOtherwise();
         addCounterWarnings();
         return counts();
     }
@@ -602,6 +608,8 @@ private:
         m_first[i].validation.insertError(reason);
         ++m_errorsFromTheList;
         m_moves[i] = false;
+        if (m_isFolderMover[i])
+            m_aFolderArrivesElsewhere = true;
         if (m_leavingPaths)
             m_leavingPaths->remove(m_first[i].source.fileInfo->fullPath);
         m_refusedBeforeClaims.push_back(i);
@@ -956,30 +964,69 @@ private:
 
     // A folder above a mover moves before it, and the run moves the item
     // from where that folder took it: that path must fit the system's limit
-    // too, not only the new one. Only a folder that grows can make it longer,
-    // and it grows as the limit counts: in bytes, where a shorter name of
-    // wider characters grows too.
-    void refuseWhereTheRunMovesFromTooLongAPath()
+    // too, not only the new one. Asked again where a folder stays or takes a
+    // counter later: what it takes along is then elsewhere. Answers whether
+    // a mover stayed.
+    bool refuseWhereTheRunMovesFromTooLongAPath()
     {
         if (!m_anyFolderMoves)
-            return;
+            return false;
         indexArrivingFolders();
+        bool anyStayed = false;
+        // A folder that stays here no longer takes what is inside to its new
+        // place: the folder above that moves takes it, maybe further.
+        for (std::vector<qsizetype> found; !(found = moversTakenBeyondThePathLimit()).empty();) {
+            for (const qsizetype i : found) {
+                // One that stayed before it may have changed where a folder takes it.
+                if (!m_moves[i] || !isTakenBeyondThePathLimit(i))
+                    continue;
+                // Before the claims its place is taken as they begin; once
+                // they are made, what counted on its place or its arrival looks again.
+                if (m_claiming < 0) {
+                    refuseBeforeClaims(i, Message::pathTooLongWhereItsFolderTakesIt);
+                    continue;
+                }
+                noteUnclaimed(i);
+                m_first[i].transformed.uniqueSuffix.clear();
+                m_first[i].validation.insertError(Message::pathTooLongWhereItsFolderTakesIt);
+                stay(i);
+                settle();
+            }
+            refuseWhatFollows();
+            anyStayed = true;
+        }
+        m_aFolderArrivesElsewhere = false;
+        return anyStayed;
+    }
+
+    // The movers whose path, where a folder above takes them first, is
+    // beyond the system's limit. Only a folder that grows can make a path
+    // longer, and it grows as the limit counts: in bytes, where a shorter
+    // name of wider characters grows too, and with the counter it took.
+    std::vector<qsizetype> moversTakenBeyondThePathLimit() const
+    {
         qsizetype growth = 0;
-        for (const qsizetype j : std::as_const(m_departingFolders))
-            growth = std::max(growth, bytesOnDisk(m_paths[j]) - bytesOnDisk(m_first[j].source.fileInfo->fullPath));
+        for (const qsizetype j : std::as_const(m_departingFolders)) {
+            if (m_moves[j])
+                growth = std::max(growth, bytesOnDisk(arrival(j)) - bytesOnDisk(m_first[j].source.fileInfo->fullPath));
+        }
+        std::vector<qsizetype> found;
         if (growth <= 0)
-            return;
+            return found;
         for (qsizetype i = 0; i < m_count; ++i) {
-            const QString& place = m_first[i].source.fileInfo->fullPath;
             // No character takes more than three bytes a UTF-16 unit, and
             // the move of a folder above adds at most `growth`.
-            if (!m_moves[i] || place.size() * 3 + growth < PATH_MAX)
-                continue;
-            const QString from = placeAfterTheRun(place);
-            if (from != place && bytesOnDisk(from) >= PATH_MAX)
-                refuseBeforeClaims(i, Message::pathTooLongWhereItsFolderTakesIt);
+            if (m_moves[i] && m_first[i].source.fileInfo->fullPath.size() * 3 + growth >= PATH_MAX && isTakenBeyondThePathLimit(i))
+                found.push_back(i);
         }
-        refuseWhatFollows();
+        return found;
+    }
+
+    bool isTakenBeyondThePathLimit(qsizetype i) const
+    {
+        const QString& place = m_first[i].source.fileInfo->fullPath;
+        const QString from = placeAfterTheRun(place);
+        return from != place && bytesOnDisk(from) >= PATH_MAX;
     }
 
     // The length of a path as the system's limit counts it: in the bytes of
@@ -1459,8 +1506,10 @@ private:
         takeStayingPlace(i);
         const QString after = placeAfterTheRun(place);
         m_stayed.push_back(i);
-        if (m_isFolderMover[i])
+        if (m_isFolderMover[i]) {
             m_arrivalsChanged.push_back(m_paths[i]);
+            m_aFolderArrivesElsewhere = true;
+        }
         if (m_carried.contains(i))
             m_carriersChanged.push_back(i);
         // It arrives, with what it holds, where a folder above that moves takes it.
@@ -1529,6 +1578,7 @@ private:
     // but under the counted name, and brings what it holds there.
     void arriveUnderCounter(qsizetype i)
     {
+        m_aFolderArrivesElsewhere = true;
         m_arrivalsChanged.push_back(m_paths[i]);
         if (m_carried.contains(i))
             m_carriersChanged.push_back(i);
@@ -1681,6 +1731,9 @@ private:
     // folder took a counter.
     bool m_mayMeetAnArrivalSpelledOtherwise = false;
     bool m_foldersIndexed = false;
+    // Whether a folder of the run stayed or took a counter since the path
+    // limit was asked: what it takes along is elsewhere now.
+    bool m_aFolderArrivesElsewhere = false;
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;

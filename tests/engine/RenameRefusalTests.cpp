@@ -405,9 +405,10 @@ TEST_F(CycleRefusalTest, ACycleWhoseWaitingFileFindsEveryTemporaryNameTakenIsRef
 // fits it (4,095 bytes) or not (4,096): then the preview refuses the file, and
 // the folder alone moves, taking it along. The limit counts bytes: a shorter
 // name of wider characters takes the file beyond it, and a longer name of
-// narrower ones, from a file at the limit, does not. The disk is asked the
-// same. Names of four-byte characters keep the folders' paths within their
-// characters.
+// narrower ones, from a file at the limit, does not. A folder whose new name
+// is taken arrives under its counter, which counts too: the file's new path
+// then goes into the folder that was there. The disk is asked the same. Names
+// of four-byte characters keep the folders' paths within their characters.
 TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondThePathLimit)
 {
     const QString wide = QString::fromUcs4(U"\U00020000");
@@ -419,15 +420,20 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         const char* label;
         QString folder;
         QString renamed;
+        // A folder stands at the new name already: the folder takes a counter.
+        bool taken;
         // The path where the folder's move takes the file.
         qsizetype carriedBytes;
     };
     const Case cases[] = {
-        { "a longer name, at the limit", QStringLiteral("a"), longer, 4095 },
-        { "a longer name, beyond it", QStringLiteral("a"), longer, 4096 },
-        { "fewer units of more bytes, at the limit", ascii, threeByte, 4095 },
-        { "fewer units of more bytes, beyond it", ascii, threeByte, 4096 },
-        { "more units of fewer bytes, from a file at the limit", threeByte, ascii, 4095 - bytes(threeByte) + bytes(ascii) },
+        { "a longer name, at the limit", QStringLiteral("a"), longer, false, 4095 },
+        { "a longer name, beyond it", QStringLiteral("a"), longer, false, 4096 },
+        { "fewer units of more bytes, at the limit", ascii, threeByte, false, 4095 },
+        { "fewer units of more bytes, beyond it", ascii, threeByte, false, 4096 },
+        { "more units of fewer bytes, from a file at the limit", threeByte, ascii, false, 4095 - bytes(threeByte) + bytes(ascii) },
+        { "a longer name taken, its counter at the limit", QStringLiteral("a"), longer, true, 4095 },
+        { "a longer name taken, its counter beyond it", QStringLiteral("a"), longer, true, 4096 },
+        { "a name as long taken, its counter beyond it", QStringLiteral("a"), QStringLiteral("b"), true, 4096 },
     };
     // A name of `bytes` bytes: four-byte characters, then ASCII for the rest.
     const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 4) + QString(bytes % 4, QLatin1Char('d')); };
@@ -435,13 +441,14 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const bool beyond = c.carriedBytes >= 4096;
+        const QString arrival = c.taken ? c.renamed + QStringLiteral(" 2") : c.renamed;
         for (const QString& name : entries())
             QDir(path(name)).removeRecursively();
         delegate->questions.clear();
         delegate->completions.clear();
         // Folders between the folder and the file, to make the path where
         // the folder takes the file `carriedBytes` long.
-        qsizetype between = c.carriedBytes - (bytes(root.path()) + 1 + bytes(c.renamed) + 1 + fileName.size());
+        qsizetype between = c.carriedBytes - (bytes(root.path()) + 1 + bytes(arrival) + 1 + fileName.size());
         QString folders;
         while (between > 0) {
             // Each name takes its slash, and none is left a name of nothing.
@@ -452,12 +459,14 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         const QString file = c.folder + folders + QLatin1Char('/') + fileName;
         // Whatever the run did, the folder's old name at the top lets the tree be removed by its paths.
         const auto removeTree = qScopeGuard([&] {
-            ::rename(QFile::encodeName(path(c.renamed)).constData(), QFile::encodeName(path(c.folder)).constData());
+            ::rename(QFile::encodeName(path(arrival)).constData(), QFile::encodeName(path(c.folder)).constData());
             QDir(path(c.folder)).removeRecursively();
         });
-        ASSERT_EQ(bytes(root.path()) + 1 + bytes(c.renamed + folders + QLatin1Char('/') + fileName), c.carriedBytes);
+        ASSERT_EQ(bytes(root.path()) + 1 + bytes(arrival + folders + QLatin1Char('/') + fileName), c.carriedBytes);
         ASSERT_LT(bytes(path(file)), 4096);
         touch(file);
+        if (c.taken)
+            mkdir(c.renamed);
         listFiles({ c.folder, file });
         Transformer folderRule = replaceRule(path(c.folder), path(c.renamed));
         folderRule.transformScope = TransformScope::fullPath;
@@ -469,21 +478,127 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         const QList<File> previewed = fileDataSource->getAllFiles();
         ASSERT_EQ(previewed.size(), 2);
         EXPECT_EQ(errorsOf(previewed[0]), "");
+        EXPECT_EQ(previewed[0].transformed.transformedFullPath(), path(arrival));
         EXPECT_LT(bytes(previewed[1].transformed.transformedFullPath()), 4000);
         EXPECT_EQ(errorsOf(previewed[1]), beyond ? FileValidationUtil::Message::pathTooLongWhereItsFolderTakesIt.toStdString() : "");
 
         runRename();
         EXPECT_TRUE(delegate->questions.empty());
         EXPECT_EQ(delegate->completions, std::vector<QString> { beyond ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed 2 files.") });
-        // Looked up from the folder's new place: the whole path may pass the limit.
-        const int folder = ::open(QFile::encodeName(path(c.renamed)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-        const QString renamedFile = folders.mid(1, folders.size() - lastFolder.size() - 1) + QStringLiteral("f.txt");
+        // Looked up from the folders' new places: the whole path may pass the limit.
+        const int carriedTo = ::open(QFile::encodeName(path(arrival)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(carriedTo, 0);
+        const auto closeCarriedTo = qScopeGuard([&] { ::close(carriedTo); });
+        const QString renamedFile = path(c.renamed + folders.first(folders.size() - lastFolder.size()) + QStringLiteral("f.txt"));
         const QString carriedFile = folders.mid(1) + QLatin1Char('/') + fileName;
         struct stat status {};
-        EXPECT_EQ(::fstatat(folder, QFile::encodeName(beyond ? carriedFile : renamedFile).constData(), &status, AT_SYMLINK_NOFOLLOW), 0);
-        EXPECT_NE(::fstatat(folder, QFile::encodeName(beyond ? renamedFile : carriedFile).constData(), &status, AT_SYMLINK_NOFOLLOW), 0);
-        ::close(folder);
-        EXPECT_EQ(entries(), QStringList { c.renamed });
+        EXPECT_EQ(::fstatat(carriedTo, QFile::encodeName(carriedFile).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0, beyond);
+        EXPECT_EQ(::lstat(QFile::encodeName(renamedFile).constData(), &status) == 0, !beyond);
+        EXPECT_EQ(entries(), (c.taken ? QStringList { c.renamed, arrival } : QStringList { c.renamed }));
+    }
+}
+
+// The folder a file is in was to move, and so to take the file along only
+// as far as its own new place; it stays instead, and the folder above that
+// moves first takes it further, where the path the run would move the file
+// from (to a short new path) is 4,096 bytes or more. The preview refuses the
+// file, however the folder came to stay: its new name is taken (without
+// counters), its move waits on a folder that waits for it, or the folder
+// above takes the folder itself beyond the limit, listed after the file.
+// Where the folder moves, the file goes.
+TEST_F(RenameRefusalTest, AFileIsRefusedWhereItsFolderStaysAndTheFolderAboveTakesItBeyondThePathLimit)
+{
+    // Without counters, a folder whose new name is taken stays.
+    setPreference(PreferenceKey::autoResolveDuplicates, false);
+    const QString wide = QString::fromUcs4(U"\U00020000");
+    const QString longer = QStringLiteral("a") + wide.repeated(60);
+    const QString inner = QStringLiteral("b") + wide.repeated(60);
+    const QString fileName = QStringLiteral("x.txt");
+    const auto bytes = [](const QString& text) { return text.toUtf8().size(); };
+    enum class Why { moves, nameTaken, waitsInACycle, itselfBeyond };
+    const struct {
+        const char* label;
+        Why why;
+    } cases[] = {
+        { "it moves", Why::moves },
+        { "its new name is taken", Why::nameTaken },
+        { "it waits on a folder that waits for it", Why::waitsInACycle },
+        { "it is taken beyond the limit itself", Why::itselfBeyond },
+    };
+    const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 4) + QString(bytes % 4, QLatin1Char('d')); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString& name : entries()) {
+            if (QFileInfo(path(name)).isDir())
+                QDir(path(name)).removeRecursively();
+            else
+                QFile::remove(path(name));
+        }
+        delegate->questions.clear();
+        delegate->completions.clear();
+        // Where the folder above takes the folder: 4,090 bytes, or 4,096 to be beyond.
+        const qsizetype carriedFolderBytes = c.why == Why::itselfBeyond ? 4096 : 4096 - 1 - fileName.size();
+        qsizetype between = carriedFolderBytes - (bytes(root.path()) + 1 + bytes(longer) + 1 + bytes(inner));
+        QString folders;
+        while (between > 0) {
+            const qsizetype name = std::min<qsizetype>(between - 1, between - 1 > 252 ? std::min<qsizetype>(252, between - 3) : 252);
+            folders += QLatin1Char('/') + nameOf(name);
+            between -= name + 1;
+        }
+        const QString folder = QStringLiteral("a") + folders + QLatin1Char('/') + inner;
+        const QString file = folder + QLatin1Char('/') + fileName;
+        const auto removeTree = qScopeGuard([&] {
+            ::rename(QFile::encodeName(path(longer)).constData(), QFile::encodeName(path(QStringLiteral("a"))).constData());
+            QDir(path(QStringLiteral("a"))).removeRecursively();
+        });
+        ASSERT_EQ(bytes(root.path()) + 1 + bytes(longer + folders + QLatin1Char('/') + inner), carriedFolderBytes);
+        touch(file);
+        const auto fullPathRule = [](const QString& find, const QString& replace) {
+            Transformer rule = replaceRule(find, replace);
+            rule.transformScope = TransformScope::fullPath;
+            return rule;
+        };
+        // The folder above grows; the folder, of a long name, goes to "c"
+        // beside it, or into "y", which goes into it; the file to the top.
+        QList<Transformer> rules { fullPathRule(path(QStringLiteral("a")), path(longer)) };
+        QStringList listed { QStringLiteral("a"), folder, file };
+        if (c.why == Why::waitsInACycle) {
+            mkdir(QStringLiteral("y"));
+            listed << QStringLiteral("y");
+            rules << fullPathRule(path(QStringLiteral("y")), path(folder + QStringLiteral("/y")));
+            rules << fullPathRule(path(longer + folders + QLatin1Char('/') + inner), path(QStringLiteral("y/c")));
+            rules << fullPathRule(path(QStringLiteral("y/c/") + fileName), path(QStringLiteral("f.txt")));
+        } else {
+            rules << fullPathRule(QLatin1Char('/') + inner, QStringLiteral("/c"));
+            rules << fullPathRule(path(longer + folders + QStringLiteral("/c/") + fileName), path(QStringLiteral("f.txt")));
+        }
+        if (c.why == Why::nameTaken)
+            touch(QStringLiteral("a") + folders + QStringLiteral("/c"));
+        if (c.why == Why::itselfBeyond)
+            listed.swapItemsAt(1, 2);
+        listFiles(listed);
+        setRules(rules);
+        runPreview();
+        const QList<File> previewed = fileDataSource->getAllFiles();
+        ASSERT_EQ(previewed.size(), listed.size());
+        const File& folderRow = previewed[c.why == Why::itselfBeyond ? 2 : 1];
+        const File& fileRow = previewed[c.why == Why::itselfBeyond ? 1 : 2];
+        const bool moves = c.why == Why::moves;
+        EXPECT_EQ(errorsOf(previewed[0]), "");
+        EXPECT_EQ(errorsOf(folderRow).empty(), moves) << errorsOf(folderRow);
+        EXPECT_EQ(fileRow.transformed.transformedFullPath(), path(QStringLiteral("f.txt")));
+        EXPECT_EQ(errorsOf(fileRow), moves ? "" : FileValidationUtil::Message::pathTooLongWhereItsFolderTakesIt.toStdString());
+
+        runRename();
+        EXPECT_TRUE(delegate->questions.empty());
+        EXPECT_EQ(delegate->completions, std::vector<QString> { moves ? QStringLiteral("Renamed 3 files.") : QStringLiteral("Renamed 1 file.") });
+        // Looked up from the folder above: the whole path may pass the limit.
+        const int above = ::open(QFile::encodeName(path(longer)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(above, 0);
+        const auto closeAbove = qScopeGuard([&] { ::close(above); });
+        struct stat status {};
+        const QString carried = folders.mid(1) + QLatin1Char('/') + inner + QLatin1Char('/') + fileName;
+        EXPECT_EQ(::fstatat(above, QFile::encodeName(carried).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0, !moves);
+        EXPECT_EQ(exists(QStringLiteral("f.txt")), moves);
     }
 }
