@@ -30,6 +30,7 @@
 #include <atomic>
 #include <climits>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -357,7 +358,7 @@ private:
             struct stat status {};
             return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
         }, anyNotComposed);
-        if (m_anyFolderMoves && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings)))
+        if (m_anyFolderMoves && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings) || anyNewFolderInsideAnArrival()))
             spellings.addArrivals(folderArrivals());
         // Files of one folder come one after another: the folder is asked once
         // for all of them, and where each run of them begins is told on all cores.
@@ -406,16 +407,45 @@ private:
         return false;
     }
 
+    // Whether a new path goes through a folder made inside where a folder of
+    // the run arrives: one that folder takes along may be spelled otherwise.
+    bool anyNewFolderInsideAnArrival() const
+    {
+        QSet<QStringView> arrivals;
+        qsizetype shortest = std::numeric_limits<qsizetype>::max();
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i]) {
+                arrivals.insert(m_paths[i]);
+                shortest = std::min(shortest, m_paths[i].size());
+            }
+        }
+        QStringView last;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            // Files of one folder come one after another.
+            const QStringView folder = parentOf(m_paths[i]);
+            if (folder == last)
+                continue;
+            last = folder;
+            for (QStringView above = parentOf(folder); above.size() > 1 && above.size() >= shortest; above = parentOf(above)) {
+                if (arrivals.contains(above))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Where the folders of the run arrive: the new paths of the folders that
     // move, and below them the folders they take along that hold listed
     // items (or are listed), each folder asked once.
-    QStringList folderArrivals()
+    QList<NewFolderSpellings::Arrival> folderArrivals()
     {
-        QStringList arrivals;
+        QList<NewFolderSpellings::Arrival> arrivals;
         QHash<QString, qsizetype> folderMoverByPlace;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && m_isFolderMover[i]) {
-                arrivals.append(m_paths[i]);
+                arrivals.append({ m_paths[i], m_first[i].source.fileInfo->fullPath });
                 folderMoverByPlace.insert(m_first[i].source.fileInfo->fullPath, i);
             }
         }
@@ -432,7 +462,7 @@ private:
             for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
                 if (const auto mover = folderMoverByPlace.constFind(above.toString()); mover != folderMoverByPlace.cend()) {
                     if (above.size() < folder.size())
-                        arrivals.append(m_paths[*mover] + folder.sliced(above.size()).toString());
+                        arrivals.append({ m_paths[*mover] + folder.sliced(above.size()).toString(), lastAsked });
                     return;
                 }
             }
