@@ -1058,7 +1058,9 @@ struct Plan {
                     found.insert(Shape::underFile);
             }
             if (moves.contains(target) && target != source) {
-                for (QString at = target; moves.contains(at);) {
+                // Folded, two moves may meet: the chain may loop without coming back.
+                QString at = target;
+                for (qsizetype step = 0; step < moves.size() && moves.contains(at); ++step) {
                     at = moves.value(at);
                     if (at == source) {
                         found.insert(Shape::cycle);
@@ -1735,6 +1737,16 @@ TEST(RandomRunCheckTest, ATwinIsAFolderMadeBesideALookAlikeThatANewPathGoesInto)
             plan.rows.insert(it.key());
         EXPECT_EQ(plan.twins(c.foldersAfter), c.twins);
     }
+}
+
+// Moves that meet, as folded paths may, can chain into a loop that does not
+// come back to where the chain began: the shapes are told all the same.
+TEST(RandomRunCheckTest, MovesThatChainIntoALoopElsewhereAreTold)
+{
+    Plan plan;
+    plan.isFolder = { { "a", false }, { "b", false }, { "c", false }, { "d", false } };
+    plan.moves = { { "a", "b" }, { "b", "c" }, { "c", "d" }, { "d", "c" } };
+    EXPECT_TRUE(plan.shapes(false).contains(Shape::cycle));
 }
 
 // A seed makes one case, whatever was made before it; and every later shape
