@@ -358,8 +358,6 @@ private:
             struct stat status {};
             return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
         }, anyNotComposed);
-        if (m_anyFolderMoves && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings) || anyNewFolderInsideAnArrival()))
-            spellings.addArrivals(folderArrivals());
         // Files of one folder come one after another: the folder is asked once
         // for all of them, and where each run of them begins is told on all cores.
         std::vector<char> startsAFolder(m_count);
@@ -371,6 +369,9 @@ private:
                 return true;
             };
         });
+        if (m_anyFolderMoves
+            && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings) || anyNewFolderInsideAnArrival(startsAFolder)))
+            spellings.addArrivals(folderArrivals());
         DiskAsker asker;
         QString folder;
         QString spelled;
@@ -409,26 +410,26 @@ private:
 
     // Whether a new path goes through a folder made inside where a folder of
     // the run arrives: one that folder takes along may be spelled otherwise.
-    bool anyNewFolderInsideAnArrival() const
+    // Asked once for each run of files of one folder.
+    bool anyNewFolderInsideAnArrival(const std::vector<char>& startsAFolder) const
     {
-        QSet<QStringView> arrivals;
         qsizetype shortest = std::numeric_limits<qsizetype>::max();
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (m_moves[i] && m_isFolderMover[i]) {
-                arrivals.insert(m_paths[i]);
+            if (m_moves[i] && m_isFolderMover[i])
                 shortest = std::min(shortest, m_paths[i].size());
-            }
         }
-        QStringView last;
+        // Made only where some folder is deep enough to lie inside one.
+        QSet<QStringView> arrivals;
         for (qsizetype i = 0; i < m_count; ++i) {
-            if (!m_moves[i])
+            if (!startsAFolder[i])
                 continue;
-            // Files of one folder come one after another.
-            const QStringView folder = parentOf(m_paths[i]);
-            if (folder == last)
-                continue;
-            last = folder;
-            for (QStringView above = parentOf(folder); above.size() > 1 && above.size() >= shortest; above = parentOf(above)) {
+            for (QStringView above = parentOf(parentOf(m_paths[i])); above.size() > 1 && above.size() >= shortest; above = parentOf(above)) {
+                if (arrivals.isEmpty()) {
+                    for (qsizetype j = 0; j < m_count; ++j) {
+                        if (m_moves[j] && m_isFolderMover[j])
+                            arrivals.insert(m_paths[j]);
+                    }
+                }
                 if (arrivals.contains(above))
                     return true;
             }
