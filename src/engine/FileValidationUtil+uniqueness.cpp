@@ -31,6 +31,7 @@
 #include <atomic>
 #include <climits>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -370,8 +371,6 @@ private:
             struct stat status {};
             return ::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) && !isInsideAListedFolder(folder);
         }, anyNotComposed);
-        if (m_anyFolderMoves && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings)))
-            spellings.addArrivals(folderArrivals());
         // Files of one folder come one after another: the folder is asked once
         // for all of them, and where each run of them begins is told on all cores.
         std::vector<char> startsAFolder(m_count);
@@ -383,6 +382,9 @@ private:
                 return true;
             };
         });
+        if (m_anyFolderMoves
+            && (anyNotComposed || anyFolderArrivesWhereFoldersFoldCase(spellings) || anyNewFolderInsideAnArrival(startsAFolder)))
+            spellings.addArrivals(folderArrivals());
         DiskAsker asker;
         QString folder;
         QString spelled;
@@ -419,16 +421,45 @@ private:
         return false;
     }
 
+    // Whether a new path goes through a folder made inside where a folder of
+    // the run arrives: one that folder takes along may be spelled otherwise.
+    // Asked once for each run of files of one folder.
+    bool anyNewFolderInsideAnArrival(const std::vector<char>& startsAFolder) const
+    {
+        qsizetype shortest = std::numeric_limits<qsizetype>::max();
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i] && m_isFolderMover[i])
+                shortest = std::min(shortest, m_paths[i].size());
+        }
+        // Made only where some folder is deep enough to lie inside one.
+        QSet<QStringView> arrivals;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!startsAFolder[i])
+                continue;
+            for (QStringView above = parentOf(parentOf(m_paths[i])); above.size() > 1 && above.size() >= shortest; above = parentOf(above)) {
+                if (arrivals.isEmpty()) {
+                    for (qsizetype j = 0; j < m_count; ++j) {
+                        if (m_moves[j] && m_isFolderMover[j])
+                            arrivals.insert(m_paths[j]);
+                    }
+                }
+                if (arrivals.contains(above))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Where the folders of the run arrive: the new paths of the folders that
     // move, and below them the folders they take along that hold listed
     // items (or are listed), each folder asked once.
-    QStringList folderArrivals()
+    QList<NewFolderSpellings::Arrival> folderArrivals()
     {
-        QStringList arrivals;
+        QList<NewFolderSpellings::Arrival> arrivals;
         QHash<QString, qsizetype> folderMoverByPlace;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && m_isFolderMover[i]) {
-                arrivals.append(m_paths[i]);
+                arrivals.append({ m_paths[i], m_first[i].source.fileInfo->fullPath });
                 folderMoverByPlace.insert(m_first[i].source.fileInfo->fullPath, i);
             }
         }
@@ -445,7 +476,7 @@ private:
             for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
                 if (const auto mover = folderMoverByPlace.constFind(above.toString()); mover != folderMoverByPlace.cend()) {
                     if (above.size() < folder.size())
-                        arrivals.append(m_paths[*mover] + folder.sliced(above.size()).toString());
+                        arrivals.append({ m_paths[*mover] + folder.sliced(above.size()).toString(), lastAsked });
                     return;
                 }
             }

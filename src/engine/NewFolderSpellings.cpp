@@ -5,9 +5,13 @@
 #include "core/String+path.h"
 #include "engine/DiskMove.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <ranges>
 #include <vector>
+
+#include <sys/stat.h>
 
 NewFolderSpellings::NewFolderSpellings(CaseFolding& folding, std::function<bool(const QString& folder)> stays, bool anyNotComposed)
     : m_folding(folding)
@@ -16,23 +20,26 @@ NewFolderSpellings::NewFolderSpellings(CaseFolding& folding, std::function<bool(
 {
 }
 
-void NewFolderSpellings::addArrivals(QStringList arrivals)
+void NewFolderSpellings::addArrivals(QList<Arrival> arrivals)
 {
+    for (const Arrival& arrival : std::as_const(arrivals))
+        m_arrivalPlaces.insert(arrival.from);
     // A folder above first: an arrival inside it is keyed under its spelling.
     // A folder's spelling depends only on the arrivals no deeper than itself,
     // all in before it is asked: what was asked stays true.
-    std::vector<std::pair<qsizetype, QString>> byDepth;
+    std::vector<std::pair<qsizetype, Arrival>> byDepth;
     byDepth.reserve(arrivals.size());
-    for (QString& arrival : arrivals)
-        byDepth.emplace_back(arrival.count(QLatin1Char('/')), std::move(arrival));
-    std::ranges::stable_sort(byDepth, {}, &std::pair<qsizetype, QString>::first);
-    for (const QString& arrival : byDepth | std::views::values) {
-        const qsizetype slash = arrival.lastIndexOf(QLatin1Char('/'));
+    for (Arrival& arrival : arrivals)
+        byDepth.emplace_back(arrival.path.count(QLatin1Char('/')), std::move(arrival));
+    std::ranges::stable_sort(byDepth, {}, &std::pair<qsizetype, Arrival>::first);
+    for (const Arrival& arrival : byDepth | std::views::values) {
+        const qsizetype slash = arrival.path.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0)
             continue;
-        const QString parent = spelled(QStringView(arrival).first(slash));
-        const QString name = arrival.sliced(slash + 1);
+        const QString parent = spelled(QStringView(arrival.path).first(slash));
+        const QString name = arrival.path.sliced(slash + 1);
         const QString spelling = parent + QLatin1Char('/') + name;
+        m_arrivingFrom.insert(spelling, arrival.from);
         QStringList& spellings = m_byKey[parent + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), foldInside(parent))].arrivals;
         if (!spellings.contains(spelling))
             spellings.append(spelling);
@@ -58,10 +65,14 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
     const QString name = folder.sliced(slash + 1);
     const QString candidate = parent + QLatin1Char('/') + name;
     const CaseFolding::Fold fold = foldInside(parent);
-    // Composed names in a folder that keeps case apart meet only in their own bytes.
-    if (fold == CaseFolding::Fold::none && !m_anyNotComposed)
+    // Composed names in a folder that keeps case apart meet only in their own
+    // bytes, unless a folder arriving there takes others along.
+    if (fold == CaseFolding::Fold::none && !m_anyNotComposed && !m_arrivingFrom.contains(parent))
         return candidate;
-    Spellings& spellings = m_byKey[parent + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), fold)];
+    const QString key = CaseFolding::folded(CanonicalText::nfc(name), fold);
+    Spellings& spellings = m_byKey[parent + QLatin1Char('/') + key];
+    if (!spellings.takenAlongRead)
+        addTakenAlong(parent, key, spellings, fold);
     // Only an arrival canonically equal: another case of it is refused further on.
     QString arrival;
     if (!spellings.arrivals.isEmpty()) {
@@ -83,6 +94,36 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
     if (spellings.first == candidate || m_stays(candidate))
         return candidate;
     return spellings.first;
+}
+
+void NewFolderSpellings::addTakenAlong(const QString& parent, const QString& key, Spellings& spellings, CaseFolding::Fold fold)
+{
+    spellings.takenAlongRead = true;
+    const auto from = m_arrivingFrom.constFind(parent);
+    if (from == m_arrivingFrom.cend())
+        return;
+    // The folder is read once, whichever name is asked first.
+    auto names = m_takenAlongNames.constFind(parent);
+    if (names == m_takenAlongNames.cend()) {
+        QMultiHash<QString, QString> byKey;
+        for (const QString& name : CaseFolding::namesIn(*from).value_or(QStringList {}))
+            byKey.insert(CaseFolding::folded(CanonicalText::nfc(name), fold), name);
+        names = m_takenAlongNames.insert(parent, byKey);
+    }
+    for (auto it = names->constFind(key); it != names->cend() && it.key() == key; ++it) {
+        const QString place = *from + QLatin1Char('/') + *it;
+        // A folder that moves on its own, or one known above, is an arrival already.
+        if (m_arrivalPlaces.contains(place))
+            continue;
+        // A symbolic link or a file is not a folder a new path goes into.
+        struct stat status {};
+        if (::lstat(QFile::encodeName(place).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        const QString spelling = parent + QLatin1Char('/') + *it;
+        m_arrivingFrom.insert(spelling, place);
+        if (!spellings.arrivals.contains(spelling))
+            spellings.arrivals.append(spelling);
+    }
 }
 
 CaseFolding::Fold NewFolderSpellings::foldInside(const QString& folder)

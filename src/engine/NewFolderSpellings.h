@@ -4,6 +4,8 @@
 #include "engine/CaseFolding.h"
 
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -16,19 +18,28 @@
 // same folder: the new paths go into it under one spelling, so the rows show
 // the folder the disk will hold. The spelling is, in this order: the bytes of
 // the one folder of the run that arrives there canonically equal (a folder
-// that moves, or one it takes along); a folder on disk that stays, as it is
-// spelled; else the first folder asked, in list order. A path through another
-// case of an arriving folder is left as spelled: the check refuses it, as the
-// arrival may yet take a counter. Asked once per folder.
+// that moves, or one it takes along, listed or not); a folder on disk that
+// stays, as it is spelled; else the first folder asked, in list order. A path
+// through another case of an arriving folder is left as spelled: the check
+// refuses it, as the arrival may yet take a counter. Asked once per folder.
 class NewFolderSpellings {
 public:
+    // Where a folder of the run arrives, and where it is before the run.
+    struct Arrival {
+        QString path;
+        QString from;
+    };
+
     // `stays(folder)`: whether a folder is on disk as spelled and stays in the run.
     // `anyNotComposed`: whether any path of the run is not in canonical
-    // composition; where none is, only folders that fold case may meet.
+    // composition; where none is, names meet only in folders that fold case,
+    // and inside where a folder arrives (what it takes along is not listed).
     NewFolderSpellings(CaseFolding& folding, std::function<bool(const QString& folder)> stays, bool anyNotComposed);
 
-    // Where the folders of the run arrive; before any folder is asked.
-    void addArrivals(QStringList arrivals);
+    // The folders that move, and those inside them that hold listed items;
+    // before any folder is asked. The other folders they take along are read
+    // from the disk where a new folder is asked inside an arrival.
+    void addArrivals(QList<Arrival> arrivals);
 
     // `folder` (absolute) with each of its folders spelled as above.
     QString spelled(QStringView folder);
@@ -41,9 +52,13 @@ private:
     struct Spellings {
         QStringList arrivals;
         QString first;
+        bool takenAlongRead = false;
     };
 
     QString lookedUp(const QString& folder);
+    // Adds the folders not listed that the folder arriving at `parent` takes
+    // along, named as `key` in it.
+    void addTakenAlong(const QString& parent, const QString& key, Spellings& spellings, CaseFolding::Fold fold);
 
     CaseFolding& m_folding;
     std::function<bool(const QString&)> m_stays;
@@ -52,4 +67,9 @@ private:
     QHash<QString, CaseFolding::Fold> m_foldsInside;
     // By the spelled folder above and the name as that folder compares it.
     QHash<QString, Spellings> m_byKey;
+    // Where each arrival is before the run, by its spelling; and those places.
+    QHash<QString, QString> m_arrivingFrom;
+    QSet<QString> m_arrivalPlaces;
+    // By arriving folder, the names in it before the run, by key.
+    QHash<QString, QMultiHash<QString, QString>> m_takenAlongNames;
 };

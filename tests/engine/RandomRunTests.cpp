@@ -949,6 +949,48 @@ struct Plan {
     QMap<QString, bool> isFolder; // every item of the tree (in order: what differs is told the same way every run)
     QMap<QString, QString> moves; // renamed row → shown target
     QSet<QString> rows;
+    QMap<QString, QString> ruleTargets; // listed folder → where its rules send it, shown renamed or not
+
+    // The folders the run made (no item of the tree ends there) that stand
+    // beside a look-alike afterwards, canonically equal, and that look-alike.
+    // A new path stays as spelled beside a folder that is, or lies inside, a
+    // listed folder the rules move, as it may leave in the run: where that
+    // folder stayed, the two stand side by side as shown.
+    QList<std::pair<QString, QString>> twins(const QStringList& foldersAfter) const
+    {
+        QSet<QString> folderPlaces;
+        for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it) {
+            if (*it)
+                folderPlaces.insert(finalPath(it.key()));
+        }
+        const auto mayLeave = [&](const QString& folder) {
+            if (!isFolder.value(folder) || finalPath(folder) != folder)
+                return false;
+            for (QString above = folder; !above.isEmpty(); above = parentOf(above)) {
+                const QString target = ruleTargets.value(above);
+                if (!target.isEmpty() && target != above && !isInside(target, above))
+                    return true;
+            }
+            return false;
+        };
+        QMap<QString, QStringList> foldersBySpelling; // by the folder they are in, and the composed name
+        for (const QString& folder : foldersAfter)
+            foldersBySpelling[joined(parentOf(folder), lastOf(folder).normalized(QString::NormalizationForm_C))] << folder;
+        QList<std::pair<QString, QString>> found;
+        for (const QStringList& alike : std::as_const(foldersBySpelling)) {
+            for (const QString& made : alike) {
+                if (folderPlaces.contains(made))
+                    continue;
+                for (const QString& other : alike) {
+                    if (other != made && !mayLeave(other)) {
+                        found.append({ made, other });
+                        break;
+                    }
+                }
+            }
+        }
+        return found;
+    }
 
     // Where the model puts an item: a renamed row at its shown place, any
     // other item where its folder went.
@@ -1016,7 +1058,9 @@ struct Plan {
                     found.insert(Shape::underFile);
             }
             if (moves.contains(target) && target != source) {
-                for (QString at = target; moves.contains(at);) {
+                // Folded, two moves may meet: the chain may loop without coming back.
+                QString at = target;
+                for (qsizetype step = 0; step < moves.size() && moves.contains(at); ++step) {
                     at = moves.value(at);
                     if (at == source) {
                         found.insert(Shape::cycle);
@@ -1278,6 +1322,8 @@ protected:
                 ++toRename;
             }
             shown.insert(file.source.id, row);
+            if (file.isDirectory())
+                plan.ruleTargets.insert(row.source, relative(file.transformed.transformedFullPath()));
         }
         // Through FUSE folders are known by their paths: so on a card too.
         const bool foldersByPath = m_foldersByPath || !mountPoint.isEmpty();
@@ -1416,27 +1462,18 @@ protected:
         // No folder the run made stands beside a look-alike afterwards: one
         // spelled otherwise (composed, or in compatibility characters) but
         // canonically equal. Its look-alike may have left in the run.
-        QSet<QString> folderPlaces;
-        for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
-            if (*it)
-                folderPlaces.insert(plan.finalPath(it.key()));
-        }
-        QHash<QString, QStringList> foldersBySpelling; // by the folder they are in, and the composed name
+        QStringList foldersAfter;
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (it->isFolder)
-                foldersBySpelling[joined(parentOf(it.key()), lastOf(it.key()).normalized(QString::NormalizationForm_C))] << it.key();
+                foldersAfter << it.key();
         }
-        for (const QStringList& alike : std::as_const(foldersBySpelling)) {
-            for (const QString& made : alike) {
-                if (alike.size() < 2 || folderPlaces.contains(made))
-                    continue;
-                QString row;
-                for (auto move = plan.moves.cbegin(); move != plan.moves.cend() && row.isEmpty(); ++move) {
-                    if (isInside(*move, made))
-                        row = QStringLiteral("row %1 shown at %2, ").arg(move.key(), *move);
-                }
-                note("twin", QStringLiteral("%1the run made the folder %2 beside %3").arg(row, quoted(made), quoted(alike.first() == made ? alike.last() : alike.first())));
+        for (const auto& [made, beside] : plan.twins(foldersAfter)) {
+            QString row;
+            for (auto move = plan.moves.cbegin(); move != plan.moves.cend() && row.isEmpty(); ++move) {
+                if (isInside(*move, made))
+                    row = QStringLiteral("row %1 shown at %2, ").arg(move.key(), *move);
             }
+            note("twin", QStringLiteral("%1the run made the folder %2 beside %3").arg(row, quoted(made), quoted(beside)));
         }
 
         // Each row names where its item is, and a row the preview showed
@@ -1646,6 +1683,70 @@ TEST_F(RandomRunTest, ASearchThatShowsNoRowRenamedFails)
     EXPECT_EQ(found.rowsRenamed, 0);
     EXPECT_NE(found.whyItProvesNothing().find("no row shown renamed"), std::string::npos) << found.summary;
     EXPECT_NE(found.whyItProvesNothing().find(outside.path().toStdString()), std::string::npos);
+}
+
+// The twin check tells a folder the run made beside a look-alike that the
+// new path had to go into from one the README keeps apart: a look-alike that
+// is, or lies inside, a listed folder the rules move, and stayed.
+TEST(RandomRunCheckTest, ATwinIsAFolderMadeBesideALookAlikeThatANewPathGoesInto)
+{
+    struct Case {
+        const char* what;
+        QStringList tree;
+        QMap<QString, QString> moves;
+        QMap<QString, QString> ruleTargets;
+        QStringList foldersAfter;
+        QList<std::pair<QString, QString>> twins;
+    };
+    const QString kelvin = QStringLiteral("\u212a");
+    const Case cases[] = {
+        { "made inside where a folder arrives, beside one it took along",
+            { kelvin + "/", kelvin + "/K/", kelvin + "/K/c.md", kelvin + "/K/" + kelvin + "/" },
+            { { kelvin + "/K", "K" }, { kelvin + "/K/c.md", "K/K/c 1.md" } }, { { kelvin + "/K", "K" } },
+            { "K", "K/K", "K/" + kelvin }, { { "K/K", "K/" + kelvin } } },
+        { "beside a listed folder the rules move, which stayed",
+            { kelvin + "/", "x.txt", "g" }, { { "x.txt", "K/x.txt" } }, { { kelvin, "g" } },
+            { "K", kelvin }, {} },
+        { "beside a folder inside one the rules move, which stayed",
+            { "a/", "a/" + kelvin + "/", "x.txt" }, { { "x.txt", "a/K/x.txt" } }, { { "a", "b" } },
+            { "a", "a/K", "a/" + kelvin }, {} },
+        { "beside a listed folder the rules leave where it is",
+            { kelvin + "/", "x.txt" }, { { "x.txt", "K/x.txt" } }, { { kelvin, kelvin } },
+            { "K", kelvin }, { { "K", kelvin } } },
+        { "beside a listed folder the rules send inside itself",
+            { kelvin + "/", "x.txt" }, { { "x.txt", "K/x.txt" } }, { { kelvin, kelvin + "/g" } },
+            { "K", kelvin }, { { "K", kelvin } } },
+        { "beside a folder not listed",
+            { kelvin + "/", "x.txt" }, { { "x.txt", "K/x.txt" } }, {},
+            { "K", kelvin }, { { "K", kelvin } } },
+        { "two the run made",
+            { "x.txt", "y.txt" }, { { "x.txt", "K/x.txt" }, { "y.txt", kelvin + "/y.txt" } }, {},
+            { "K", kelvin }, { { "K", kelvin }, { kelvin, "K" } } },
+        { "beside one that left",
+            { kelvin + "/", "x.txt" }, { { kelvin, "g" }, { "x.txt", "K/x.txt" } }, { { kelvin, "g" } },
+            { "K", "g" }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plan plan;
+        for (const QString& entry : c.tree)
+            plan.isFolder.insert(entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry, entry.endsWith(QLatin1Char('/')));
+        plan.moves = c.moves;
+        plan.ruleTargets = c.ruleTargets;
+        for (auto it = c.moves.cbegin(); it != c.moves.cend(); ++it)
+            plan.rows.insert(it.key());
+        EXPECT_EQ(plan.twins(c.foldersAfter), c.twins);
+    }
+}
+
+// Moves that meet, as folded paths may, can chain into a loop that does not
+// come back to where the chain began: the shapes are told all the same.
+TEST(RandomRunCheckTest, MovesThatChainIntoALoopElsewhereAreTold)
+{
+    Plan plan;
+    plan.isFolder = { { "a", false }, { "b", false }, { "c", false }, { "d", false } };
+    plan.moves = { { "a", "b" }, { "b", "c" }, { "c", "d" }, { "d", "c" } };
+    EXPECT_TRUE(plan.shapes(false).contains(Shape::cycle));
 }
 
 // A seed makes one case, whatever was made before it; and every later shape
@@ -1929,6 +2030,13 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
         { { "\uf900/", "\uf900/f.txt" }, { "\uf900/f.txt" }, { { RuleSpec::replaceOnPath, "f.txt", "h" } }, false, false },
         { { "\uf900/", "\uf900/\u212a/", "\uf900/\u212a/g/" }, { "\uf900/\u212a/g" }, { { RuleSpec::swapLastTwo, "", "" } }, true, true },
         { { "a/", "a/e\u0301/", "a/e\u0301/\u212a/" }, { "a/e\u0301/\u212a" }, { { RuleSpec::regexOnPath, "\u212a", "x.txt" } }, true, true },
+        // A file sent through the Kelvin sign's look-alike of where a folder
+        // arrives goes into the folder it takes along there, not beside it;
+        // one sent beside a listed folder that cannot leave is made beside it.
+        { { "\u212a/", "\u212a/K/", "\u212a/K/c.md", "\u212a/K/\u212a/" }, { "\u212a/K", "\u212a/K/c.md" },
+            { { RuleSpec::numbering, " ", "" }, { RuleSpec::setPath, "\u212a/K", "K" } }, true, true },
+        { { "\u212a/", "x.txt", "g" }, { "\u212a", "x.txt" },
+            { { RuleSpec::setPath, "\u212a", "g" }, { RuleSpec::setPath, "x.txt", "K/x.txt" } }, true, false },
         // Characters a disk may refuse, in a name and in a new folder.
         { { "a.txt" }, { "a.txt" }, { { RuleSpec::insert, "|", "" } }, true, false },
         { { "c/", "c/a/" }, { "c/a" }, { { RuleSpec::replacePath, "c", "c:d" } }, true, false },

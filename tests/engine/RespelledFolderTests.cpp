@@ -147,6 +147,43 @@ protected:
         EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
         EXPECT_TRUE(delegate->partialCompletions.empty());
     }
+
+    // The same where nothing inside the folder taken along is listed: a file
+    // from elsewhere, sent into it under other bytes, goes into it, and no
+    // look-alike is made beside it.
+    void expectAFileFollowsAFolderTakenAlongWithNothingListed(const QString& base)
+    {
+        struct Case {
+            const char* what;
+            QString folder; // taken along from "q" to "n"
+            QString spelled; // as the rule sends the file into it
+        };
+        const Case cases[] = {
+            { "decomposed", kDottedI, kDecomposedDottedI },
+            { "the Kelvin sign", QStringLiteral("\u212A"), QStringLiteral("K") },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QDir(path(base + "n")).removeRecursively();
+            touch(base + "q/" + c.folder + "/b.txt");
+            touch(base + "x.txt");
+            listFiles({ base + "q", base + "x.txt" });
+            setRules({ regexRule(QStringLiteral("/q$"), QStringLiteral("/n")),
+                regexRule(QStringLiteral("/x\\.txt$"), "/n/" + c.spelled + "/x.txt") });
+            TestEnvironment::drainEvents();
+            runPreview();
+            const QStringList expected { base + "n", base + "n/" + c.folder + "/x.txt" };
+            EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
+
+            runRename();
+            TestEnvironment::drainEvents();
+            EXPECT_EQ(codeUnits(entries(base + "n")), codeUnits({ c.folder }));
+            EXPECT_EQ(codeUnits(entries(base + "n/" + c.folder)), codeUnits({ QStringLiteral("b.txt"), QStringLiteral("x.txt") }));
+            EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
+            EXPECT_TRUE(delegate->partialCompletions.empty());
+            delegate->partialCompletions.clear();
+        }
+    }
 };
 
 TEST_F(RespelledFolderTest, CapitalizingTheLastComponentKeepsTheFolderWithItsFile)
@@ -162,6 +199,11 @@ TEST_F(RespelledFolderTest, ItemsGoIntoTheirFolderAsTheFolderIsSpelled)
 TEST_F(RespelledFolderTest, AFileGoesIntoAFolderTakenAlongAsThatFolderIsSpelled)
 {
     expectAFileFollowsAFolderTakenAlong(QString());
+}
+
+TEST_F(RespelledFolderTest, AFileGoesIntoAFolderTakenAlongWithNothingListedAsThatFolderIsSpelled)
+{
+    expectAFileFollowsAFolderTakenAlongWithNothingListed(QString());
 }
 
 // A card keeps look-alike names apart as ext4 does.
@@ -183,6 +225,10 @@ TEST_F(RespelledFolderTest, AFolderAndItsItemsArriveAtOneFolderOnARealExfatImage
         SCOPED_TRACE("taken along");
         QDir(path(QStringLiteral("card/n"))).removeRecursively();
         expectAFileFollowsAFolderTakenAlong(QStringLiteral("card/"));
+    }
+    {
+        SCOPED_TRACE("taken along with nothing listed");
+        expectAFileFollowsAFolderTakenAlongWithNothingListed(QStringLiteral("card/"));
     }
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
