@@ -172,6 +172,18 @@ protected:
 
     // Lists abc.txt and the folder Dir in `folder` (relative to the root),
     // uppercases their names through the real run and checks where they landed.
+    // Previews the rows, each of which must pass without a word, and runs them.
+    RenameContext previewCleanAndRun(QList<File>& files)
+    {
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        for (const File& file : std::as_const(files)) {
+            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
+                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
+        }
+        return TransformationUtil::renameFiles(RenameContext::make(files));
+    }
+
     void expectCaseOnlyRenamesInPlace(const QString& folder)
     {
         touch(folder + QStringLiteral("/abc.txt"), "mine");
@@ -492,13 +504,7 @@ TEST_F(CaseFoldingDeviceTest, AFolderMovedAwayIsMadeAgainForAMoveUnderAnotherSpe
             fileTo(base + QStringLiteral("b/d"), base + QStringLiteral("D/b")) };
         if (!innerFirst)
             std::swap(files[0], files[1]);
-        FileValidationUtil::validateFiles(files);
-        FileValidationUtil::validateUniquenessInterruptable(files);
-        for (const File& file : std::as_const(files)) {
-            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
-                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
-        }
-        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        const RenameContext result = previewCleanAndRun(files);
 
         EXPECT_EQ(result.status, RenameContext::Status::done);
         EXPECT_EQ(result.totalErrors, 0);
@@ -540,13 +546,7 @@ TEST_F(CaseFoldingDeviceTest, AFolderIsMadeWhereAFileLeftThatALookupUnderTheOldS
             fileTo(base + QStringLiteral("g/ab/c.md"), base + QStringLiteral("g/c.md/AB")) };
         if (!leavingFirst)
             std::swap(files[2], files[3]);
-        FileValidationUtil::validateFiles(files);
-        FileValidationUtil::validateUniquenessInterruptable(files);
-        for (const File& file : std::as_const(files)) {
-            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
-                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
-        }
-        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        const RenameContext result = previewCleanAndRun(files);
 
         EXPECT_EQ(result.status, RenameContext::Status::done);
         EXPECT_EQ(result.totalErrors, 0);
@@ -580,13 +580,7 @@ TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpell
             fileTo(base + QStringLiteral("c/ab/y.txt"), base + QStringLiteral("C/y.txt/ab")) };
         if (!folderFirst)
             std::swap(files[0], files[1]);
-        FileValidationUtil::validateFiles(files);
-        FileValidationUtil::validateUniquenessInterruptable(files);
-        for (const File& file : std::as_const(files)) {
-            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
-                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
-        }
-        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        const RenameContext result = previewCleanAndRun(files);
 
         EXPECT_EQ(result.totalErrors, 0);
         EXPECT_EQ(result.totalSuccess, 2);
@@ -618,13 +612,7 @@ TEST_F(CaseFoldingDeviceTest, ARowOnATargetUnderARespelledFolderStillMovesAsideO
             fileTo(base + QStringLiteral("d/g"), base + QStringLiteral("ab/ab")) };
         if (reversed)
             std::reverse(files.begin(), files.end());
-        FileValidationUtil::validateFiles(files);
-        FileValidationUtil::validateUniquenessInterruptable(files);
-        for (const File& file : std::as_const(files)) {
-            EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
-                << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
-        }
-        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+        const RenameContext result = previewCleanAndRun(files);
 
         EXPECT_EQ(result.totalErrors, 0);
         EXPECT_EQ(result.totalSuccess, 4);
@@ -665,13 +653,7 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
                 if (!folderFirst)
                     std::swap(files[0], files[1]);
 
-                FileValidationUtil::validateFiles(files);
-                FileValidationUtil::validateUniquenessInterruptable(files);
-                for (const File& file : std::as_const(files)) {
-                    EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty())
-                        << file.source.fileInfo->fullPath.toStdString() << ": " << texts(file.validation.errors) << texts(file.validation.warnings);
-                }
-                const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
+                const RenameContext result = previewCleanAndRun(files);
 
                 EXPECT_EQ(result.status, RenameContext::Status::done);
                 EXPECT_EQ(result.totalSuccess, 2);
