@@ -510,9 +510,12 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereItsFolderStaysAndTheFolderAboveTake
 {
     // Without counters, a folder whose new name is taken stays.
     setPreference(PreferenceKey::autoResolveDuplicates, false);
-    const QString wide = QString::fromUcs4(U"\U00020000");
-    const QString longer = QStringLiteral("a") + wide.repeated(60);
-    const QString inner = QStringLiteral("b") + wide.repeated(60);
+    // Eight bytes a character (an ideograph and its variation selector), so
+    // that the row sent deep into the folder stays within 1,024 characters
+    // whatever the length of the test folder's own path.
+    const QString wide = QString::fromUcs4(U"\U00020000\U000E0100");
+    const QString longer = QStringLiteral("a") + wide.repeated(30);
+    const QString inner = QStringLiteral("b") + wide.repeated(30);
     const QString fileName = QStringLiteral("x.txt");
     const auto bytes = [](const QString& text) { return text.toUtf8().size(); };
     enum class Why { moves, nameTaken, waitsInACycle, itselfBeyond };
@@ -525,7 +528,7 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereItsFolderStaysAndTheFolderAboveTake
         { "it waits on a folder that waits for it", Why::waitsInACycle },
         { "it is taken beyond the limit itself", Why::itselfBeyond },
     };
-    const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 4) + QString(bytes % 4, QLatin1Char('d')); };
+    const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 8) + QString(bytes % 8, QLatin1Char('d')); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         for (const QString& name : entries()) {
