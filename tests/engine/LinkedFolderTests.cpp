@@ -391,9 +391,9 @@ TEST_F(LinkedFolderTest, ANewPathThroughAFoldOnlyTheDiskKnowsIsRefusedOnARealNtf
 namespace {
 
 // Two or more rows whose new paths reach one folder that is there under
-// names of different text (links, or a link and the folder's own path),
-// while no folder moves. `clashes` are the rows (by source) whose name the
-// first row took on disk: with counters on each gets the next counter, else
+// names of different text (links, or a link and the folder's own path); the
+// folder itself stays. `clashes` are the rows (by source) whose name an
+// earlier row takes there: with counters on each gets the next counter, else
 // the preview refuses it as it does two rows into one folder by text.
 struct OneFolderCase {
     const char* name;
