@@ -164,10 +164,11 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
-        for (const RenameOrder::Refusal& refusal : SourceFolders(m_files, m_placeKeys, m_folding).refusals(m_moves))
+        SourceFolders sources(m_files, m_placeKeys, m_folding);
+        for (const RenameOrder::Refusal& refusal : sources.refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
         spellNewFolders();
-        const Meetings meetings = howNewPathsMayMeet();
+        const Meetings meetings = howNewPathsMayMeet(sources.takeSortedPlaceKeys());
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
         refuseWhereNoFolderCanBe();
@@ -524,7 +525,8 @@ private:
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths: then no file waits for
     // another to leave, and every mover keeps its path.
-    Meetings howNewPathsMayMeet()
+    // `sortedPlaceKeys`: every row's place key, ascending.
+    Meetings howNewPathsMayMeet(const std::vector<size_t>& sortedPlaceKeys)
     {
         // The movers' keys alone, sorted. A counting predicate would count wrong
         // where an algorithm copies it, as the standard allows.
@@ -534,14 +536,7 @@ private:
             if (m_moves[i])
                 targetKeys.push_back(m_pathKeys[i]);
         }
-        std::vector<size_t> sortedPlaceKeys;
-        {
-            std::jthread sorting([&] {
-                sortedPlaceKeys = m_placeKeys;
-                sortHashes(sortedPlaceKeys);
-            });
-            sortHashes(targetKeys);
-        }
+        sortHashes(targetKeys);
         // Only a new path that is some file's place can make a file wait for
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);

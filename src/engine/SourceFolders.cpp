@@ -64,7 +64,8 @@ SourceFolders::SourceFolders(const QList<File>& files, const std::vector<std::si
     // Meanwhile, the keys more than one row has: mostly none, and then no
     // folder is asked how it folds.
     std::jthread sharing([&] {
-        std::vector<std::size_t> sorted = placeKeys;
+        std::vector<std::size_t>& sorted = m_sortedPlaceKeys;
+        sorted = placeKeys;
         sortHashes(sorted);
         for (auto at = sorted.cbegin(); (at = std::adjacent_find(at, sorted.cend())) != sorted.cend(); at = std::upper_bound(at, sorted.cend(), *at))
             m_sharedPlaceKeys.push_back(*at);

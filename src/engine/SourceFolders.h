@@ -39,6 +39,10 @@ public:
     // shown, in list order, each with its reason.
     QList<RenameOrder::Refusal> refusals(const std::vector<char>& moves) const;
 
+    // Every row's place key, ascending: sorted once here, for the check that
+    // asks how new paths may meet too.
+    std::vector<std::size_t> takeSortedPlaceKeys() { return std::move(m_sortedPlaceKeys); }
+
 private:
     struct Folder {
         bool isKnown = false;
@@ -56,6 +60,7 @@ private:
     const QList<File>& m_files;
     const std::vector<std::size_t>& m_placeKeys;
     CaseFolding& m_folding;
+    std::vector<std::size_t> m_sortedPlaceKeys;
     // The keys that more than one row has, ascending.
     std::vector<std::size_t> m_sharedPlaceKeys;
     std::vector<Folder> m_folders;
