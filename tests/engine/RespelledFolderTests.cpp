@@ -4,6 +4,9 @@
 #include "RunTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 // A folder and the items that go into it arrive at one folder, in the bytes
 // of the folder's own new name, however the rules spell it for each row: two
@@ -254,4 +257,35 @@ TEST_F(RespelledFolderTest, FoldersSentToTwoSpellingsKeepTheirOwnFiles)
     TestEnvironment::drainEvents();
     EXPECT_EQ(codeUnits(entries("n/" + kDottedI)), codeUnits({ QStringLiteral("x.txt") }));
     EXPECT_EQ(codeUnits(entries("n/" + kDecomposedDottedI)), codeUnits({ QStringLiteral("y.txt") }));
+}
+
+// A symbolic link the arriving folder takes along is no folder a new path
+// goes into: a file sent to another spelling of the link's name goes into a
+// folder made as the rule spells it, beside the link, and nothing reaches
+// the folder the link leads to.
+TEST_F(RespelledFolderTest, AFileSentToAnotherSpellingOfALinkTakenAlongGoesIntoAFolderOfItsOwn)
+{
+    mkdir(QStringLiteral("t"));
+    mkdir(QStringLiteral("q"));
+    ASSERT_EQ(::symlink("../t", QFile::encodeName(path("q/" + kDottedI)).constData()), 0);
+    touch(QStringLiteral("x.txt"));
+    listFiles({ QStringLiteral("q"), QStringLiteral("x.txt") });
+    setRules({ regexRule(QStringLiteral("/q$"), QStringLiteral("/n")),
+        regexRule(QStringLiteral("/x\\.txt$"), "/n/" + kDecomposedDottedI + "/x.txt") });
+    TestEnvironment::drainEvents();
+    runPreview();
+    const QStringList expected { QStringLiteral("n"), "n/" + kDecomposedDottedI + "/x.txt" };
+    EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
+
+    runRename();
+    TestEnvironment::drainEvents();
+    QStringList inN = entries(QStringLiteral("n"));
+    inN.sort();
+    EXPECT_EQ(codeUnits(inN), codeUnits({ kDecomposedDottedI, kDottedI }));
+    EXPECT_TRUE(QFileInfo(path("n/" + kDottedI)).isSymLink());
+    EXPECT_FALSE(QFileInfo(path("n/" + kDecomposedDottedI)).isSymLink());
+    EXPECT_EQ(codeUnits(entries("n/" + kDecomposedDottedI)), codeUnits({ QStringLiteral("x.txt") }));
+    EXPECT_TRUE(entries(QStringLiteral("t")).isEmpty());
+    EXPECT_EQ(codeUnits(shownPaths()), codeUnits(expected));
+    EXPECT_TRUE(delegate->partialCompletions.empty());
 }
