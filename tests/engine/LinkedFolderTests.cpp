@@ -391,10 +391,11 @@ TEST_F(LinkedFolderTest, ANewPathThroughAFoldOnlyTheDiskKnowsIsRefusedOnARealNtf
 namespace {
 
 // Two or more rows whose new paths reach one folder that is there under
-// names of different text (links, or a link and the folder's own path); the
-// folder itself stays. `clashes` are the rows (by source) whose name an
-// earlier row takes there: with counters on each gets the next counter, else
-// the preview refuses it as it does two rows into one folder by text.
+// names of different text (links, a folder inside a link, or a link and the
+// folder's own path); the folder itself stays. `clashes` are the rows (by
+// source) whose name an earlier row takes there: with counters on each gets
+// the next counter, else the preview refuses it as it does two rows into one
+// folder by text.
 struct OneFolderCase {
     const char* name;
     QStringList files;
@@ -411,7 +412,7 @@ struct OneFolderCase {
 // a counter the preview did not show, and the run counts what the preview did.
 TEST_F(LinkedFolderTest, NewPathsIntoOneFolderThroughTwoNamesClashInThePreview)
 {
-    const QStringList folders { QStringLiteral("K/g.x"), QStringLiteral("gg") };
+    const QStringList folders { QStringLiteral("K/g.x/s"), QStringLiteral("gg") };
     const QList<Link> twoLinks { { QStringLiteral("l1"), QStringLiteral("K/g.x") }, { QStringLiteral("l2"), QStringLiteral("K/g.x") } };
     const QList<OneFolderCase> cases {
         { "two links to one folder", { "gg/ab c.txt.gz", "K/ab c.txt.gz" }, twoLinks,
@@ -427,6 +428,11 @@ TEST_F(LinkedFolderTest, NewPathsIntoOneFolderThroughTwoNamesClashInThePreview)
             { { "a.txt", "l3/x.txt" }, { "b.txt", "K/g.x/x.txt" } }, { "b.txt" } },
         { "a folder and a file", { "a.txt", "f/k.txt" }, twoLinks, { { "f", "l2/y" }, { "a.txt", "l1/y" } }, { "a.txt" } },
         { "a file and a folder", { "a.txt", "f/k.txt" }, twoLinks, { { "a.txt", "l1/y" }, { "f", "K/g.x/y" } }, { "f" } },
+        { "a folder inside a link and by its path", { "a.txt", "b.txt" }, twoLinks, { { "a.txt", "l1/s/x.txt" }, { "b.txt", "K/g.x/s/x.txt" } },
+            { "b.txt" } },
+        { "a folder inside two links", { "a.txt", "b.txt" }, twoLinks, { { "a.txt", "l1/s/x.txt" }, { "b.txt", "l2/s/x.txt" } }, { "b.txt" } },
+        { "a new folder inside a folder inside a link", { "a.txt", "b.txt" }, twoLinks,
+            { { "a.txt", "K/g.x/s/n/x.txt" }, { "b.txt", "l2/s/n/x.txt" } }, { "b.txt" } },
         { "links to two folders", { "a.txt", "b.txt" }, { twoLinks[0], { QStringLiteral("l2"), QStringLiteral("gg") } },
             { { "a.txt", "l1/x.txt" }, { "b.txt", "l2/x.txt" } }, {} },
     };
