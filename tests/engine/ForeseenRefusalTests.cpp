@@ -437,39 +437,51 @@ TEST_F(ForeseenRefusalTest, AFileListedThroughALinkAndByItsPathIsRenamedOnce)
 }
 
 // The rows' folders are read on all cores, in chunks of rows, each chunk as
-// runs of rows of one folder. Thousands of files, each listed through a link to
-// its folder and then by its real path, with the folder changing every row and
-// three folders taken in turn: wherever a chunk of fewer rows than the list
-// ends, its last row is one of such a pair, and must be told in its own folder
-// for the twin to be found. Every second row is refused, and the run renames
-// each file once.
+// runs of rows of one folder. Thousands of files, each listed through a link
+// to its folder and then by its real path, three folders taken in turn, after
+// a first row in a folder of its own. With the folder changing every row,
+// wherever a chunk of fewer rows than the list ends, its last row is one of
+// such a pair; with runs of ten rows, a chunk ends inside a run, and each
+// row of that run must be told in its own folder, not only the first. Every
+// row by the real path is refused, and the run renames each file once.
 TEST_F(ForeseenRefusalTest, ThousandsOfFilesListedThroughALinkAndByTheirPathAreEachRenamedOnce)
 {
     constexpr int files = 5000;
     constexpr int folders = 3;
-    for (int k = 0; k < folders; ++k) {
-        mkdir(QStringLiteral("d%1").arg(k));
-        ASSERT_TRUE(QFile::link(path(QStringLiteral("d%1").arg(k)), path(QStringLiteral("l%1").arg(k))));
+    for (const int runLength : { 1, 10 }) {
+        SCOPED_TRACE(QStringLiteral("runs of %1 rows").arg(runLength).toStdString());
+        QDir(root.path()).removeRecursively();
+        for (int k = 0; k < folders; ++k) {
+            mkdir(QStringLiteral("d%1").arg(k));
+            ASSERT_TRUE(QFile::link(path(QStringLiteral("d%1").arg(k)), path(QStringLiteral("l%1").arg(k))));
+        }
+        touch(QStringLiteral("o/f.txt"));
+        QList<Row> rows { { QStringLiteral("o/f.txt"), QStringLiteral("o/A_f.txt") } };
+        for (int first = 0; first < files; first += runLength) {
+            const int k = first / runLength % folders;
+            const QString link = QStringLiteral("l%1/").arg(k);
+            const QString real = QStringLiteral("d%1/").arg(k);
+            QList<Row> byPath;
+            for (int j = first; j < first + runLength; ++j) {
+                const QString name = QStringLiteral("f%1.txt").arg(j);
+                touch(real + name, name.toUtf8());
+                rows << Row { link + name, link + QStringLiteral("A_") + name };
+                byPath << Row { real + name, real + QStringLiteral("B_") + name, listedBeforeThroughALink(path(link + name)) };
+            }
+            rows << byPath;
+        }
+        expectPreviewAndRun(root.path(), rows);
+        for (int k = 0; k < folders; ++k) {
+            QStringList expected;
+            for (int j = 0; j < files; ++j) {
+                if (j / runLength % folders == k)
+                    expected << QStringLiteral("A_f%1.txt").arg(j);
+            }
+            expected.sort();
+            EXPECT_EQ(entries(QStringLiteral("d%1").arg(k)).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        }
+        EXPECT_EQ(content(QStringLiteral("d1/A_f%1.txt").arg(runLength)), QStringLiteral("f%1.txt").arg(runLength).toUtf8());
     }
-    QList<Row> rows;
-    for (int j = 0; j < files; ++j) {
-        const QString name = QStringLiteral("f%1.txt").arg(j);
-        const int k = j % folders;
-        touch(QStringLiteral("d%1/").arg(k) + name, name.toUtf8());
-        const QString link = QStringLiteral("l%1/").arg(k);
-        const QString real = QStringLiteral("d%1/").arg(k);
-        rows << Row { link + name, link + QStringLiteral("A_") + name }
-             << Row { real + name, real + QStringLiteral("B_") + name, listedBeforeThroughALink(path(link + name)) };
-    }
-    expectPreviewAndRun(root.path(), rows);
-    for (int k = 0; k < folders; ++k) {
-        QStringList expected;
-        for (int j = k; j < files; j += folders)
-            expected << QStringLiteral("A_f%1.txt").arg(j);
-        expected.sort();
-        EXPECT_EQ(entries(QStringLiteral("d%1").arg(k)).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
-    }
-    EXPECT_EQ(content(QStringLiteral("d1/A_f4.txt")), "f4.txt");
 }
 
 // One item listed under two spellings of its name or of its folder, where
