@@ -955,7 +955,9 @@ struct Plan {
     // beside a look-alike afterwards, canonically equal, and that look-alike.
     // A new path stays as spelled beside a folder that is, or lies inside, a
     // listed folder the rules move, as it may leave in the run: where that
-    // folder stayed, the two stand side by side as shown.
+    // folder stayed, the two stand side by side as shown. So does a new path
+    // through a folder that left, made anew where it stood beside a
+    // look-alike that stays: the two stood side by side before the run.
     QList<std::pair<QString, QString>> twins(const QStringList& foldersAfter) const
     {
         QSet<QString> folderPlaces;
@@ -973,6 +975,10 @@ struct Plan {
             }
             return false;
         };
+        const auto madeAgainBeside = [&](const QString& made, const QString& other) {
+            return isFolder.value(made) && isFolder.value(other) && finalPath(other) == other
+                && std::any_of(moves.cbegin(), moves.cend(), [&](const QString& target) { return isInside(target, made); });
+        };
         QMap<QString, QStringList> foldersBySpelling; // by the folder they are in, and the composed name
         for (const QString& folder : foldersAfter)
             foldersBySpelling[joined(parentOf(folder), lastOf(folder).normalized(QString::NormalizationForm_C))] << folder;
@@ -982,7 +988,7 @@ struct Plan {
                 if (folderPlaces.contains(made))
                     continue;
                 for (const QString& other : alike) {
-                    if (other != made && !mayLeave(other)) {
+                    if (other != made && !mayLeave(other) && !madeAgainBeside(made, other)) {
                         found.append({ made, other });
                         break;
                     }
@@ -1687,7 +1693,9 @@ TEST_F(RandomRunTest, ASearchThatShowsNoRowRenamedFails)
 
 // The twin check tells a folder the run made beside a look-alike that the
 // new path had to go into from one the README keeps apart: a look-alike that
-// is, or lies inside, a listed folder the rules move, and stayed.
+// is, or lies inside, a listed folder the rules move, and stayed; or one
+// that stood beside a folder that left, where the run made that folder anew
+// for a row the preview showed inside it.
 TEST(RandomRunCheckTest, ATwinIsAFolderMadeBesideALookAlikeThatANewPathGoesInto)
 {
     struct Case {
@@ -1699,6 +1707,9 @@ TEST(RandomRunCheckTest, ATwinIsAFolderMadeBesideALookAlikeThatANewPathGoesInto)
         QList<std::pair<QString, QString>> twins;
     };
     const QString kelvin = QStringLiteral("\u212a");
+    const QString composed = QStringLiteral("\u00e9");
+    const QString decomposed = QStringLiteral("e\u0301");
+    const QString capital = QStringLiteral("\u00c9");
     const Case cases[] = {
         { "made inside where a folder arrives, beside one it took along",
             { kelvin + "/", kelvin + "/K/", kelvin + "/K/c.md", kelvin + "/K/" + kelvin + "/" },
@@ -1725,6 +1736,22 @@ TEST(RandomRunCheckTest, ATwinIsAFolderMadeBesideALookAlikeThatANewPathGoesInto)
         { "beside one that left",
             { kelvin + "/", "x.txt" }, { { kelvin, "g" }, { "x.txt", "K/x.txt" } }, { { kelvin, "g" } },
             { "K", "g" }, {} },
+        { "made anew where a folder left, beside a look-alike that stood there and stayed",
+            { composed + "/", composed + "/x.txt", decomposed + "/" }, { { composed, capital }, { composed + "/x.txt", composed + "/X.TXT" } },
+            { { composed, capital } }, { decomposed, capital, composed }, {} },
+        { "made anew where a folder left, with no row shown inside it",
+            { composed + "/", composed + "/x.txt", decomposed + "/" }, { { composed, capital }, { composed + "/x.txt", decomposed + "/X.TXT" } },
+            { { composed, capital } }, { decomposed, capital, composed }, { { composed, decomposed } } },
+        { "made anew where a folder left, beside a look-alike that arrived",
+            { composed + "/", composed + "/x.txt", "d/" },
+            { { composed, capital }, { composed + "/x.txt", composed + "/X.TXT" }, { "d", decomposed } },
+            { { composed, capital }, { "d", decomposed } }, { decomposed, capital, composed }, { { composed, decomposed } } },
+        { "made anew where two look-alikes left",
+            { composed + "/", composed + "/x.txt", decomposed + "/", decomposed + "/y.txt" },
+            { { composed, capital }, { composed + "/x.txt", composed + "/X.TXT" }, { decomposed, "d" },
+                { decomposed + "/y.txt", decomposed + "/Y.TXT" } },
+            { { composed, capital }, { decomposed, "d" } }, { decomposed, capital, composed, "d" },
+            { { decomposed, composed }, { composed, decomposed } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
