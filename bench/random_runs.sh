@@ -15,7 +15,7 @@ first=${3:-1000}
 jobs=${4:-$(nproc)}
 export BF_RANDOM_RUN_SHAPES=${BF_RANDOM_RUN_SHAPES:-all}
 export QT_QPA_PLATFORM=offscreen
-logs=$(mktemp -d /tmp/brackenfold-random-runs-XXXXXX)
+logs=$(mktemp -d "${TMPDIR:-/tmp}/brackenfold-random-runs-XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 share=$(( (cases + jobs - 1) / jobs ))
 pids=()

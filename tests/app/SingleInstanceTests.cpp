@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        name = dir.filePath(QStringLiteral("brackenfold.socket"));
+        name = place.filePath(QStringLiteral("brackenfold.socket"));
     }
 
     std::future<bool> handOverLater(const SingleInstance::Request& request)
@@ -61,6 +62,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    SocketFolder place { dir.path(), QStringLiteral("brackenfold.socket").size() };
     QString name;
 };
 
@@ -212,8 +214,8 @@ protected:
             before.emplace_back(name, qgetenv(name));
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
-        folder = home.filePath("cache/brackenfold");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(homeFolder.filePath("cache")));
+        folder = homeFolder.filePath("cache/brackenfold");
     }
     void TearDown() override
     {
@@ -252,6 +254,8 @@ protected:
 
     QTemporaryDir temporary;
     QTemporaryDir home;
+    // The socket's name under it: cache/brackenfold/socket-<host>.
+    SocketFolder homeFolder { home.path(), 25 + QSysInfo::machineHostName().toUtf8().size() };
     QString folder;
     std::vector<std::pair<const char*, QByteArray>> before;
 };
@@ -301,7 +305,7 @@ TEST_F(SocketFolderTest, ASocketFolderNotTheUsersAloneIsRefusedAndSaysWhyAsUser)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(home.filePath("cache")).removeRecursively();
+        QDir(homeFolder.filePath("cache")).removeRecursively();
         ASSERT_TRUE(c.plant());
         // Without root nothing can be given away: the folder is then the user's and is used.
         const bool usable = std::string(c.what) == "another user's private folder" && geteuid() != 0;
@@ -319,7 +323,7 @@ TEST_F(SocketFolderTest, ASocketFolderNotTheUsersAloneIsRefusedAndSaysWhyAsUser)
         EXPECT_FALSE(SingleInstance::handOver(name, { "/", { "brackenfold" } }, 500));
     }
     // Once the place is sound again, the hand-over works.
-    QDir(home.filePath("cache")).removeRecursively();
+    QDir(homeFolder.filePath("cache")).removeRecursively();
     const QString name = SingleInstance::defaultServerName();
     ASSERT_FALSE(name.isEmpty());
     expectHandOver(name);

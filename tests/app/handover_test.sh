@@ -9,7 +9,7 @@ binary="$1"
 source "$(dirname "$0")/xvfb_home.sh"
 touch "$folder/beach.jpg"
 printf '%s' '{"transformers":[{"type":"prefix","properties":{}}]}' >"$HOME/holiday.recipe"
-xvfb-run -a "$binary" -d "$folder" >"$work/first.out" 2>"$work/first.err" &
+"${xvfb_run[@]}" "$binary" -d "$folder" >"$work/first.out" 2>"$work/first.err" &
 first=$!
 stop_first() { pkill -TERM -P "$first" 2>/dev/null; kill "$first" 2>/dev/null; wait "$first" 2>/dev/null; }
 socket="$XDG_RUNTIME_DIR/brackenfold.socket"

@@ -9,7 +9,7 @@ binary="$1"
 scheme="$2"
 source "$(dirname "$0")/xvfb_home.sh"
 QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME="$scheme" BRACKENFOLD_KEY_SCHEME="$scheme" \
-    timeout 100 xvfb-run -a "$binary" --gtest_filter='KeySchemeTest.*' --gtest_brief=1 >"$work/out" 2>&1
+    timeout 100 "${xvfb_run[@]}" "$binary" --gtest_filter='KeySchemeTest.*' --gtest_brief=1 >"$work/out" 2>&1
 status=$?
 cat "$work/out"
 if [ $status -ne 0 ]; then

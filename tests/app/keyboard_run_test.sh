@@ -60,7 +60,7 @@ key Ctrl+Return
 wait-rename
 quit
 STEPS
-BRACKENFOLD_SCRIPT="$work/script" timeout 100 xvfb-run -a "$binary" -d "$folder" 2>"$work/stderr"
+BRACKENFOLD_SCRIPT="$work/script" timeout 100 "${xvfb_run[@]}" "$binary" -d "$folder" 2>"$work/stderr"
 status=$?
 if [ $status -ne 0 ]; then
     grep -i "scripted run" "$work/stderr"

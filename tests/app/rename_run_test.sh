@@ -26,7 +26,7 @@ wait-rename
 screenshot $screenshot
 quit
 STEPS
-BRACKENFOLD_SCRIPT="$work/script" timeout 100 xvfb-run -a "$binary" -d "$folder"
+BRACKENFOLD_SCRIPT="$work/script" timeout 100 "${xvfb_run[@]}" "$binary" -d "$folder"
 status=$?
 if [ $status -ne 0 ]; then
     echo "FAIL: the application ended with status $status"

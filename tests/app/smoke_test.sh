@@ -8,7 +8,7 @@ screenshot="$2"
 source "$(dirname "$0")/xvfb_home.sh"
 touch "$folder/beach.jpg" "$folder/harbour.jpg" "$folder/notes.txt"
 rm -f "$screenshot"
-BRACKENFOLD_SCREENSHOT="$screenshot" timeout 90 xvfb-run -a "$binary" -d "$folder" 2>"$work/stderr"
+BRACKENFOLD_SCREENSHOT="$screenshot" timeout 90 "${xvfb_run[@]}" "$binary" -d "$folder" 2>"$work/stderr"
 status=$?
 cat "$work/stderr" >&2
 if [ $status -ne 0 ]; then

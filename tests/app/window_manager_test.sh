@@ -24,7 +24,7 @@ status=$?
 kill "$manager"
 exit $status
 RUN
-timeout 280 xvfb-run -a bash "$work/run" "$work" "$binary" "$filter" >"$work/out" 2>&1
+timeout 280 "${xvfb_run[@]}" bash "$work/run" "$work" "$binary" "$filter" >"$work/out" 2>&1
 status=$?
 cat "$work/out"
 if [ $status -ne 0 ]; then

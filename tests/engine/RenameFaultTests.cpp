@@ -40,6 +40,13 @@ bool endsWith(const QString& path, const char* name)
     return path.endsWith(QLatin1Char('/') + QLatin1String(name));
 }
 
+// The name at the end of `path`. A fault looks only at the names inside the
+// test's own folder, never at the path above it, which may hold anything.
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // Another program saves `content` at `path`: written beside it and moved over
 // whatever is there, so that it is a new item even when a file was there.
 void plant(const QString& path, const QByteArray& content)
@@ -321,7 +328,7 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 DiskMove::Calls calls = withoutNoReplace(false);
                 calls.reserve = [system = DiskMove::systemCalls().reserve](const QString& path, bool isDirectory, DiskMove::Identity& made) {
                     const int result = system(path, isDirectory, made);
-                    if (result == 0 && !path.contains(QLatin1Char(' '))) {
+                    if (result == 0 && !nameOf(path).contains(QLatin1Char(' '))) {
                         if (isDirectory)
                             ::rmdir(QFile::encodeName(path).constData());
                         plant(path, "other");
@@ -408,7 +415,7 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
         { "the file to park replaced just before the park",
             { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
             [] {
-                return racingMoves([](const QString&, const QString& to, unsigned int) { return to.contains(QStringLiteral("(renaming)")); });
+                return racingMoves([](const QString&, const QString& to, unsigned int) { return nameOf(to).contains(QStringLiteral("(renaming)")); });
             },
             { RenameError::codeForErrno(ENOENT) }, { { "a", "other" }, { "a 2", "c" }, { "c", "b" } }, 2, 1, 0 },
         // Only another spelling of its name is tried as the item itself.
@@ -419,10 +426,11 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             },
             [] {
                 return failingMoves([](const QString& from, const QString&, unsigned int) {
-                    if (!from.contains(QStringLiteral("(renaming)")))
+                    const QString name = nameOf(from);
+                    if (!name.contains(QStringLiteral("(renaming)")))
                         return false;
                     // Another program creates a file under the old name meanwhile.
-                    plant(from.left(from.indexOf(QLatin1Char(' '))), "other");
+                    plant(from.chopped(name.size()) + name.left(name.indexOf(QLatin1Char(' '))), "other");
                     return true;
                 }, EACCES);
             },
@@ -433,7 +441,7 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             { RenameError::codeForErrno(EXDEV) }, { { "a", "a" }, { "new/", "" }, { "new/d", "c" } }, 1, 1, 0 },
         { "a move into a folder the run made fails (ENAMETOOLONG): the folders go again",
             { { "a", "new/deeper/b" } }, {},
-            [] { return failingMoves([](const QString&, const QString& to, unsigned int) { return to.contains(QStringLiteral("/new/")); }, ENAMETOOLONG); },
+            [] { return failingMoves([](const QString&, const QString& to, unsigned int) { return endsWith(to, "new/deeper/b"); }, ENAMETOOLONG); },
             {}, { { "a", "a" } }, 0, 1, 0 },
     };
 

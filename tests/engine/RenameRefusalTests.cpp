@@ -407,12 +407,14 @@ TEST_F(CycleRefusalTest, ACycleWhoseWaitingFileFindsEveryTemporaryNameTakenIsRef
 // name of wider characters takes the file beyond it, and a longer name of
 // narrower ones, from a file at the limit, does not. A folder whose new name
 // is taken arrives under its counter, which counts too: the file's new path
-// then goes into the folder that was there. The disk is asked the same. Names
-// of four-byte characters keep the folders' paths within their characters.
+// then goes into the folder that was there. The disk is asked the same.
 TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondThePathLimit)
 {
-    const QString wide = QString::fromUcs4(U"\U00020000");
-    const QString longer = QStringLiteral("a") + wide.repeated(60);
+    // Eight bytes a character (an ideograph and its variation selector), so
+    // that the file's row stays within 1,024 characters whatever the length
+    // of the test folder's own path.
+    const QString wide = QString::fromUcs4(U"\U00020000\U000E0100");
+    const QString longer = QStringLiteral("a") + wide.repeated(30);
     const QString ascii = QString(120, QLatin1Char('a'));
     const QString threeByte = QString(85, QChar(0x4e2d));
     const auto bytes = [](const QString& text) { return text.toUtf8().size(); };
@@ -435,8 +437,8 @@ TEST_F(RenameRefusalTest, AFileIsRefusedWhereTheMoveOfItsFolderTakesItBeyondTheP
         { "a longer name taken, its counter beyond it", QStringLiteral("a"), longer, true, 4096 },
         { "a name as long taken, its counter beyond it", QStringLiteral("a"), QStringLiteral("b"), true, 4096 },
     };
-    // A name of `bytes` bytes: four-byte characters, then ASCII for the rest.
-    const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 4) + QString(bytes % 4, QLatin1Char('d')); };
+    // A name of `bytes` bytes: eight-byte characters, then ASCII for the rest.
+    const auto nameOf = [&](qsizetype bytes) { return wide.repeated(bytes / 8) + QString(bytes % 8, QLatin1Char('d')); };
     const QString fileName = QString(246, QLatin1Char('l')) + QStringLiteral(".txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

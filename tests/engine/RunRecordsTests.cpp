@@ -599,11 +599,12 @@ TEST_F(RunRecordsTest, AFileInAFolderThatMovesTwiceEndsWhereThePreviewShowedIt)
 {
     touch(QStringLiteral("a/b/f.txt"));
     listPaths({ QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/f.txt") });
-    Transformer toC = replaceRule(QStringLiteral("/a"), QStringLiteral("/c"));
+    // Found from the test's own folder on: the path above it may hold "/a".
+    Transformer toC = replaceRule(path(QStringLiteral("a")), path(QStringLiteral("c")));
     toC.transformScope = TransformScope::fullPath;
     Transformer select = selectMatchingRule(QStringLiteral("/c/b$"));
     select.transformScope = TransformScope::fullPath;
-    Transformer back = replaceRule(QStringLiteral("/c/b"), QStringLiteral("/a/d"));
+    Transformer back = replaceRule(path(QStringLiteral("c/b")), path(QStringLiteral("a/d")));
     back.transformScope = TransformScope::fullPath;
     setRules({ toC, select, back });
     TestEnvironment::drainEvents();

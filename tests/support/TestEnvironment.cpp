@@ -16,7 +16,10 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace TestEnvironment {
 
@@ -114,6 +117,22 @@ bool hasCapability(int capability)
 }
 
 } // namespace TestEnvironment
+
+SocketFolder::SocketFolder(const QString& folder, qsizetype longestName)
+    : m_path(folder)
+{
+    if (QFile::encodeName(folder).size() + 1 + longestName < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return;
+    m_descriptor = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_descriptor >= 0)
+        m_path = QStringLiteral("/proc/self/fd/%1").arg(m_descriptor);
+}
+
+SocketFolder::~SocketFolder()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
 
 LogCapture::LogCapture()
 {

@@ -41,6 +41,25 @@ bool hasCapability(int capability);
 
 } // namespace TestEnvironment
 
+// A folder for local sockets, whose paths the kernel bounds (107 bytes) while
+// a test's folder may lie deeper. Where the folder's own path leaves too
+// little room for names of `longestName` bytes, it is reached through a short
+// alias, /proc/self/fd/N, good in this process while this lives.
+class SocketFolder {
+public:
+    SocketFolder(const QString& folder, qsizetype longestName);
+    ~SocketFolder();
+    SocketFolder(const SocketFolder&) = delete;
+    SocketFolder& operator=(const SocketFolder&) = delete;
+
+    QString path() const { return m_path; }
+    QString filePath(const QString& relative) const { return m_path + QLatin1Char('/') + relative; }
+
+private:
+    int m_descriptor = -1;
+    QString m_path;
+};
+
 // Collects log lines for as long as it lives.
 class LogCapture {
 public:

@@ -18,12 +18,17 @@ fi
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
+# xvfb-run splits the authority file's path at spaces, which the temporary
+# folder may hold: the file is reached through a short alias of the folder,
+# this shell's descriptor of it.
+exec {runtime_descriptor}<"$runtime"
+short="/proc/$$/fd/$runtime_descriptor"
 # The temporary folder too: what a process killed by the timeout leaves there goes with it.
 export XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 BRACKENFOLD_ACCESSIBILITY_BUS=1
 timeout 100 dbus-run-session -- bash -c '
     "$1" --launch-immediately &
     bus=$!
-    xvfb-run -a "$2" --gtest_filter="AccessibleEvents.*" --gtest_brief=1
+    xvfb-run -a -f "$3/Xauthority" "$2" --gtest_filter="AccessibleEvents.*" --gtest_brief=1
     status=$?
     kill "$bus" 2>/dev/null
-    exit $status' _ "$launcher" "$binary"
+    exit $status' _ "$launcher" "$binary" "$short"
