@@ -128,21 +128,16 @@ public:
         m_watches.clear();
         m_pathsOfWatch.clear();
     }
-    // Whether `folder` is on an overlay, asked of its file system once while
-    // it is held; none when it cannot be opened.
-    std::optional<bool> isOverlay(QStringView folder)
+    // The type of the file system `folder` is on, asked once while it is
+    // held; none when it cannot be opened.
+    std::optional<long> fileSystemType(QStringView folder)
     {
         const int fd = open(folder);
         if (fd < 0)
             return std::nullopt;
-        if (!m_slots[0].isOverlay)
-            m_slots[0].isOverlay = isOverlayAt(fd);
-        return m_slots[0].isOverlay;
-    }
-    static bool isOverlayAt(int fd)
-    {
-        struct statfs status {};
-        return ::fstatfs(fd, &status) == 0 && status.f_type == OVERLAYFS_SUPER_MAGIC;
+        if (!m_slots[0].fileSystemType)
+            m_slots[0].fileSystemType = installed().fileSystemType(fd);
+        return m_slots[0].fileSystemType;
     }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
@@ -170,7 +165,7 @@ private:
     struct Slot {
         int fd = -1;
         QString path;
-        std::optional<bool> isOverlay;
+        std::optional<long> fileSystemType;
     };
     struct Watch {
         int watch = -1;
@@ -422,13 +417,13 @@ int moveWithoutFlag(const QString& from, const QString& to)
 }
 
 // The system's look, with the statx flags `flags` besides.
-int systemLook(const QString& path, struct statx& status, int flags)
+int systemLook(const QString& path, struct statx& status, int flags, unsigned int mask = LOOK_MASK)
 {
     flags |= AT_SYMLINK_NOFOLLOW;
     if (heldFolder && path.startsWith(QLatin1Char('/'))) {
         const auto [folder, name] = splitPath(path);
         if (const int fd = heldFolder->open(folder); fd >= 0) {
-            if (::statx(fd, NativePath(name).get(), flags, LOOK_MASK, &status) == 0)
+            if (::statx(fd, NativePath(name).get(), flags, mask, &status) == 0)
                 return 0;
             // The held folder may be gone, and another one made at its path.
             if (const int error = errno; error != ENOENT || !HeldFolder::isGone(fd))
@@ -436,7 +431,7 @@ int systemLook(const QString& path, struct statx& status, int flags)
             heldFolder->forget();
         }
     }
-    return ::statx(AT_FDCWD, NativePath(path).get(), flags, LOOK_MASK, &status) == 0 ? 0 : errno;
+    return ::statx(AT_FDCWD, NativePath(path).get(), flags, mask, &status) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -445,7 +440,14 @@ Calls systemCalls()
 {
     Calls system;
     system.look = [](const QString& path, struct statx& status) { return systemLook(path, status, 0); };
-    system.lookAfresh = [](const QString& path, struct statx& status) { return systemLook(path, status, AT_STATX_FORCE_SYNC); };
+    // With the modification time, which tells a file where identities may only tell names.
+    system.lookAfresh = [](const QString& path, struct statx& status) {
+        return systemLook(path, status, AT_STATX_FORCE_SYNC, LOOK_MASK | STATX_MTIME);
+    };
+    system.fileSystemType = [](int folder) {
+        struct statfs status {};
+        return ::fstatfs(folder, &status) == 0 ? long(status.f_type) : 0L;
+    };
     system.rename = [](const QString& from, const QString& to, unsigned int flags) {
         int result = -1;
         if (heldFolder && from.startsWith(QLatin1Char('/'))) {
@@ -526,6 +528,8 @@ ScopedCalls::ScopedCalls(Calls replacement)
         current.look = std::move(replacement.look);
     if (replacement.lookAfresh)
         current.lookAfresh = std::move(replacement.lookAfresh);
+    if (replacement.fileSystemType)
+        current.fileSystemType = std::move(replacement.fileSystemType);
     if (replacement.rename)
         current.rename = std::move(replacement.rename);
     if (replacement.link)
@@ -576,18 +580,26 @@ int moveNoReplace(const QString& from, const QString& to)
     return result;
 }
 
-bool mayCopyUp(QStringView folder)
+Numbering numberingIn(QStringView folder)
 {
-    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
-        if (const std::optional<bool> held = heldFolder->isOverlay(folder))
-            return *held;
+    std::optional<long> type;
+    if (heldFolder && folder.startsWith(QLatin1Char('/')))
+        type = heldFolder->fileSystemType(folder);
+    if (!type) {
+        const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return Numbering::items;
+        type = installed().fileSystemType(fd);
+        ::close(fd);
     }
-    const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool overlay = HeldFolder::isOverlayAt(fd);
-    ::close(fd);
-    return overlay;
+    switch (*type) {
+    case OVERLAYFS_SUPER_MAGIC:
+        return Numbering::itemsCopiedUp;
+    case FUSE_SUPER_MAGIC:
+        return Numbering::names;
+    default:
+        return Numbering::items;
+    }
 }
 
 HeldItem::HeldItem(const QString& path)
@@ -612,6 +624,15 @@ std::optional<Identity> HeldItem::identity() const
 int exchange(const QString& a, const QString& b)
 {
     return calls().rename(a, b, RENAME_EXCHANGE);
+}
+
+std::optional<Identity> identityAfresh(const QString& path, struct statx& status)
+{
+    if (const int error = installed().lookAfresh(path, status); error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return identityOf(status);
 }
 
 bool exists(const QString& path)

@@ -44,9 +44,13 @@ struct Calls {
     // Looks at the item at the path without following a final symbolic link
     // (statx); some file systems answer from a cache that lags behind a move.
     std::function<int(const QString& path, struct statx& status)> look;
-    // The same, asked of the file system itself (AT_STATX_FORCE_SYNC):
-    // through FUSE, `look` may still find a name just moved away.
+    // The same, asked of the file system itself (AT_STATX_FORCE_SYNC), with
+    // the modification time: through FUSE, `look` may still find a name just
+    // moved away.
     std::function<int(const QString& path, struct statx& status)> lookAfresh;
+    // The type of the file system an open folder is on (statfs's f_type),
+    // 0 when it cannot be told.
+    std::function<long(int folder)> fileSystemType;
     // The watches of held folders. `makeWatcher` makes the run's one inotify
     // instance (non-blocking) and puts its descriptor in `watcher`; `addWatch`
     // watches `folder` itself for a move or removal and puts the watch in
@@ -102,11 +106,23 @@ std::optional<Identity> identity(const QString& path);
 // 0 on success, else the errno of the move (EEXIST when the destination is taken).
 int moveNoReplace(const QString& from, const QString& to);
 
-// Whether an item moved within `folder` may come out of the move with another
-// identity: a file system of layers (an overlay) copies an item of a lower
-// layer up when it moves, with a new device, inode and birth time. Asked of
-// the held folder where one is held.
-bool mayCopyUp(QStringView folder);
+// What an item's identity tells within a folder.
+enum class Numbering {
+    // The item, across every move.
+    items,
+    // The item, but a file system of layers (an overlay) copies an item of a
+    // lower layer up when it moves, with a new device, inode and birth time.
+    itemsCopiedUp,
+    // Maybe only a name: through FUSE, a driver that serves paths numbers
+    // the names it is asked. Whatever another program puts under a name, or
+    // reaches under another spelling of it, answers that name's number, from
+    // the kernel's cache and from the file system itself alike.
+    names,
+};
+
+// What identities tell within `folder`, asked of its file system once while
+// it is held.
+Numbering numberingIn(QStringView folder);
 
 // An item held open across a move: the descriptor follows it wherever it
 // goes, and shows the identity a copy-up gave it.
@@ -128,6 +144,11 @@ private:
 // Swaps two items in one step. 0 or the errno (EINVAL where the file system
 // cannot swap).
 int exchange(const QString& a, const QString& b);
+
+// The item at the path as the file system itself answers now
+// (Calls::lookAfresh), the rest of its answer in `status`; none when nothing
+// is there (errno tells why).
+std::optional<Identity> identityAfresh(const QString& path, struct statx& status);
 
 // Whether anything is at the path; a dangling symbolic link counts.
 bool exists(const QString& path);

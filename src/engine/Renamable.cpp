@@ -147,6 +147,28 @@ bool isListed(const ExtendedFileInfo& info, const std::optional<DiskMove::Identi
         || info.creationDate->toMSecsSinceEpoch() == *found->birthMilliseconds;
 }
 
+// Whether the entry at `path` is still the one `info` lists, where
+// identities tell what `numbering` says. Where they may only tell a name,
+// the file system itself is asked, and a file must also have the size and
+// modification time it was listed with, a folder still be one: a driver that
+// serves paths acts on whatever the name leads to now. A new file of the same
+// size and time under that name cannot be told from the listed one there.
+bool isListedAt(const ExtendedFileInfo& info, const QString& path, DiskMove::Numbering numbering)
+{
+    if (numbering != DiskMove::Numbering::names)
+        return isListed(info, DiskMove::identity(path));
+    struct statx status {};
+    if (!isListed(info, DiskMove::identityAfresh(path, status)))
+        return false;
+    if (S_ISDIR(status.stx_mode) != info.isDirectory)
+        return false;
+    if (info.isDirectory)
+        return true;
+    const qint64 modified = status.stx_mtime.tv_sec * 1000 + status.stx_mtime.tv_nsec / 1000000;
+    return (!info.fileSize || *info.fileSize == qint64(status.stx_size))
+        && (!info.modificationDate || !(status.stx_mask & STATX_MTIME) || info.modificationDate->toMSecsSinceEpoch() == modified);
+}
+
 // The listed item of a file through one move of it. Where the move may copy
 // it up to another layer (an overlay), the item is held open across the move
 // and known afterwards by what the descriptor shows: a copy-up gives it a new
@@ -155,8 +177,9 @@ bool isListed(const ExtendedFileInfo& info, const std::optional<DiskMove::Identi
 class ItemInMove {
 public:
     ItemInMove(const File& file, const QString& from)
+        : m_numbering(DiskMove::numberingIn(folderOf(from)))
     {
-        if (!DiskMove::mayCopyUp(folderOf(from)))
+        if (m_numbering != DiskMove::Numbering::itemsCopiedUp)
             return;
         m_held.emplace(from);
         const std::optional<DiskMove::Identity> held = m_held->identity();
@@ -172,13 +195,18 @@ public:
     bool isAt(File& file, const QString& path) const
     {
         if (!m_held)
-            return isListedItemAt(file, path);
+            return isListedAt(*file.source.fileInfo, path, m_numbering);
         const std::optional<DiskMove::Identity> now = m_held->identity();
         if (!m_heldIsListed || !now || DiskMove::identity(path) != now)
             return false;
         takeIdentity(file, *now);
         return true;
     }
+
+    // Whether the source is asked before the move too. Where identities may
+    // only tell names, an item the move took in the listed one's name would
+    // go back under the listed spelling, not under its own.
+    bool asksFirst() const { return m_numbering == DiskMove::Numbering::names; }
 
 private:
     static void takeIdentity(File& file, const DiskMove::Identity& identity)
@@ -197,6 +225,7 @@ private:
             record.creationDate = std::nullopt;
     }
 
+    DiskMove::Numbering m_numbering;
     std::optional<DiskMove::HeldItem> m_held;
     bool m_heldIsListed = false;
 };
@@ -259,14 +288,17 @@ QString targetPath(const File& file)
 void checkSource(const File& file)
 {
     const QString& source = sourcePathOf(file);
-    const std::optional<DiskMove::Identity> found = DiskMove::identity(source);
+    const DiskMove::Numbering numbering = DiskMove::numberingIn(folderOf(source));
+    if (isListedAt(*file.source.fileInfo, source, numbering))
+        return;
+    struct statx status {};
+    const bool found = numbering == DiskMove::Numbering::names ? DiskMove::identityAfresh(source, status).has_value() : DiskMove::exists(source);
     if (!found) {
         if (errno != ENOENT && errno != ENOTDIR)
             throw FileManagerError::fromErrno(source, QStringLiteral("move"));
         throw FileRenameError::sourceDoesNotExist(file.source.fileInfo->url());
     }
-    if (!isListed(*file.source.fileInfo, found))
-        throw FileRenameError::sourceReplaced(file.source.fileInfo->url());
+    throw FileRenameError::sourceReplaced(file.source.fileInfo->url());
 }
 
 bool isListedItemInPlace(const File& file)
@@ -276,7 +308,7 @@ bool isListedItemInPlace(const File& file)
 
 bool isListedItemAt(const File& file, const QString& path)
 {
-    return isListed(*file.source.fileInfo, DiskMove::identity(path));
+    return isListedAt(*file.source.fileInfo, path, DiskMove::numberingIn(folderOf(path)));
 }
 
 ParkedItem park(File& file, const QString& from)
@@ -290,6 +322,8 @@ ParkedItem park(File& file, const QString& from)
 int moveListedItem(File& file, const QString& from, const QString& to, const Options& options)
 {
     const ItemInMove item(file, from);
+    if (item.asksFirst() && !item.isAt(file, from))
+        return ENOENT;
     if (const int result = DiskMove::moveNoReplace(from, to); result != 0)
         return result;
     if (item.isAt(file, to))

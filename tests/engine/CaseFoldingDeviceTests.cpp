@@ -6,6 +6,7 @@
 #include "engine/DiskMove.h"
 #include "engine/FileRenameError.h"
 #include "engine/FileValidationUtil.h"
+#include "engine/RenameError.h"
 #include "engine/TransformationUtil.h"
 
 #include <QDirIterator>
@@ -327,6 +328,77 @@ TEST_F(CaseFoldingDeviceTest, AMoveIsCheckedByWhatMovedOnDiskAndOnARealExfatImag
     expectMovesCheckedByWhatMoved(QStringLiteral("card"));
     // The list lets go of the files before the image is unmounted.
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// On the card another program respells a listed file, reaching it under
+// another spelling of its name (F2.TXT to g2.txt), and saves a file of its
+// own under that spelling while the run moves the file listed before it. The
+// kernel and the driver still number the listed name f2.txt as before, and
+// the driver moves whatever that name leads to: the row is refused, and both
+// files stay as the other program left them, whether its file differs in
+// size or only in its time, and whether the row moves within its folder or
+// into another.
+TEST_F(CaseFoldingDeviceTest, AFileAnotherProgramSavesUnderAListedNameIsNotMovedInItsNameOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    struct Case {
+        const char* what;
+        QString to; // the start of each new path
+        QByteArray other;
+        std::string after; // the names in s, then those in t
+    };
+    const Case cases[] = {
+        { "into another folder", "t/", "new", "F2.TXT g2.txt | f1.txt f3.txt" },
+        { "within its folder", "s/h", "new", "F2.TXT g2.txt hf1.txt hf3.txt | " },
+        { "into another folder, a file of the same size", "t/", "n2", "F2.TXT g2.txt | f1.txt f3.txt" },
+        { "within its folder, a file of the same size", "s/h", "n2", "F2.TXT g2.txt hf1.txt hf3.txt | " },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = QStringLiteral("card/%1/").arg(++round);
+        mkdir(base + QStringLiteral("t"));
+        QList<File> files;
+        for (const char* name : { "f1.txt", "f2.txt", "f3.txt" }) {
+            const QString made = touch(base + QStringLiteral("s/") + QLatin1String(name), QByteArray(name).left(2));
+            // Saved long ago: a file saved now differs in its time.
+            const struct timespec before[2] = { { 1'600'000'000, 0 }, { 1'600'000'000, 0 } };
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(made).constData(), before, 0), 0);
+            files << fileTo(base + QStringLiteral("s/") + QLatin1String(name), base + c.to + QLatin1String(name));
+        }
+        const QString listed = path(base + QStringLiteral("s/f2.txt"));
+        int respelled = -1;
+        DiskMove::Calls calls;
+        calls.rename = [&, system = DiskMove::systemCalls().rename](const QString& from, const QString& to, unsigned int flags) {
+            const int result = system(from, to, flags);
+            if (result == 0 && respelled < 0 && from.endsWith(QStringLiteral("/f1.txt"))) {
+                respelled = ::rename(QFile::encodeName(path(base + QStringLiteral("s/F2.TXT"))).constData(),
+                    QFile::encodeName(path(base + QStringLiteral("s/g2.txt"))).constData());
+                touch(base + QStringLiteral("s/F2.TXT"), c.other);
+            }
+            return result;
+        };
+        RenameContext context = RenameContext::make(files);
+        // The run goes on past the row: a user who answers "Continue" for every such failure.
+        context.ignoredErrorCodes = { RenameError::from(FileRenameError::sourceReplaced(QUrl::fromLocalFile(listed))).errorCode() };
+        {
+            DiskMove::ScopedCalls scoped(calls);
+            context = TransformationUtil::renameFiles(context);
+        }
+
+        ASSERT_EQ(respelled, 0) << "the other program reached the listed file under another spelling";
+        EXPECT_EQ(entriesOf(base + QStringLiteral("s")) + " | " + entriesOf(base + QStringLiteral("t")), c.after);
+        EXPECT_EQ(content(base + QStringLiteral("s/F2.TXT")), c.other);
+        EXPECT_EQ(content(base + QStringLiteral("s/g2.txt")), QByteArray("f2"));
+        EXPECT_EQ(context.totalSuccess, 2);
+        EXPECT_EQ(context.totalErrors, 1);
+        ASSERT_EQ(context.files.size(), 3);
+        EXPECT_EQ(texts(context.files[1].validation.errors), FileRenameError::sourceReplaced(QUrl::fromLocalFile(listed)).message().toStdString());
+    }
     waitForExecutors();
 }
 

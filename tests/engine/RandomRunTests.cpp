@@ -3,6 +3,7 @@
 #include "RunTestSupport.h"
 #include "core/String+path.h"
 #include "core/String+utilities.h"
+#include "engine/DiskMove.h"
 #include "engine/FileValidationUtil.h"
 #include "rules/ConversionType.h"
 #include "rules/InsertTransformer.h"
@@ -78,6 +79,9 @@ struct RunCase {
     QList<RuleSpec> rules;
     bool renameFolders = true;
     bool autoResolve = true;
+    // A listed file that another program respells during the run, saving a
+    // new file under its old name; none when empty.
+    QString respelled;
 };
 
 // What a case does, worked out from its preview. A shape can be left out of a
@@ -98,6 +102,7 @@ enum class Shape {
     linked,         // a symbolic link at the top to a folder, items moved into it while that folder or its parent moves
     mounted,        // an exFAT card mounted inside the case's folder, its root holding few names with ASCII letters
     converted,      // names with İ, Ⱥ or Ⱦ (longer in small letters) converted by Capitalize or Title case
+    respelled,      // another program respells a listed file during the run and saves a new file under its old name
 };
 const std::map<Shape, const char*> shapeNames {
     { Shape::nested, "nested" },
@@ -115,11 +120,12 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::linked, "linked" },
     { Shape::mounted, "mounted" },
     { Shape::converted, "converted" },
+    { Shape::respelled, "respelled" },
 };
 // The shapes the suite searches: every one.
 const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
     Shape::caseFold, Shape::cycle, Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted,
-    Shape::linked, Shape::mounted, Shape::converted };
+    Shape::linked, Shape::mounted, Shape::converted, Shape::respelled };
 
 QString shapeText(const std::set<Shape>& shapes)
 {
@@ -193,6 +199,7 @@ public:
         , m_respelling(seed ^ 0x9e3779b9u)
         , m_widening(seed ^ 0x5bd1e995u)
         , m_later(seed ^ 0x27d4eb2du)
+        , m_respelledDraws(seed ^ 0x85ebca6bu)
     {
     }
 
@@ -217,6 +224,7 @@ public:
             addMounted(made);
         if (m_aimedAt.contains(Shape::converted))
             addConverted(made);
+        addRespelled(made);
         return made;
     }
 
@@ -703,6 +711,23 @@ private:
         }
     }
 
+    // A listed file that another program respells during the run.
+    void addRespelled(RunCase& made)
+    {
+        const auto draw = [&](int bound) { return int(m_respelledDraws() % quint32(bound)); };
+        if (draw(100) >= 20)
+            return;
+        QStringList files;
+        for (const QString& row : std::as_const(made.rows)) {
+            if (made.tree.contains(row))
+                files << row;
+        }
+        if (files.isEmpty())
+            return;
+        made.respelled = files[draw(int(files.size()))];
+        m_aimedAt.insert(Shape::respelled);
+    }
+
     // Where case folds, a folder respelled with its items, or a folder sent
     // to another spelling of a folder beside it. Drawn from a stream of its
     // own: a seed whose draw adds none makes the case it made before.
@@ -771,6 +796,8 @@ private:
     std::mt19937 m_widening;
     // Draws the shapes added last alone.
     std::mt19937 m_later;
+    // Draws the file another program respells alone.
+    std::mt19937 m_respelledDraws;
     std::set<Shape> m_aimedAt;
     QStringList m_folderNames { "a", "b", "c", "d", "g", "n", "g h", "ab" };
     QStringList m_fileNames { "f.txt", "x.txt", "a.txt", "b.txt", "ab.txt", "y.txt", "g", "n", "c.md", "f" };
@@ -892,9 +919,9 @@ QString caseText(const RunCase& c)
     for (const RuleSpec& rule : c.rules) {
         rules << QStringLiteral("{ RuleSpec::%1, %2, %3 }").arg(QLatin1String(kindName(rule.kind)), quoted(rule.a), quoted(rule.b));
     }
-    return QStringLiteral("{ %1,\n  %2,\n  { %3 },\n  %4, %5 },")
+    return QStringLiteral("{ %1,\n  %2,\n  { %3 },\n  %4, %5%6 },")
         .arg(list(c.tree), list(c.rows), rules.join(QStringLiteral(", ")), QLatin1String(c.renameFolders ? "true" : "false"),
-            QLatin1String(c.autoResolve ? "true" : "false"));
+            QLatin1String(c.autoResolve ? "true" : "false"), c.respelled.isEmpty() ? QString() : QStringLiteral(", ") + quoted(c.respelled));
 }
 
 // An item as the disk has it: device, inode and birth time.
@@ -942,6 +969,7 @@ struct Outcome {
     std::vector<Finding> findings;
     QStringList disk; // what the case's folder held after the run
     qint64 renamed = 0; // rows the preview showed renamed
+    bool respelled = false; // another program respelled a listed file during the run
 };
 
 // The moves the preview showed and the tree before them, all relative.
@@ -1006,6 +1034,31 @@ struct Plan {
             return *move;
         const QString parent = parentOf(path);
         return parent.isEmpty() ? path : joined(finalPath(parent), lastOf(path));
+    }
+
+    // Whether another program may respell the file during the run while
+    // every other row still ends as shown: a file shown renamed whose folder
+    // stays, where no other item ends and no other new path lies.
+    bool mayRespell(const QString& file) const
+    {
+        if (!moves.contains(file) || isFolder.value(file, true))
+            return false;
+        if (!parentOf(file).isEmpty() && finalPath(parentOf(file)) != parentOf(file))
+            return false;
+        const QString place = file.toCaseFolded();
+        const auto meets = [&](const QString& path) {
+            const QString folded = path.toCaseFolded();
+            return folded == place || isInside(folded, place);
+        };
+        for (auto it = isFolder.cbegin(); it != isFolder.cend(); ++it) {
+            if (it.key() != file && meets(finalPath(it.key())))
+                return false;
+        }
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            if (it.key() != file && meets(*it))
+                return false;
+        }
+        return true;
     }
 
     // Whether a run may remove the folder: not a row, something inside it
@@ -1167,6 +1220,62 @@ std::set<Shape> nameShapes(const RunCase& c, const Plan& plan)
     return found;
 }
 
+// Another program that, just before the run's first move unless that move
+// is the listed file's own, reaches the file under its name in capitals where
+// its disk takes that for the same name (else under its own), moves it aside
+// and saves a new file of its own under that spelling.
+class OtherProgram {
+public:
+    // The file `row` of the case made in `base`; it holds its own path.
+    OtherProgram(const QString& base, QString row)
+        : m_row(std::move(row))
+        , m_listed(base + QLatin1Char('/') + m_row)
+        , m_aside(joined(parentOf(m_listed), QStringLiteral("~aside")))
+        , m_content(m_row.toUtf8())
+    {
+    }
+
+    DiskMove::Calls calls()
+    {
+        DiskMove::Calls calls;
+        calls.rename = [this, system = DiskMove::systemCalls().rename](const QString& from, const QString& to, unsigned int flags) {
+            if (std::exchange(m_first, false) && from != m_listed)
+                act();
+            return system(from, to, flags);
+        };
+        return calls;
+    }
+
+    // Where it saved its file; empty when it did not act.
+    const QString& saved() const { return m_saved; }
+    const QString& row() const { return m_row; }
+    const QString& listed() const { return m_listed; }
+    const QString& aside() const { return m_aside; }
+    const QByteArray& content() const { return m_content; }
+    QByteArray newContent() const { return "new " + m_content; }
+
+private:
+    void act()
+    {
+        QString spelling = m_listed;
+        const QString capitals = joined(parentOf(m_listed), lastOf(m_listed).toUpper());
+        if (QFile file(capitals); capitals != m_listed && file.open(QIODevice::ReadOnly) && file.readAll() == m_content)
+            spelling = capitals;
+        if (::rename(QFile::encodeName(spelling).constData(), QFile::encodeName(m_aside).constData()) != 0)
+            return;
+        QFile made(spelling);
+        if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly) && made.write(newContent()) == newContent().size())
+            m_saved = spelling;
+    }
+
+    const QString m_row;
+    const QString m_listed;
+    const QString m_aside;
+    const QByteArray m_content;
+    bool m_first = true;
+    QString m_saved;
+};
+
 // What a search ran and found.
 struct Search {
     QString root;
@@ -1174,6 +1283,7 @@ struct Search {
     qint64 passedOver = 0;
     qint64 failing = 0;
     qint64 rowsRenamed = 0;
+    qint64 respelled = 0;
     std::string summary;
 
     // A search whose cases showed no row renamed compared nothing: every row
@@ -1341,6 +1451,9 @@ protected:
             outcome.shapes.insert(Shape::mounted);
         if (std::any_of(c.rules.cbegin(), c.rules.cend(), [](const RuleSpec& r) { return r.kind == RuleSpec::capitalizeLast || r.kind == RuleSpec::titleLast; }))
             outcome.shapes.insert(Shape::converted);
+        const bool respells = !c.respelled.isEmpty() && plan.mayRespell(c.respelled);
+        if (respells)
+            outcome.shapes.insert(Shape::respelled);
         outcome.renamed = toRename;
         for (const Shape shape : outcome.shapes) {
             if (!allowed.contains(shape)) {
@@ -1354,11 +1467,22 @@ protected:
         delegate->partialCompletions.clear();
         delegate->warnings.clear();
         delegate->answers.assign(1000, RenameRunDelegate::AbortResponse::continueRenaming(false));
-        runRename();
-        waitForExecutors();
-        TestEnvironment::drainEvents();
+        std::optional<OtherProgram> other;
+        if (respells)
+            other.emplace(base, c.respelled);
+        {
+            std::optional<DiskMove::ScopedCalls> otherActs;
+            if (other)
+                otherActs.emplace(other->calls());
+            runRename();
+            waitForExecutors();
+            TestEnvironment::drainEvents();
+        }
 
         const auto note = [&](const char* kind, const QString& text) { outcome.findings.push_back({ QString::fromLatin1(kind), text }); };
+        outcome.respelled = other && !other->saved().isEmpty();
+        if (outcome.respelled)
+            checkRespelled(*other, plan, shown, toRename, note);
         // Every item on disk now, by identity.
         QMap<QString, Identity> after;
         QDirIterator walk(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -1508,6 +1632,49 @@ protected:
         return outcome;
     }
 
+    // The row another program respelled is refused, saying its name was
+    // taken, and both files stay as that program left them. Then the case is
+    // put back as if the row had been left as it was: the listed file under
+    // its name, and the row shown not renamed.
+    template <typename Note>
+    void checkRespelled(const OtherProgram& other, Plan& plan, QHash<QUuid, ShownRow>& shown, qint64& toRename, const Note& note)
+    {
+        const QString& listed = other.listed();
+        for (const File& file : fileDataSource->getAllFiles()) {
+            if (file.source.fileInfo->fullPath != listed)
+                continue;
+            if (!std::any_of(file.validation.errors.cbegin(), file.validation.errors.cend(),
+                    [](const QString& error) { return error.contains(QStringLiteral("another item has taken its name")); }))
+                note("respelled", QStringLiteral("the row of %1, respelled by another program, ends with: %2")
+                                      .arg(listed, file.validation.errors.values().join(QStringLiteral("; "))));
+            shown[file.source.id].renamed = false;
+        }
+        const auto holds = [](const QString& path, const QByteArray& content) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) && file.readAll() == content;
+        };
+        if (!holds(other.aside(), other.content()))
+            note("respelled", QStringLiteral("the listed file is not where the other program put it, %1").arg(other.aside()));
+        if (!holds(other.saved(), other.newContent()) || !QDir(parentOf(other.saved())).entryList(QDir::Files | QDir::Hidden | QDir::System).contains(lastOf(other.saved())))
+            note("respelled", QStringLiteral("the other program's file is not at %1 as it saved it").arg(other.saved()));
+        QFile::remove(other.saved());
+        ::rename(QFile::encodeName(other.aside()).constData(), QFile::encodeName(listed).constData());
+        plan.moves.remove(other.row());
+        --toRename;
+        std::erase_if(delegate->questions, [&](const RenameRunDelegate::Question& question) { return question.file.source.fileInfo->fullPath == listed; });
+        // The run said so: the row that failed is not among the renamed.
+        if (delegate->completions.empty() && delegate->partialCompletions.size() == 1) {
+            const auto& [message, informative] = delegate->partialCompletions.front();
+            const bool told = toRename == 0 ? message == QStringLiteral("No Files Renamed")
+                                            : informative.startsWith(QStringLiteral("Successfully renamed %1 files.\n1 files could not be renamed.").arg(toRename));
+            if (told) {
+                delegate->partialCompletions.clear();
+                if (toRename >= 1)
+                    delegate->completions.push_back(toRename == 1 ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed %1 files.").arg(toRename));
+            }
+        }
+    }
+
     // Drops rules, rows and items while the first finding's kind stays, and
     // the run still fails a row, or still fails none.
     RunCase shrunk(RunCase c, const Outcome& found, const std::set<Shape>& allowed)
@@ -1576,6 +1743,7 @@ protected:
             }
             ++found.ran;
             found.rowsRenamed += outcome.renamed;
+            found.respelled += outcome.respelled ? 1 : 0;
             if (outcome.findings.empty())
                 continue;
             ++found.failing;
@@ -1601,9 +1769,9 @@ protected:
             // Told at once: a long search that dies later keeps what it found.
             ADD_FAILURE() << report.toStdString();
         }
-        found.summary = QStringLiteral("random runs: %1 cases run, %2 passed over for their shape, %3 differ, seeds %4 to %5, shapes %6, %7 rows shown renamed")
+        found.summary = QStringLiteral("random runs: %1 cases run, %2 passed over for their shape, %3 differ, seeds %4 to %5, shapes %6, %7 rows shown renamed, %8 files respelled by another program during the run")
                             .arg(found.ran).arg(found.passedOver).arg(found.failing).arg(first).arg(first + seeds - 1)
-                            .arg(shapeText(allowed)).arg(found.rowsRenamed)
+                            .arg(shapeText(allowed)).arg(found.rowsRenamed).arg(found.respelled)
                             .toStdString();
         return found;
     }
@@ -1793,7 +1961,7 @@ TEST_F(RandomRunTest, EachSeedMakesOneCaseAndTheLaterShapesAreMade)
         }
     }
     for (const Shape shape : { Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted, Shape::linked,
-             Shape::mounted, Shape::converted }) {
+             Shape::mounted, Shape::converted, Shape::respelled }) {
         SCOPED_TRACE(shapeNames.at(shape));
         // A card is mounted only where the machine lets the test.
         if (shape == Shape::mounted && cardFolder().isEmpty())

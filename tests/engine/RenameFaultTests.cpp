@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
 #include "engine/DiskMove.h"
+#include "engine/FileRenameError.h"
 #include "engine/RenameError.h"
 #include "engine/TransformationUtil.h"
 #include "files/Directory.h"
@@ -16,6 +17,8 @@
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -177,6 +180,52 @@ DiskMove::Calls racingMoves(std::function<bool(const QString& from, const QStrin
     };
     return calls;
 }
+
+// A file system through FUSE whose driver numbers the names it is asked,
+// not the items: a name's number goes along with the run's own moves, and
+// whatever another program puts under that name answers it. It keeps no
+// birth times.
+class NamesNumbered {
+public:
+    quint64 numberOf(const QString& path)
+    {
+        auto found = m_numbers->find(path);
+        if (found == m_numbers->end())
+            found = m_numbers->insert(path, m_numbers->size() + 1);
+        return *found;
+    }
+
+    DiskMove::Calls calls()
+    {
+        DiskMove::Calls calls = DiskMove::systemCalls();
+        calls.fileSystemType = [](int) { return long(FUSE_SUPER_MAGIC); };
+        const auto numbered = [this](const std::function<int(const QString&, struct statx&)>& system) {
+            return [this, system](const QString& path, struct statx& status) {
+                const int result = system(path, status);
+                if (result == 0) {
+                    status.stx_ino = numberOf(path);
+                    status.stx_mask &= ~STATX_BTIME;
+                }
+                return result;
+            };
+        };
+        calls.look = numbered(calls.look);
+        calls.lookAfresh = numbered(calls.lookAfresh);
+        calls.rename = [this, system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
+            const int result = system(from, to, flags);
+            if (result == 0 && !(flags & RENAME_EXCHANGE)) {
+                const quint64 number = numberOf(from);
+                m_numbers->remove(from);
+                m_numbers->insert(to, number);
+            }
+            return result;
+        };
+        return calls;
+    }
+
+private:
+    std::shared_ptr<QHash<QString, quint64>> m_numbers = std::make_shared<QHash<QString, quint64>>();
+};
 
 // One rename run under a fault. Each source holds its own relative path; a
 // source ending in "/" is a folder. The loop is called once, as a run whose
@@ -497,6 +546,83 @@ TEST_F(RenameFaultTest, ARowSaysWhenTheNameOnDiskDiffersFromThePreview)
     EXPECT_EQ(context.files[0].source.fileInfo->fullPath, path(QStringLiteral("b 2")));
     EXPECT_EQ(context.files[0].validation.warnings,
         QSet<QString> { QStringLiteral("\"b\" was taken on disk: renamed to \"b 2\" instead.") });
+}
+
+// Through FUSE, where the driver numbers names rather than items, another
+// program puts a file of its own under the name of the listed "a" (which
+// lives on as "a.listed"): before the run, while the run moves the file
+// listed before it, or just before the move of "a" itself. Whether it differs
+// from the listed file in size or only in its modification time, it is never
+// moved in the listed file's name, and the row says so.
+TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumbersNames)
+{
+    enum class When { beforeTheRun, whileTheRowBeforeMoves, justBeforeItsMove };
+    struct Case {
+        const char* label;
+        When when;
+        QString target;
+        QByteArray other; // the other program's file; the listed one holds "mine"
+    };
+    const Case cases[] = {
+        { "before the run, within its folder", When::beforeTheRun, "b", "other" },
+        { "before the run, into another folder", When::beforeTheRun, "d/b", "other" },
+        { "while the row before moves, within its folder", When::whileTheRowBeforeMoves, "b", "other" },
+        { "while the row before moves, into another folder", When::whileTheRowBeforeMoves, "d/b", "other" },
+        { "while the row before moves, of the same size", When::whileTheRowBeforeMoves, "d/b", "mind" },
+        { "just before its move, within its folder", When::justBeforeItsMove, "b", "other" },
+        { "just before its move, into another folder", When::justBeforeItsMove, "d/b", "other" },
+        { "just before its move, of the same size", When::justBeforeItsMove, "b", "mind" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir caseDir(path(QStringLiteral("case-XXXXXX")));
+        const QString name = QFileInfo(caseDir.path()).fileName();
+        const QString listed = touch(name + QStringLiteral("/a"), "mine");
+        touch(name + QStringLiteral("/z"), "z");
+        // Listed long before: a file saved now differs in its time.
+        const struct timespec before[2] = { { 1'600'000'000, 0 }, { 1'600'000'000, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(listed).constData(), before, 0), 0);
+        const auto otherProgramActs = [&] {
+            ::rename(QFile::encodeName(listed).constData(), QFile::encodeName(listed + QStringLiteral(".listed")).constData());
+            plant(listed, c.other);
+        };
+        NamesNumbered disk;
+        QList<File> files { fileTo(name + QStringLiteral("/z"), name + QStringLiteral("/y")),
+            fileTo(name + QStringLiteral("/a"), name + QLatin1Char('/') + c.target) };
+        for (File& file : files) {
+            ExtendedFileInfo& record = file.source.fileInfo.edit();
+            record.inode = disk.numberOf(record.fullPath);
+            record.creationDate.reset();
+        }
+        if (c.when == When::beforeTheRun)
+            otherProgramActs();
+        DiskMove::Calls calls = disk.calls();
+        calls.rename = [&, acted = false, system = calls.rename](const QString& from, const QString& to, unsigned int flags) mutable {
+            if (!acted && c.when == When::justBeforeItsMove && from == listed) {
+                acted = true;
+                otherProgramActs();
+            }
+            const int result = system(from, to, flags);
+            if (!acted && c.when == When::whileTheRowBeforeMoves && result == 0 && endsWith(from, "z")) {
+                acted = true;
+                otherProgramActs();
+            }
+            return result;
+        };
+        RenameContext context;
+        {
+            DiskMove::ScopedCalls scoped(calls);
+            context = TransformationUtil::renameFiles(RenameContext::make(files));
+        }
+
+        EXPECT_EQ(entries(name).join(QLatin1Char(' ')).toStdString(), "a a.listed y");
+        EXPECT_EQ(content(name + QStringLiteral("/a")), c.other);
+        EXPECT_EQ(content(name + QStringLiteral("/a.listed")), QByteArray("mine"));
+        EXPECT_EQ(context.totalSuccess, 1);
+        EXPECT_EQ(context.totalErrors, 1);
+        EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
+            FileRenameError::sourceReplaced(QUrl::fromLocalFile(listed)).message().toStdString());
+    }
 }
 
 // A swap is one exchange, so no instant has either file under a third name;
