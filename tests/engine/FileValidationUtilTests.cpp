@@ -736,6 +736,11 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
         // The folder "K" stays: "a" takes a counter, and what goes into "K" meets no folder of the run.
         { "a folder counted against a folder that stays under another spelling", { "K/x.txt", "a/in" },
             { { "K", "K" }, { "a", "k" }, { "K/x.txt", "K/y.txt" } }, { { "a", "k 2" } } },
+        // A folder there that stays is the disk's spelling; the item's own name stays as the rules spell it.
+        { "a file into folders there under another spelling", { "g/h/in", "x.txt", "y.txt" },
+            { { "x.txt", "G/H/X.txt" }, { "y.txt", "g/h/y.txt" } }, { { "x.txt", "g/h/X.txt" } } },
+        { "a file into a folder taken along, under another spelling", { "g/K/in", "x.txt" }, { { "g", "n" }, { "x.txt", "n/k/w/x.txt" } },
+            { { "x.txt", folderArrivesUnderAnotherSpelling("k", "K", "g/K") } } },
     };
     // How the case's folder folds, and a name it lists first, which the
     // question whether it folds must not trust: exFAT keeps "ß" and "SS",
@@ -799,7 +804,9 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
                     if (refused)
                         continue;
                     EXPECT_EQ(file.transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
-                    EXPECT_EQ(file.validation.warnings.isEmpty(), expected == target) << source.toStdString();
+                    // A counter changes the name; the folders the disk spells otherwise change without a word.
+                    EXPECT_EQ(file.validation.warnings.isEmpty(), String::lastPathComponent(expected) == String::lastPathComponent(target))
+                        << source.toStdString();
                 }
             } while (std::next_permutation(order.begin(), order.end()));
         }
