@@ -40,7 +40,8 @@ void NewFolderSpellings::addArrivals(QList<Arrival> arrivals)
         const QString name = arrival.path.sliced(slash + 1);
         const QString spelling = parent + QLatin1Char('/') + name;
         m_arrivingFrom.insert(spelling, arrival.from);
-        QStringList& spellings = m_byKey[keyOf(parent) + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), foldInside(parent))].arrivals;
+        const CaseFolding::Fold fold = foldInside(parent);
+        QStringList& spellings = m_byKey[keyOf(parent, fold) + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), fold)].arrivals;
         if (!spellings.contains(spelling))
             spellings.append(spelling);
     }
@@ -79,7 +80,7 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
             return parent + QLatin1Char('/') + listed;
     }
     const QString key = CaseFolding::folded(CanonicalText::nfc(name), fold);
-    Spellings& spellings = m_byKey[keyOf(parent) + QLatin1Char('/') + key];
+    Spellings& spellings = m_byKey[keyOf(parent, fold) + QLatin1Char('/') + key];
     if (!spellings.takenAlongRead)
         addTakenAlong(parent, key, spellings, fold);
     // Only an arrival canonically equal: another case of it is refused further on.
@@ -113,8 +114,12 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
     return parent + QLatin1Char('/') + spellings.first;
 }
 
-QString NewFolderSpellings::keyOf(const QString& folder)
+QString NewFolderSpellings::keyOf(const QString& folder, CaseFolding::Fold fold)
 {
+    // Only where the disk takes two spellings for one folder; a link
+    // elsewhere is taken as its text, as a lookup there costs every folder.
+    if (fold == CaseFolding::Fold::none)
+        return folder;
     if (const auto found = m_keys.constFind(folder); found != m_keys.cend())
         return *found;
     const QString real = m_reach.realFolder(folder);

@@ -22,10 +22,10 @@
 // bytes of the one folder of the run that arrives there canonically equal (a
 // folder that moves, or one it takes along, listed or not); a folder on disk
 // that stays, as it is spelled; else the first folder asked, in list order.
-// Folders reached through a symbolic link meet where the link leads. A path
-// through another case of an arriving folder is left as spelled: the check
-// refuses it, as the arrival may yet take a counter or stay. Asked once per
-// folder.
+// Where they fold case, folders reached through a symbolic link meet where
+// the link leads. A path through another case of an arriving folder is left
+// as spelled: the check refuses it, as the arrival may yet take a counter or
+// stay. Asked once per folder.
 class NewFolderSpellings {
 public:
     // Where a folder of the run arrives, and where it is before the run.
@@ -65,9 +65,10 @@ private:
     };
 
     QString lookedUp(const QString& folder);
-    // What the names inside `folder` (as spelled) are keyed under: the
-    // folder's text, or where a link on the way leads, as the disk spells it.
-    QString keyOf(const QString& folder);
+    // What the names inside `folder` (as spelled), which folds by `fold`,
+    // are keyed under: the folder's text, or where it folds case and a link
+    // on the way leads elsewhere, the folder it leads to as the disk spells it.
+    QString keyOf(const QString& folder, CaseFolding::Fold fold);
     // `path` (absolute, there) with each name that a folder folding case
     // lists under another spelling as it lists it.
     QString diskSpelling(const QString& path);

@@ -11,6 +11,8 @@
 #include <numeric>
 #include <optional>
 
+#include <unistd.h>
+
 using namespace FileValidationUtil;
 
 namespace {
@@ -862,6 +864,44 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
                         folds ? firstFolder + QLatin1Char('/') + shownName : laterTarget);
                 }
             }
+        }
+    }
+}
+
+// Where folders fold case, staged on any disk, new folders that two rows make
+// in one folder, one through a link to it and one by its path, spelled in two
+// cases, are one folder, shown as the first row spells it. Where folders keep
+// case apart, they are two.
+TEST_F(FileValidationUtilTest, NewFoldersMadeInOneFolderThroughALinkAndByItsPathAreOneWhereFoldersFoldCase)
+{
+    mkdir(QStringLiteral("folding"));
+    mkdir(QStringLiteral("apart"));
+    int round = 0;
+    for (const bool folds : { true, false }) {
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(folds ? "folding" : "apart") + (reversed ? ", rows reversed" : ", rows as listed"));
+            const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
+            mkdir(base + QStringLiteral("g"));
+            ASSERT_EQ(::symlink(QFile::encodeName(path(base + QStringLiteral("g"))).constData(), QFile::encodeName(path(base + QStringLiteral("l"))).constData()), 0);
+            touch(base + QStringLiteral("x.txt"));
+            touch(base + QStringLiteral("y.txt"));
+            QList<File> files { fileTo(base + QStringLiteral("x.txt"), base + QStringLiteral("l/New/x.txt")),
+                fileTo(base + QStringLiteral("y.txt"), base + QStringLiteral("g/NEW/y.txt")) };
+            if (reversed)
+                std::reverse(files.begin(), files.end());
+            const QString laterTarget = files[1].transformed.transformedFullPath();
+            std::optional<StagedFolding> staged;
+            if (folds)
+                staged.emplace(path(QStringLiteral("folding")));
+            validateFiles(files);
+            validateUniquenessInterruptable(files);
+            for (const File& file : std::as_const(files))
+                EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty()) << file.source.fileInfo->fullPath.toStdString();
+            const QString firstFolder = String::lastPathComponent(String::stringByDeletingLastPathComponent(files[0].transformed.transformedFullPath()));
+            QStringList later = laterTarget.split(QLatin1Char('/'));
+            if (folds)
+                later[later.size() - 2] = firstFolder;
+            EXPECT_EQ(files[1].transformed.transformedFullPath(), later.join(QLatin1Char('/')));
         }
     }
 }
