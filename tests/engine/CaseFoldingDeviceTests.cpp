@@ -1032,6 +1032,8 @@ TEST_F(CaseFoldingDeviceTest, ANewPathThroughAFolderTheCardSpellsOtherwiseShowsT
             { { "x.txt", folderArrivesUnderAnotherSpelling("k", "K", "g/K") } }, "n x.txt" },
         { "through a folder taken along to a counted name", true, { "g/K/in", "n/in", "x.txt" }, { { "g", "n" }, { "x.txt", "n/k/x.txt" } },
             { { "g", "n 2" } }, "n n 2" },
+        { "a file into a folder there, beside a folder counted against it", true, { "K/in", "a/in", "z.txt" },
+            { { "a", "k" }, { "z.txt", "k/z.txt" } }, { { "a", "k 2" }, { "z.txt", "K/z.txt" } }, "K k 2" },
         // "ab" stays: the path is the leaving folder's own, and goes after it into the folder made anew.
         { "into a folder that leaves, through the folder above respelled", true, { "ab/n/g h/in", "ab/g h/in" },
             { { "ab/n/g h", "AB/g h/n" }, { "ab/g h", "g h/AB" } }, { { "ab/n/g h", "ab/g h/n" } }, "ab g h" },
