@@ -408,6 +408,10 @@ private:
         }
         std::sort(m_respelled.begin(), m_respelled.end());
         m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
+        // Where the folders of the run arrive is told by the claims.
+        m_arrivalsSpelledOtherwise = spellings.arrivalsSpelledOtherwise();
+        if (!m_arrivalsSpelledOtherwise.isEmpty())
+            m_mayMeetAnArrivalSpelledOtherwise = true;
     }
 
     // Whether a folder that moves arrives in, or leaves, a folder that folds case.
@@ -907,7 +911,7 @@ private:
         if (!m_mayMeetAnArrivalSpelledOtherwise)
             return;
         for (bool anyStayed = true; anyStayed;) {
-            anyStayed = false;
+            anyStayed = refuseWhereAFolderTakenAlongIsSpelledOtherwise();
             MovingFolders arriving;
             for (qsizetype j = 0; j < m_count; ++j) {
                 // A folder that only changes its case arrives only where a folder above it leaves.
@@ -917,7 +921,7 @@ private:
                     arriving.insert(key, { j, false });
             }
             if (arriving.isEmpty())
-                return;
+                continue;
             struct Refusal {
                 qsizetype mover;
                 qsizetype folder;
@@ -954,6 +958,64 @@ private:
                 anyStayed = true;
             }
         }
+    }
+
+    // The same for a folder that a folder of the run takes along, which no
+    // row moves on its own: where it arrives is where its carrier does, under
+    // its new path or a counted name; nowhere new where the carrier stays.
+    // Answers whether a mover stayed.
+    bool refuseWhereAFolderTakenAlongIsSpelledOtherwise()
+    {
+        if (m_arrivalsSpelledOtherwise.isEmpty())
+            return false;
+        indexArrivingFolders();
+        // Why a path through each folder so spelled is refused, as the claims stand.
+        QHash<QString, QString> refusedThrough;
+        for (auto it = m_arrivalsSpelledOtherwise.cbegin(); it != m_arrivalsSpelledOtherwise.cend(); ++it) {
+            for (const QString& from : it.value()) {
+                // A folder that moves on its own is told with the others.
+                if (const qsizetype j = moverAt(from); j >= 0 && m_isFolderMover[j])
+                    continue;
+                const qsizetype carrier = carrierOf(from);
+                if (carrier < 0)
+                    continue;
+                const QString there = placeCarriedBy(carrier, from);
+                if (there == it.key() || !m_folding.areOneEntry(it.key(), there))
+                    continue;
+                const auto [spelled, arrival] = tailsFromFirstSpelledOtherwise(it.key(), there);
+                const QString& carrierPlace = m_first[carrier].source.fileInfo->fullPath;
+                refusedThrough.insert(it.key(),
+                    Message::folderArrivesUnderAnotherSpelling(spelled, arrival, from.sliced(parentOf(carrierPlace).size() + 1)));
+                break;
+            }
+        }
+        if (refusedThrough.isEmpty())
+            return false;
+        std::vector<std::pair<qsizetype, QString>> refused;
+        forEachMoverAskingOnceAFolder(
+            [&](QStringView folder) {
+                for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
+                    if (const auto reason = refusedThrough.constFind(above.toString()); reason != refusedThrough.cend())
+                        return *reason;
+                }
+                return QString();
+            },
+            [&](qsizetype i, const QString& reason) {
+                if (!reason.isEmpty())
+                    refused.emplace_back(i, reason);
+            });
+        bool anyStayed = false;
+        for (const auto& [i, reason] : refused) {
+            if (!m_moves[i])
+                continue;
+            noteUnclaimed(i);
+            m_first[i].transformed.uniqueSuffix.clear();
+            m_first[i].validation.insertError(reason);
+            stay(i);
+            settle();
+            anyStayed = true;
+        }
+        return anyStayed;
     }
 
     void refuseWhereNoFolderCanBe()
@@ -1075,9 +1137,16 @@ private:
     }
 
     // Whether the item at `place` is a mover whose new path is `path`: one
-    // that goes along with its folder. The movers by place are made the first
-    // time it is asked.
+    // that goes along with its folder.
     bool endsAt(const QString& place, const QString& path)
+    {
+        const qsizetype j = moverAt(place);
+        return j >= 0 && m_paths[j] == path;
+    }
+
+    // The mover whose item is at `place`; -1 where none moves. The movers by
+    // place are made the first time it is asked.
+    qsizetype moverAt(const QString& place)
     {
         if (!m_moverByPlace) {
             m_moverByPlace.emplace();
@@ -1087,7 +1156,7 @@ private:
             }
         }
         const qsizetype j = m_moverByPlace->value(place, -1);
-        return j >= 0 && m_moves[j] && m_paths[j] == path;
+        return j >= 0 && m_moves[j] ? j : -1;
     }
 
     // The folders that move, by their new path.
@@ -1763,6 +1832,9 @@ private:
     // Where an item that is no folder stands where a mover's folders would be, by mover.
     QHash<qsizetype, QString> m_filesInTheWay;
     std::mutex m_filesInTheWayMutex;
+    // The folders of new paths spelled otherwise than where a folder of the
+    // run arrives, with where those folders are before the run.
+    QHash<QString, QStringList> m_arrivalsSpelledOtherwise;
     // The movers whose new folders the disk spells otherwise.
     std::vector<qsizetype> m_respelled;
     std::mutex m_respelledMutex;

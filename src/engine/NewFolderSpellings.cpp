@@ -40,7 +40,8 @@ void NewFolderSpellings::addArrivals(QList<Arrival> arrivals)
         const QString name = arrival.path.sliced(slash + 1);
         const QString spelling = parent + QLatin1Char('/') + name;
         m_arrivingFrom.insert(spelling, arrival.from);
-        QStringList& spellings = m_byKey[parent + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), foldInside(parent))].arrivals;
+        const CaseFolding::Fold fold = foldInside(parent);
+        QStringList& spellings = m_byKey[keyOf(parent, fold) + QLatin1Char('/') + CaseFolding::folded(CanonicalText::nfc(name), fold)].arrivals;
         if (!spellings.contains(spelling))
             spellings.append(spelling);
     }
@@ -69,8 +70,17 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
     // bytes, unless a folder arriving there takes others along.
     if (fold == CaseFolding::Fold::none && !m_anyNotComposed && !m_arrivingFrom.contains(parent))
         return candidate;
+    // Where it folds case, a folder on disk that stays is the disk's own
+    // spelling: the disk goes into it whatever the path says. Whether it
+    // stays is asked as the disk spells the folders above too: one of them
+    // may be a listed folder that moves.
+    if (fold != CaseFolding::Fold::none) {
+        if (const QString listed = listedAs(parent, name, fold); !listed.isNull() && listed != name
+            && m_stays(diskSpelling(parent) + QLatin1Char('/') + listed))
+            return parent + QLatin1Char('/') + listed;
+    }
     const QString key = CaseFolding::folded(CanonicalText::nfc(name), fold);
-    Spellings& spellings = m_byKey[parent + QLatin1Char('/') + key];
+    Spellings& spellings = m_byKey[keyOf(parent, fold) + QLatin1Char('/') + key];
     if (!spellings.takenAlongRead)
         addTakenAlong(parent, key, spellings, fold);
     // Only an arrival canonically equal: another case of it is refused further on.
@@ -78,22 +88,76 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
     if (!spellings.arrivals.isEmpty()) {
         const QString canonical = CanonicalText::nfc(name);
         qsizetype alike = 0;
+        bool asSpelled = false;
         for (const QString& spelling : std::as_const(spellings.arrivals)) {
-            if (CanonicalText::nfc(String::lastPathComponent(spelling)) == canonical && ++alike == 1)
-                arrival = spelling;
+            const QString arriving = String::lastPathComponent(spelling);
+            if (CanonicalText::nfc(arriving) == canonical && ++alike == 1)
+                arrival = parent + QLatin1Char('/') + arriving;
+            asSpelled = asSpelled || arriving == name;
         }
         // Where several arrive, each under its own spelling, a path through one stays in it.
         if (alike > 1)
-            arrival = spellings.arrivals.contains(candidate) ? candidate : QString();
+            arrival = asSpelled ? candidate : QString();
+        if (alike == 0) {
+            QStringList& from = m_arrivalsSpelledOtherwise[candidate];
+            for (const QString& spelling : std::as_const(spellings.arrivals))
+                from << m_arrivingFrom.value(spelling);
+        }
     }
     if (!arrival.isNull())
         return arrival;
     if (spellings.first.isNull())
-        spellings.first = candidate;
+        spellings.first = name;
     // The disk is asked only where another spelling came first.
-    if (spellings.first == candidate || m_stays(candidate))
+    if (spellings.first == name || m_stays(candidate))
         return candidate;
-    return spellings.first;
+    return parent + QLatin1Char('/') + spellings.first;
+}
+
+QString NewFolderSpellings::keyOf(const QString& folder, CaseFolding::Fold fold)
+{
+    // Only where the disk takes two spellings for one folder; a link
+    // elsewhere is taken as its text, as a lookup there costs every folder.
+    if (fold == CaseFolding::Fold::none)
+        return folder;
+    if (const auto found = m_keys.constFind(folder); found != m_keys.cend())
+        return *found;
+    const QString real = m_reach.realFolder(folder);
+    QString key = real == folder ? folder : diskSpelling(real);
+    m_keys.insert(folder, key);
+    return key;
+}
+
+QString NewFolderSpellings::diskSpelling(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return path;
+    if (const auto found = m_diskSpellings.constFind(path); found != m_diskSpellings.cend())
+        return *found;
+    const QString parent = diskSpelling(path.first(slash));
+    const QString name = path.sliced(slash + 1);
+    const CaseFolding::Fold fold = foldInside(parent);
+    const QString listed = fold == CaseFolding::Fold::none ? QString() : listedAs(parent, name, fold);
+    QString spelling = parent + QLatin1Char('/') + (listed.isNull() ? name : listed);
+    m_diskSpellings.insert(path, spelling);
+    return spelling;
+}
+
+QString NewFolderSpellings::listedAs(const QString& parent, const QString& name, CaseFolding::Fold fold)
+{
+    auto listed = m_listedByKey.constFind(parent);
+    if (listed == m_listedByKey.cend()) {
+        QMultiHash<QString, QString> byKey;
+        for (const QString& entry : CaseFolding::namesIn(parent).value_or(QStringList {}))
+            byKey.insert(CaseFolding::folded(entry, fold), entry);
+        listed = m_listedByKey.insert(parent, byKey);
+    }
+    const QString key = CaseFolding::folded(name, fold);
+    // Two names alike are no one name the disk finds.
+    if (listed->count(key) != 1)
+        return {};
+    return listed->value(key);
 }
 
 void NewFolderSpellings::addTakenAlong(const QString& parent, const QString& key, Spellings& spellings, CaseFolding::Fold fold)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/CaseFolding.h"
+#include "engine/FolderReach.h"
 
 #include <QHash>
 #include <QList>
@@ -16,12 +17,15 @@
 // one (canonically equal: composed or decomposed accents, a compatibility
 // character; and where it folds case, equal but for case) look or are the
 // same folder: the new paths go into it under one spelling, so the rows show
-// the folder the disk will hold. The spelling is, in this order: the bytes of
-// the one folder of the run that arrives there canonically equal (a folder
-// that moves, or one it takes along, listed or not); a folder on disk that
-// stays, as it is spelled; else the first folder asked, in list order. A path
-// through another case of an arriving folder is left as spelled: the check
-// refuses it, as the arrival may yet take a counter. Asked once per folder.
+// the folder the disk will hold. The spelling is, in this order: where the
+// folder folds case, a folder on disk that stays, as the disk spells it; the
+// bytes of the one folder of the run that arrives there canonically equal (a
+// folder that moves, or one it takes along, listed or not); a folder on disk
+// that stays, as it is spelled; else the first folder asked, in list order.
+// Where they fold case, folders reached through a symbolic link meet where
+// the link leads. A path through another case of an arriving folder is left
+// as spelled: the check refuses it, as the arrival may yet take a counter or
+// stay. Asked once per folder.
 class NewFolderSpellings {
 public:
     // Where a folder of the run arrives, and where it is before the run.
@@ -48,14 +52,28 @@ public:
     // does where it is there, else as the folder above it.
     CaseFolding::Fold foldInside(const QString& folder);
 
+    // The folders, as spelled(), that a new path goes through under another
+    // spelling of where a folder of the run arrives, each with where those
+    // folders are before the run.
+    const QHash<QString, QStringList>& arrivalsSpelledOtherwise() const { return m_arrivalsSpelledOtherwise; }
+
 private:
     struct Spellings {
         QStringList arrivals;
-        QString first;
+        QString first; // the name, as the first folder asked spells it
         bool takenAlongRead = false;
     };
 
     QString lookedUp(const QString& folder);
+    // What the names inside `folder` (as spelled), which folds by `fold`,
+    // are keyed under: the folder's text, or where it folds case and a link
+    // on the way leads elsewhere, the folder it leads to as the disk spells it.
+    QString keyOf(const QString& folder, CaseFolding::Fold fold);
+    // `path` (absolute, there) with each name that a folder folding case
+    // lists under another spelling as it lists it.
+    QString diskSpelling(const QString& path);
+    // The name `parent` lists for `name` where it folds by `fold`, if one.
+    QString listedAs(const QString& parent, const QString& name, CaseFolding::Fold fold);
     // Adds the folders not listed that the folder arriving at `parent` takes
     // along, named as `key` in it.
     void addTakenAlong(const QString& parent, const QString& key, Spellings& spellings, CaseFolding::Fold fold);
@@ -65,6 +83,12 @@ private:
     bool m_anyNotComposed;
     QHash<QString, QString> m_spelled; // by folder as asked
     QHash<QString, CaseFolding::Fold> m_foldsInside;
+    FolderReach m_reach;
+    QHash<QString, QString> m_keys; // by folder as spelled
+    QHash<QString, QString> m_diskSpellings;
+    // Per folder listed: its names by how it folds them.
+    QHash<QString, QMultiHash<QString, QString>> m_listedByKey;
+    QHash<QString, QStringList> m_arrivalsSpelledOtherwise;
     // By the spelled folder above and the name as that folder compares it.
     QHash<QString, Spellings> m_byKey;
     // Where each arrival is before the run, by its spelling; and those places.

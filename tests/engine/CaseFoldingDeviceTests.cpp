@@ -279,6 +279,7 @@ protected:
                 FileValidationUtil::validateUniquenessInterruptable(files);
                 QList<File> toRename;
                 QStringList shown;
+                qsizetype moving = 0;
                 QHash<QString, QByteArray> contents; // by where a file is shown
                 for (qsizetype n = 0; n < files.size(); ++n) {
                     const auto& [source, target] = c.rows[order[n]];
@@ -288,9 +289,12 @@ protected:
                     if (refused)
                         continue;
                     EXPECT_EQ(files[n].transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
-                    EXPECT_EQ(files[n].validation.warnings.isEmpty(), expected == target) << source.toStdString() << ": " << texts(files[n].validation.warnings);
+                    // A counter changes the name; the folders the disk spells otherwise change without a word.
+                    EXPECT_EQ(files[n].validation.warnings.isEmpty(), String::lastPathComponent(expected) == String::lastPathComponent(target))
+                        << source.toStdString() << ": " << texts(files[n].validation.warnings);
                     toRename << files[n];
                     shown << expected;
+                    moving += expected != source;
                     if (c.files.contains(source))
                         contents.insert(expected, source.toUtf8());
                 }
@@ -298,14 +302,17 @@ protected:
 
                 EXPECT_EQ(result.status, RenameContext::Status::done);
                 EXPECT_EQ(result.totalErrors, 0);
-                EXPECT_EQ(result.totalSuccess, toRename.size());
+                EXPECT_EQ(result.totalSuccess, moving);
                 EXPECT_EQ(entriesOf(base), c.after);
-                // Each item under the name shown, spelled so, its folders as the rows spell them.
+                // Each item under the name shown, spelled so, its folders as the rows show them.
                 for (const QString& at : std::as_const(shown)) {
                     EXPECT_TRUE(exists(base + at)) << at.toStdString();
-                    EXPECT_TRUE(QDir(path(base + String::stringByDeletingLastPathComponent(at))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
-                                    .contains(String::lastPathComponent(at)))
-                        << at.toStdString() << " is spelled otherwise";
+                    QString folder = base;
+                    for (const QString& name : at.split(QLatin1Char('/'))) {
+                        EXPECT_TRUE(QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).contains(name))
+                            << at.toStdString() << ": " << name.toStdString() << " is spelled otherwise";
+                        folder += name + QLatin1Char('/');
+                    }
                 }
                 for (auto it = contents.cbegin(); it != contents.cend(); ++it)
                     EXPECT_EQ(content(base + it.key()), *it) << it.key().toStdString();
@@ -799,8 +806,10 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
         FileValidationUtil::validateUniquenessInterruptable(files);
         EXPECT_TRUE(files[0].validation.errors.isEmpty() && files[0].validation.warnings.isEmpty())
             << texts(files[0].validation.errors) << texts(files[0].validation.warnings);
+        // The row shows the folder as the card keeps it: nothing to rename.
+        EXPECT_EQ(files[0].transformed.transformedFullPath(), path(base + QStringLiteral("g h/g/n")));
         const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(files));
-        EXPECT_EQ(result.totalSuccess, 1);
+        EXPECT_EQ(result.totalSuccess, 0);
         EXPECT_EQ(entriesOf(base + QStringLiteral("g h/g")), "n");
         EXPECT_EQ(content(base + QStringLiteral("g h/g/n")), QByteArray("mine"));
     }
@@ -833,9 +842,6 @@ TEST_F(CaseFoldingDeviceTest, ANewPathThroughAnotherSpellingOfAFolderThatMovesIs
             folderLeavesUnderAnotherSpelling("G", "g"), "f n", "G n" },
         { "a file into a folder to be made in the folder that leaves", { "x.txt", "g/in" }, { { "x.txt", "G/h/a.txt" }, { "g", "n" } }, "x.txt",
             folderLeavesUnderAnotherSpelling("G", "g"), "n x.txt", "G n" },
-        { "a folder whose folder above only respells the one that leaves", { "ab/n/g h/in", "ab/g h/in" },
-            { { "ab/n/g h", "AB/g h/n" }, { "ab/g h", "g h/AB" } }, "ab/n/g h", folderLeavesUnderAnotherSpelling("AB/g h", "ab/g h"), "ab g h",
-            "AB g h" },
         { "a folder into where a folder arrives", { "d/in", "g h/in" }, { { "d", "G/d" }, { "g h", "g" } }, "d",
             folderArrivesUnderAnotherSpelling("G", "g", "g h"), "d g", "G g" },
     };
@@ -1063,6 +1069,46 @@ TEST_F(CaseFoldingDeviceTest, AFolderRespelledWithItsItemsAndAFolderCountedAgain
             { { "a", "k 2" } }, "K k 2" },
         { "a folder refused against a folder on the card", false, { "K/x.txt", "a/in" }, { { "a", "k" }, { "K/x.txt", "K/y.txt" } },
             { { "a", FileValidationUtil::Message::alreadyExists } }, "K a" },
+    };
+    expectRowsEndAsShownOnTheCard(cases);
+    waitForExecutors();
+}
+
+// On the card a new path through another spelling of a folder there that
+// stays goes into that folder: the row shows it as the card spells it, and
+// a row whose folders only the card spells otherwise keeps its place. A new
+// path through another spelling of a folder that a moving folder takes
+// along, listed or not, would go into it under the spelling the row does not
+// show: it is refused, unless the carrier arrives elsewhere (a counted name).
+// In every list order.
+TEST_F(CaseFoldingDeviceTest, ANewPathThroughAFolderTheCardSpellsOtherwiseShowsTheCardsSpellingOrIsRefusedOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    using FileValidationUtil::Message::folderArrivesUnderAnotherSpelling;
+    const QList<CardCase> cases {
+        { "only the folder respelled", true, { "g/x.txt" }, { { "g/x.txt", "G/x.txt" } }, { { "g/x.txt", "g/x.txt" } }, "g" },
+        { "the name changed in its folder respelled", true, { "g/x.txt" }, { { "g/x.txt", "G/X.TXT" } }, { { "g/x.txt", "g/X.TXT" } }, "g" },
+        { "a file into folders respelled", true, { "g/h/in", "x.txt" }, { { "x.txt", "G/H/x.txt" } }, { { "x.txt", "g/h/x.txt" } }, "g" },
+        { "a new folder inside a folder respelled", true, { "g/in", "x.txt" }, { { "x.txt", "G/New/x.txt" } }, { { "x.txt", "g/New/x.txt" } },
+            "g" },
+        { "a folder into a folder respelled", true, { "f/in", "g/in" }, { { "f", "G/f" } }, { { "f", "g/f" } }, "g" },
+        { "two rows, one of them respelled", true, { "g/in", "x.txt", "y.txt" }, { { "x.txt", "G/x.txt" }, { "y.txt", "g/y.txt" } },
+            { { "x.txt", "g/x.txt" } }, "g" },
+        { "through a folder taken along", true, { "g/K/in", "x.txt" }, { { "g", "n" }, { "x.txt", "n/k/w/x.txt" } },
+            { { "x.txt", folderArrivesUnderAnotherSpelling("k", "K", "g/K") } }, "n x.txt" },
+        { "through a folder taken along that holds a listed file", true, { "g/K/a.txt", "x.txt" },
+            { { "g", "n" }, { "g/K/a.txt", "n/K/b.txt" }, { "x.txt", "n/k/x.txt" } },
+            { { "x.txt", folderArrivesUnderAnotherSpelling("k", "K", "g/K") } }, "n x.txt" },
+        { "through a folder taken along to a counted name", true, { "g/K/in", "n/in", "x.txt" }, { { "g", "n" }, { "x.txt", "n/k/x.txt" } },
+            { { "g", "n 2" } }, "n n 2" },
+        { "a file into a folder there, beside a folder counted against it", true, { "K/in", "a/in", "z.txt" },
+            { { "a", "k" }, { "z.txt", "k/z.txt" } }, { { "a", "k 2" }, { "z.txt", "K/z.txt" } }, "K k 2" },
+        // "ab" stays: the path is the leaving folder's own, and goes after it into the folder made anew.
+        { "into a folder that leaves, through the folder above respelled", true, { "ab/n/g h/in", "ab/g h/in" },
+            { { "ab/n/g h", "AB/g h/n" }, { "ab/g h", "g h/AB" } }, { { "ab/n/g h", "ab/g h/n" } }, "ab g h" },
     };
     expectRowsEndAsShownOnTheCard(cases);
     waitForExecutors();

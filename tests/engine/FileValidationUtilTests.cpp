@@ -11,6 +11,8 @@
 #include <numeric>
 #include <optional>
 
+#include <unistd.h>
+
 using namespace FileValidationUtil;
 
 namespace {
@@ -736,6 +738,11 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
         // The folder "K" stays: "a" takes a counter, and what goes into "K" meets no folder of the run.
         { "a folder counted against a folder that stays under another spelling", { "K/x.txt", "a/in" },
             { { "K", "K" }, { "a", "k" }, { "K/x.txt", "K/y.txt" } }, { { "a", "k 2" } } },
+        // A folder there that stays is the disk's spelling; the item's own name stays as the rules spell it.
+        { "a file into folders there under another spelling", { "g/h/in", "x.txt", "y.txt" },
+            { { "x.txt", "G/H/X.txt" }, { "y.txt", "g/h/y.txt" } }, { { "x.txt", "g/h/X.txt" } } },
+        { "a file into a folder taken along, under another spelling", { "g/K/in", "x.txt" }, { { "g", "n" }, { "x.txt", "n/k/w/x.txt" } },
+            { { "x.txt", folderArrivesUnderAnotherSpelling("k", "K", "g/K") } } },
     };
     // How the case's folder folds, and a name it lists first, which the
     // question whether it folds must not trust: exFAT keeps "ß" and "SS",
@@ -799,7 +806,9 @@ TEST_F(FileValidationUtilTest, NewPathsThroughOtherSpellingsOfFoldersOfTheRunWhe
                     if (refused)
                         continue;
                     EXPECT_EQ(file.transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
-                    EXPECT_EQ(file.validation.warnings.isEmpty(), expected == target) << source.toStdString();
+                    // A counter changes the name; the folders the disk spells otherwise change without a word.
+                    EXPECT_EQ(file.validation.warnings.isEmpty(), String::lastPathComponent(expected) == String::lastPathComponent(target))
+                        << source.toStdString();
                 }
             } while (std::next_permutation(order.begin(), order.end()));
         }
@@ -855,6 +864,44 @@ TEST_F(FileValidationUtilTest, NewPathsThroughFoldersTheRunMakesUnderTwoSpelling
                         folds ? firstFolder + QLatin1Char('/') + shownName : laterTarget);
                 }
             }
+        }
+    }
+}
+
+// Where folders fold case, staged on any disk, new folders that two rows make
+// in one folder, one through a link to it and one by its path, spelled in two
+// cases, are one folder, shown as the first row spells it. Where folders keep
+// case apart, they are two.
+TEST_F(FileValidationUtilTest, NewFoldersMadeInOneFolderThroughALinkAndByItsPathAreOneWhereFoldersFoldCase)
+{
+    mkdir(QStringLiteral("folding"));
+    mkdir(QStringLiteral("apart"));
+    int round = 0;
+    for (const bool folds : { true, false }) {
+        for (const bool reversed : { false, true }) {
+            SCOPED_TRACE(std::string(folds ? "folding" : "apart") + (reversed ? ", rows reversed" : ", rows as listed"));
+            const QString base = QStringLiteral("%1/%2/").arg(QLatin1String(folds ? "folding" : "apart")).arg(++round);
+            mkdir(base + QStringLiteral("g"));
+            ASSERT_EQ(::symlink(QFile::encodeName(path(base + QStringLiteral("g"))).constData(), QFile::encodeName(path(base + QStringLiteral("l"))).constData()), 0);
+            touch(base + QStringLiteral("x.txt"));
+            touch(base + QStringLiteral("y.txt"));
+            QList<File> files { fileTo(base + QStringLiteral("x.txt"), base + QStringLiteral("l/New/x.txt")),
+                fileTo(base + QStringLiteral("y.txt"), base + QStringLiteral("g/NEW/y.txt")) };
+            if (reversed)
+                std::reverse(files.begin(), files.end());
+            const QString laterTarget = files[1].transformed.transformedFullPath();
+            std::optional<StagedFolding> staged;
+            if (folds)
+                staged.emplace(path(QStringLiteral("folding")));
+            validateFiles(files);
+            validateUniquenessInterruptable(files);
+            for (const File& file : std::as_const(files))
+                EXPECT_TRUE(file.validation.errors.isEmpty() && file.validation.warnings.isEmpty()) << file.source.fileInfo->fullPath.toStdString();
+            const QString firstFolder = String::lastPathComponent(String::stringByDeletingLastPathComponent(files[0].transformed.transformedFullPath()));
+            QStringList later = laterTarget.split(QLatin1Char('/'));
+            if (folds)
+                later[later.size() - 2] = firstFolder;
+            EXPECT_EQ(files[1].transformed.transformedFullPath(), later.join(QLatin1Char('/')));
         }
     }
 }

@@ -504,6 +504,50 @@ TEST_F(LinkedFolderTest, ARowThroughALinkThatStaysMakesTheRowThatCountedOnItsPla
     }
 }
 
+// On a card, a new folder that rows make in one card folder, through a link to
+// it and by its own path, or through two links, in two spellings of case: one
+// folder, made and shown as the first row spells it, in either list order.
+TEST_F(LinkedFolderTest, ANewFolderMadeInOneFolderThroughALinkAndByItsPathIsOneFolderWhereItFoldsCaseOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    // The first row's folder "New", the second's "NEW".
+    const QList<std::pair<const char*, std::pair<QString, QString>>> cases {
+        { "a link, then the folder's path", { "l1-%1/New/x.txt", "card/%1/g/NEW/y.txt" } },
+        { "the folder's path, then a link", { "card/%1/g/New/x.txt", "l1-%1/NEW/y.txt" } },
+        { "two links", { "l1-%1/New/x.txt", "l2-%1/NEW/y.txt" } },
+    };
+    int round = 0;
+    for (const auto& [name, targets] : cases) {
+        SCOPED_TRACE(name);
+        const QString base = QString::number(++round);
+        mkdir(QStringLiteral("card/%1/g").arg(base));
+        for (const QString& link : { QStringLiteral("l1-%1"), QStringLiteral("l2-%1") })
+            ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("card/%1/g").arg(base))).constData(),
+                          QFile::encodeName(path(link.arg(base))).constData()),
+                0);
+        QList<File> files;
+        for (const QString& source : { QStringLiteral("card/%1/x.txt"), QStringLiteral("card/%1/y.txt") }) {
+            touch(source.arg(base), source.arg(base).toUtf8());
+            files << fileTo(source.arg(base), (files.isEmpty() ? targets.first : targets.second).arg(base));
+        }
+        preview(files);
+        EXPECT_EQ(files[0].transformed.transformedFullPath(), path(targets.first.arg(base)));
+        QString second = targets.second.arg(base);
+        second.replace(QStringLiteral("/NEW/"), QStringLiteral("/New/"));
+        EXPECT_EQ(files[1].transformed.transformedFullPath(), path(second));
+        const RenameContext context = run(files);
+        EXPECT_EQ(context.status, RenameContext::Status::done);
+        EXPECT_EQ(context.totalErrors, 0);
+        EXPECT_EQ(context.totalSuccess, 2);
+        expectEndsAsShown(files, context);
+        EXPECT_EQ(entries(QStringLiteral("card/%1/g").arg(base)).join(QLatin1Char('|')).toStdString(), "New");
+        EXPECT_EQ(entries(QStringLiteral("card/%1/g/New").arg(base)).join(QLatin1Char('|')).toStdString(), "x.txt|y.txt");
+    }
+}
+
 // The same where the folder folds case (a card): the two names of the file
 // are two spellings of one, through two links or a link and the folder's
 // own path spelled otherwise.
