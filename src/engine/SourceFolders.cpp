@@ -5,6 +5,7 @@
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
+#include "engine/FolderReach.h"
 #include "platform/ConcurrentChunks.h"
 
 #include <QFile>
@@ -122,19 +123,24 @@ SourceFolders::SourceFolders(const QList<File>& files, const std::vector<std::si
             return true;
         };
     });
-    QHash<std::pair<dev_t, ino_t>, qsizetype> byIdentity;
+    // By inode, and where the disk numbers each spelling apart by place too.
+    FolderReach reach(&folding);
+    QHash<FolderReach::Identity, qsizetype> byIdentity;
     for (qsizetype f = 0; f < qsizetype(m_folders.size()); ++f) {
         Folder& folder = m_folders[f];
         if (!folder.isKnown)
             continue;
         m_anyRestricting = m_anyRestricting || (folder.isSticky && folder.owner != user);
-        const auto at = byIdentity.constFind({ folder.device, folder.inode });
-        if (at == byIdentity.cend()) {
-            byIdentity.insert({ folder.device, folder.inode }, f);
-        } else {
-            folder.sameAs = *at;
-            m_anySpelledTwice = true;
+        const QList<FolderReach::Identity> keys = reach.withPlace({ folder.device, folder.inode, {} }, spellings[f].toString()).keys();
+        for (const FolderReach::Identity& key : keys) {
+            if (const auto at = byIdentity.constFind(key); at != byIdentity.cend()) {
+                folder.sameAs = *at;
+                m_anySpelledTwice = true;
+                break;
+            }
         }
+        for (const FolderReach::Identity& key : keys)
+            byIdentity.insert(key, folder.sameAs >= 0 ? folder.sameAs : f);
     }
 }
 
@@ -143,8 +149,10 @@ QList<RenameOrder::Refusal> SourceFolders::refusals(const std::vector<char>& mov
     if (!m_anySpelledTwice && !m_anyRestricting && m_sharedPlaceKeys.empty())
         return {};
     std::vector<QString> reasons(m_files.size());
-    refuseItemsListedBefore(moves, reasons);
+    // Under another spelling first: where the disk gives each spelling an inode
+    // of its own, the two folders are one by their place as well.
     refuseItemsListedBeforeUnderAnotherSpelling(moves, reasons);
+    refuseItemsListedBefore(moves, reasons);
     refuseOthersItemsInStickyFolders(moves, reasons);
     QList<RenameOrder::Refusal> found;
     for (qsizetype i = 0; i < m_files.size(); ++i) {
@@ -180,7 +188,7 @@ void SourceFolders::refuseItemsListedBefore(const std::vector<char>& moves, std:
             items.insert(key, i);
             continue;
         }
-        if (!moves[i])
+        if (!moves[i] || !reasons[i].isNull())
             continue;
         reasons[i] = QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or "
                                     "another mount), and only that row may move it.")
