@@ -702,3 +702,42 @@ TEST_F(CardLinkTest, AFolderALinkSpellsInAnotherCaseIsOneFolderOnARealFatImageTh
         GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
     expectOneFolderWhateverTheLinkSpells(QStringLiteral("card"), false);
 }
+
+// After the preview, a link on a new path is pointed, in another case, to
+// where a card folder of the run arrives: the run finds it the folder it
+// moved, and the file stays.
+TEST_F(CardLinkTest, ALinkPointedAfterThePreviewToWhereACardFolderArrivesIsCheckedBeforeTheMoveOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    touch(QStringLiteral("card/D/i.txt"));
+    touch(QStringLiteral("card/x.txt"));
+    touch(QStringLiteral("card/y.txt"));
+    mkdir(QStringLiteral("card/T"));
+    mkdir(QStringLiteral("card/U"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("card/T"))).constData(), QFile::encodeName(path(QStringLiteral("t"))).constData()), 0);
+    // y's move into another folder is checked before the card folder moves.
+    QList<File> files = rowsOf({ { QStringLiteral("card/y.txt"), QStringLiteral("card/U/y.txt") }, { QStringLiteral("card/D"), QStringLiteral("card/E") },
+        { QStringLiteral("card/x.txt"), QStringLiteral("t/x.txt") } });
+    preview(files);
+    for (const File& file : std::as_const(files))
+        ASSERT_TRUE(file.validation.errors.isEmpty()) << errorsOf(file);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("t"))));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("card/e"))).constData(), QFile::encodeName(path(QStringLiteral("t"))).constData()), 0);
+
+    const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+
+    ASSERT_EQ(context.status, RenameContext::Status::error);
+    const File& failed = context.files[context.errorDetails->fileIndex];
+    EXPECT_EQ(failed.source.fileInfo->fullPath, path(QStringLiteral("card/x.txt")));
+    EXPECT_EQ(errorsOf(failed),
+        QStringLiteral("Not renamed: on disk \"t\" now leads into the folder \"E\", which the run moves, so the item would not end where it was "
+                       "shown. It is still at \"%1\".")
+            .arg(path(QStringLiteral("card/x.txt")))
+            .toStdString());
+    EXPECT_TRUE(exists(QStringLiteral("card/x.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("card/U/y.txt")));
+    EXPECT_EQ(entries(QStringLiteral("card/E")).join(QLatin1Char(' ')).toStdString(), "i.txt");
+}
