@@ -183,11 +183,11 @@ FolderReach::Identity FolderReach::withPlace(Identity identity, const QString& p
 }
 
 // Asked once per disk: the kind of a device does not change while it is mounted.
-bool FolderReach::numbersSpellings(quint64 device, const QString& path)
+bool FolderReach::numbersSpellings(quint64 device, QStringView path)
 {
     auto found = m_numbersSpellings.constFind(device);
     if (found == m_numbersSpellings.cend())
-        found = m_numbersSpellings.insert(device, installed().numbersSpellings(path));
+        found = m_numbersSpellings.insert(device, installed().numbersSpellings(path.toString()));
     return *found;
 }
 

@@ -77,6 +77,8 @@ public:
     std::optional<Identity> identityOfListed(const ExtendedFileInfo& info);
     // `identity`, read of the item at `path`, with its place where the disk numbers spellings apart.
     Identity withPlace(Identity identity, const QString& path);
+    // Whether the disk of `device`, where `path` is, numbers spellings apart; asked once per device.
+    bool numbersSpellings(quint64 device, QStringView path);
 
     // A folder of the run, known by `key` to the caller.
     void addFolder(qsizetype key, const Identity& identity);
@@ -125,7 +127,6 @@ private:
     };
     std::optional<Existing> deepestExisting(QStringView folder);
     std::optional<QString> resolvedOf(const QString& path);
-    bool numbersSpellings(quint64 device, const QString& path);
     QString foldedPlaceOf(const QString& path, quint64 device);
     CaseFolding& folding();
     QString throughOf(const QString& folder, const QString& place, const Identity& reached);

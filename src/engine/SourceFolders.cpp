@@ -131,16 +131,22 @@ SourceFolders::SourceFolders(const QList<File>& files, const std::vector<std::si
         if (!folder.isKnown)
             continue;
         m_anyRestricting = m_anyRestricting || (folder.isSticky && folder.owner != user);
-        const QList<FolderReach::Identity> keys = reach.withPlace({ folder.device, folder.inode, {} }, spellings[f].toString()).keys();
-        for (const FolderReach::Identity& key : keys) {
-            if (const auto at = byIdentity.constFind(key); at != byIdentity.cend()) {
-                folder.sameAs = *at;
-                m_anySpelledTwice = true;
-                break;
-            }
+        const FolderReach::Identity byInode { folder.device, folder.inode, {} };
+        std::optional<FolderReach::Identity> byPlace;
+        if (reach.numbersSpellings(folder.device, spellings[f])) {
+            if (QString place = reach.withPlace(byInode, spellings[f].toString()).place; !place.isEmpty())
+                byPlace = FolderReach::Identity { folder.device, 0, std::move(place) };
         }
-        for (const FolderReach::Identity& key : keys)
-            byIdentity.insert(key, folder.sameAs >= 0 ? folder.sameAs : f);
+        auto at = byIdentity.constFind(byInode);
+        if (at == byIdentity.cend() && byPlace)
+            at = byIdentity.constFind(*byPlace);
+        if (at != byIdentity.cend()) {
+            folder.sameAs = *at;
+            m_anySpelledTwice = true;
+        }
+        byIdentity.insert(byInode, folder.sameAs >= 0 ? folder.sameAs : f);
+        if (byPlace)
+            byIdentity.insert(*byPlace, folder.sameAs >= 0 ? folder.sameAs : f);
     }
 }
 

@@ -369,9 +369,13 @@ private:
         if (!m_context.keptFolders.isEmpty() || !m_foldersReachedThroughLinks.isEmpty()) {
             if (const std::optional<DiskMove::Identity> found = DiskMove::identity(folder)) {
                 // Asked anew: the run moves folders.
-                m_reach.forget(folder);
-                for (const FolderReach::Identity& key : m_reach.withPlace({ found->device, found->inode, {} }, folder).keys()) {
-                    if (m_context.keptFolders.contains(key) || m_foldersReachedThroughLinks.contains(key))
+                const FolderReach::Identity byInode { found->device, found->inode, {} };
+                if (m_context.keptFolders.contains(byInode) || m_foldersReachedThroughLinks.contains(byInode))
+                    return true;
+                if (m_reach.numbersSpellings(found->device, folder)) {
+                    m_reach.forget(folder);
+                    const FolderReach::Identity byPlace { found->device, 0, m_reach.withPlace(byInode, folder).place };
+                    if (!byPlace.place.isEmpty() && (m_context.keptFolders.contains(byPlace) || m_foldersReachedThroughLinks.contains(byPlace)))
                         return true;
                 }
             }
