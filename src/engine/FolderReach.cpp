@@ -116,10 +116,11 @@ std::optional<FolderReach::Identity> FolderReach::identityAt(const QString& path
 
 void FolderReach::addFolder(qsizetype key, const Identity& identity)
 {
-    for (const Identity& known : identity.keys())
-        m_folders.insert(known, key);
-    if (!identity.place.isEmpty())
+    m_folders.insert({ identity.device, identity.inode, {} }, key);
+    if (!identity.place.isEmpty()) {
+        m_folders.insert({ identity.device, 0, identity.place }, key);
         m_placedFolders.insert(key, identity);
+    }
 }
 
 void FolderReach::folderMoved(const QString& folder, const std::function<QString(qsizetype key)>& placeOf)
@@ -170,8 +171,10 @@ std::optional<FolderReach::Identity> FolderReach::identityOf(const QString& path
 
 std::optional<FolderReach::Identity> FolderReach::identityOfListed(const ExtendedFileInfo& info)
 {
-    if (!info.device || !info.inode)
-        return identityOf(info.fullPath);
+    if (!info.device || !info.inode) {
+        std::optional<Identity> identity = installed().identity(info.fullPath);
+        return identity ? std::optional(withPlace(std::move(*identity), info.fullPath)) : std::nullopt;
+    }
     return withPlace({ *info.device, *info.inode, {} }, info.fullPath);
 }
 
@@ -226,16 +229,16 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
     for (QStringView above = existing->real; !above.isEmpty(); above = parentOf(above)) {
         const QString path = above.toString();
         const std::optional<Identity> identity = identityOf(path);
-        for (const Identity& key : identity ? identity->keys() : QList<Identity>()) {
-            if (const auto run = m_folders.constFind(key); run != m_folders.cend()) {
-                if (const QString place = placeOf(*run); !isAtOrInside(folder, place)) {
-                    QString through = throughOf(folder, place, *identity);
-                    // Another spelling the engine folds as the disk does: the plan knows it too.
-                    const QString spelled = place.left(through.size());
-                    if (!CaseFolding::areOtherSpellings(through, spelled) || !folding().areOneEntry(through, spelled))
-                        found << Reached { *run, std::move(through) };
-                }
-                break;
+        auto run = identity ? m_folders.constFind({ identity->device, identity->inode, {} }) : m_folders.cend();
+        if (run == m_folders.cend() && identity && !identity->place.isEmpty())
+            run = m_folders.constFind({ identity->device, 0, identity->place });
+        if (run != m_folders.cend()) {
+            if (const QString place = placeOf(*run); !isAtOrInside(folder, place)) {
+                QString through = throughOf(folder, place, *identity);
+                // Another spelling the engine folds as the disk does: the plan knows it too.
+                const QString spelled = place.left(through.size());
+                if (!CaseFolding::areOtherSpellings(through, spelled) || !folding().areOneEntry(through, spelled))
+                    found << Reached { *run, std::move(through) };
             }
         }
         if (above.size() <= 1)

@@ -125,28 +125,31 @@ SourceFolders::SourceFolders(const QList<File>& files, const std::vector<std::si
     });
     // By inode, and where the disk numbers each spelling apart by place too.
     FolderReach reach(&folding);
-    QHash<FolderReach::Identity, qsizetype> byIdentity;
+    QHash<std::pair<dev_t, ino_t>, qsizetype> byInode;
+    QHash<std::pair<dev_t, QString>, qsizetype> byPlace;
+    std::optional<std::pair<dev_t, bool>> lastDevice;
     for (qsizetype f = 0; f < qsizetype(m_folders.size()); ++f) {
         Folder& folder = m_folders[f];
         if (!folder.isKnown)
             continue;
         m_anyRestricting = m_anyRestricting || (folder.isSticky && folder.owner != user);
-        const FolderReach::Identity byInode { folder.device, folder.inode, {} };
-        std::optional<FolderReach::Identity> byPlace;
-        if (reach.numbersSpellings(folder.device, spellings[f])) {
-            if (QString place = reach.withPlace(byInode, spellings[f].toString()).place; !place.isEmpty())
-                byPlace = FolderReach::Identity { folder.device, 0, std::move(place) };
+        if (!lastDevice || lastDevice->first != folder.device)
+            lastDevice = { folder.device, reach.numbersSpellings(folder.device, spellings[f]) };
+        std::optional<std::pair<dev_t, QString>> place;
+        if (lastDevice->second) {
+            if (QString found = reach.withPlace({ folder.device, folder.inode, {} }, spellings[f].toString()).place; !found.isEmpty())
+                place = { folder.device, std::move(found) };
         }
-        auto at = byIdentity.constFind(byInode);
-        if (at == byIdentity.cend() && byPlace)
-            at = byIdentity.constFind(*byPlace);
-        if (at != byIdentity.cend()) {
-            folder.sameAs = *at;
+        const auto known = byInode.constFind({ folder.device, folder.inode });
+        const qsizetype first = known != byInode.cend() ? *known : place ? byPlace.value(*place, -1) : -1;
+        if (first >= 0) {
+            folder.sameAs = first;
             m_anySpelledTwice = true;
         }
-        byIdentity.insert(byInode, folder.sameAs >= 0 ? folder.sameAs : f);
-        if (byPlace)
-            byIdentity.insert(*byPlace, folder.sameAs >= 0 ? folder.sameAs : f);
+        if (known == byInode.cend())
+            byInode.insert({ folder.device, folder.inode }, first >= 0 ? first : f);
+        if (place)
+            byPlace.insert(*place, first >= 0 ? first : f);
     }
 }
 
