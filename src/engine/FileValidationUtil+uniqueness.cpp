@@ -830,14 +830,11 @@ private:
     {
         if (!m_anyFolderMoves)
             return;
-        FolderReach folders;
+        FolderReach folders(&m_folding);
         for (qsizetype j = 0; j < m_count; ++j) {
             if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j))
                 continue;
-            const ExtendedFileInfo& info = *m_first[j].source.fileInfo;
-            if (info.device && info.inode)
-                folders.addFolder(j, { *info.device, *info.inode });
-            else if (const auto identity = FolderReach::identityAt(info.fullPath))
+            if (const auto identity = folders.identityOfListed(*m_first[j].source.fileInfo))
                 folders.addFolder(j, *identity);
         }
         if (folders.isEmpty())
@@ -862,15 +859,11 @@ private:
                         last = folder;
                         found = reach.reached(folder.toString(), placeOf);
                     }
-                    for (const FolderReach::Reached& reached : std::as_const(found)) {
-                        // Where the engine folds the two spellings itself, the refusal above tells.
-                        const QString place = placeOf(reached.key);
-                        const QString spelled = place.left(reached.through.size());
-                        if (CaseFolding::areOtherSpellings(reached.through, spelled) && m_folding.areOneEntry(reached.through, spelled))
-                            continue;
+                    // Where the engine folds the two spellings itself, the refusal above tells.
+                    if (!found.isEmpty()) {
                         const std::lock_guard lock(refusedMutex);
-                        refused.insert(i, Message::folderReachedUnderAnotherName(String::lastPathComponent(reached.through), String::lastPathComponent(place)));
-                        break;
+                        refused.insert(i, Message::folderReachedUnderAnotherName(String::lastPathComponent(found.first().through),
+                                              String::lastPathComponent(placeOf(found.first().key))));
                     }
                 }
                 return true;

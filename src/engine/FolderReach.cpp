@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FolderReach.h"
 
+#include "engine/CaseFolding.h"
+#include "files/ExtendedFileInfo.h"
+
 #include <QFile>
 #include <QHashFunctions>
+#include <QStringList>
 
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -33,7 +39,33 @@ bool isAtOrInside(QStringView path, QStringView folder)
 
 size_t qHash(const FolderReach::Identity& identity, size_t seed)
 {
-    return qHashMulti(seed, identity.device, identity.inode);
+    return qHashMulti(seed, identity.device, identity.inode, identity.place);
+}
+
+QList<FolderReach::Identity> FolderReach::Identity::keys() const
+{
+    if (place.isEmpty())
+        return { *this };
+    return { Identity { device, inode, {} }, Identity { device, 0, place } };
+}
+
+bool FolderReach::Identity::isSameFolderAs(const Identity& other) const
+{
+    return device == other.device && ((inode != 0 && inode == other.inode) || (!place.isEmpty() && place == other.place));
+}
+
+FolderReach::FolderReach(CaseFolding* folding)
+    : m_folding(folding)
+{
+}
+
+CaseFolding& FolderReach::folding()
+{
+    if (m_folding)
+        return *m_folding;
+    if (!m_ownFolding)
+        m_ownFolding = std::make_shared<CaseFolding>();
+    return *m_ownFolding;
 }
 
 FolderReach::Lookups FolderReach::systemLookups()
@@ -53,6 +85,10 @@ FolderReach::Lookups FolderReach::systemLookups()
         std::free(real);
         return found;
     };
+    lookups.numbersSpellings = [](const QString& path) {
+        struct statfs fileSystem {};
+        return ::statfs(QFile::encodeName(path).constData(), &fileSystem) == 0 && fileSystem.f_type == FUSE_SUPER_MAGIC;
+    };
     return lookups;
 }
 
@@ -64,6 +100,8 @@ FolderReach::ScopedLookups::ScopedLookups(Lookups replacement)
         current.identity = std::move(replacement.identity);
     if (replacement.resolved)
         current.resolved = std::move(replacement.resolved);
+    if (replacement.numbersSpellings)
+        current.numbersSpellings = std::move(replacement.numbersSpellings);
 }
 
 FolderReach::ScopedLookups::~ScopedLookups()
@@ -78,7 +116,27 @@ std::optional<FolderReach::Identity> FolderReach::identityAt(const QString& path
 
 void FolderReach::addFolder(qsizetype key, const Identity& identity)
 {
-    m_folders.insert(identity, key);
+    m_folders.insert({ identity.device, identity.inode, {} }, key);
+    if (!identity.place.isEmpty()) {
+        m_folders.insert({ identity.device, 0, identity.place }, key);
+        m_placedFolders.insert(key, identity);
+    }
+}
+
+void FolderReach::folderMoved(const QString& folder, const std::function<QString(qsizetype key)>& placeOf)
+{
+    for (auto it = m_placedFolders.begin(); it != m_placedFolders.end(); ++it) {
+        const QString path = placeOf(it.key());
+        if (!isAtOrInside(path, folder))
+            continue;
+        const Identity old { it->device, 0, it->place };
+        if (m_folders.value(old, -1) == it.key())
+            m_folders.remove(old);
+        forget(path);
+        it->place = foldedPlaceOf(path, it->device);
+        if (!it->place.isEmpty())
+            m_folders.insert({ it->device, 0, it->place }, it.key());
+    }
 }
 
 void FolderReach::forget()
@@ -104,9 +162,60 @@ std::optional<QString> FolderReach::resolvedOf(const QString& path)
 std::optional<FolderReach::Identity> FolderReach::identityOf(const QString& path)
 {
     auto found = m_identities.constFind(path);
-    if (found == m_identities.cend())
-        found = m_identities.insert(path, installed().identity(path));
+    if (found == m_identities.cend()) {
+        std::optional<Identity> identity = installed().identity(path);
+        found = m_identities.insert(path, identity ? std::optional(withPlace(std::move(*identity), path)) : std::nullopt);
+    }
     return *found;
+}
+
+std::optional<FolderReach::Identity> FolderReach::identityOfListed(const ExtendedFileInfo& info)
+{
+    if (!info.device || !info.inode) {
+        std::optional<Identity> identity = installed().identity(info.fullPath);
+        return identity ? std::optional(withPlace(std::move(*identity), info.fullPath)) : std::nullopt;
+    }
+    return withPlace({ *info.device, *info.inode, {} }, info.fullPath);
+}
+
+FolderReach::Identity FolderReach::withPlace(Identity identity, const QString& path)
+{
+    if (identity.place.isEmpty() && numbersSpellings(identity.device, path))
+        identity.place = foldedPlaceOf(path, identity.device);
+    return identity;
+}
+
+// Asked once per disk: the kind of a device does not change while it is mounted.
+bool FolderReach::numbersSpellings(quint64 device, QStringView path)
+{
+    auto found = m_numbersSpellings.constFind(device);
+    if (found == m_numbersSpellings.cend())
+        found = m_numbersSpellings.insert(device, installed().numbersSpellings(path.toString()));
+    return *found;
+}
+
+// The real path of the item at `path` on `device`, each name below the top of
+// that disk folded as the folder holding it compares names: two spellings the
+// disk takes for one entry have one place, whatever spelling a link gives.
+QString FolderReach::foldedPlaceOf(const QString& path, quint64 device)
+{
+    const std::optional<QString> real = resolvedOf(path);
+    if (!real)
+        return {};
+    QStringList names;
+    QStringView at = *real;
+    while (at.size() > 1) {
+        const QStringView parent = parentOf(at);
+        const QString above = parent.toString();
+        const std::optional<Identity> holder = installed().identity(above);
+        if (!holder || holder->device != device)
+            break;
+        names.prepend(CaseFolding::folded(at.sliced(parent.size() == 1 ? 1 : parent.size() + 1).toString(), folding().foldOf(above)));
+        at = parent;
+    }
+    if (names.isEmpty())
+        return at.toString();
+    return (at.size() == 1 ? QString() : at.toString()) + QLatin1Char('/') + names.join(QLatin1Char('/'));
 }
 
 QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const std::function<QString(qsizetype key)>& placeOf)
@@ -120,10 +229,16 @@ QList<FolderReach::Reached> FolderReach::reached(const QString& folder, const st
     for (QStringView above = existing->real; !above.isEmpty(); above = parentOf(above)) {
         const QString path = above.toString();
         const std::optional<Identity> identity = identityOf(path);
-        if (identity) {
-            if (const auto run = m_folders.constFind(*identity); run != m_folders.cend()) {
-                if (const QString place = placeOf(*run); !isAtOrInside(folder, place))
-                    found << Reached { *run, throughOf(folder, place, *identity) };
+        auto run = identity ? m_folders.constFind({ identity->device, identity->inode, {} }) : m_folders.cend();
+        if (run == m_folders.cend() && identity && !identity->place.isEmpty())
+            run = m_folders.constFind({ identity->device, 0, identity->place });
+        if (run != m_folders.cend()) {
+            if (const QString place = placeOf(*run); !isAtOrInside(folder, place)) {
+                QString through = throughOf(folder, place, *identity);
+                // Another spelling the engine folds as the disk does: the plan knows it too.
+                const QString spelled = place.left(through.size());
+                if (!CaseFolding::areOtherSpellings(through, spelled) || !folding().areOneEntry(through, spelled))
+                    found << Reached { *run, std::move(through) };
             }
         }
         if (above.size() <= 1)
@@ -183,7 +298,9 @@ QString FolderReach::throughOf(const QString& folder, const QString& place, cons
     for (qsizetype slash = folder.indexOf(QLatin1Char('/'), shared + 1);; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
         const QString part = slash < 0 ? folder : folder.left(slash);
         const std::optional<QString> real = resolvedOf(part);
-        if (!real || identityOf(part) == reached)
+        if (!real)
+            return part;
+        if (const std::optional<Identity> identity = identityOf(part); identity && identity->isSameFolderAs(reached))
             return part;
         // A link is a name whose real path is not its folder's real path and its name.
         const QString above = parentOf(part).toString();

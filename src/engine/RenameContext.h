@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/FolderReach.h"
 #include "engine/RenameError.h"
 #include "files/File.h"
 
@@ -46,9 +47,9 @@ struct RenameContext {
     // Folders the run created for targets; never removed as emptied.
     QSet<QString> createdFolders;
     // The listed folders the run does not move (unchanged, refused, or left
-    // while folders are not renamed), by device and inode: rows of the list,
-    // never removed as emptied, wherever a moved folder took them.
-    QSet<std::pair<quint64, quint64>> keptFolders;
+    // while folders are not renamed), by the keys of their identity: rows of
+    // the list, never removed as emptied, wherever a moved folder took them.
+    QSet<FolderReach::Identity> keptFolders;
     // The folders the run moved, in the order of the moves: what lay inside
     // them and was not renamed went along.
     QList<FolderMove> folderMoves;

@@ -5,6 +5,7 @@
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
+#include "engine/FolderReach.h"
 #include "platform/ConcurrentChunks.h"
 
 #include <QFile>
@@ -122,19 +123,33 @@ SourceFolders::SourceFolders(const QList<File>& files, const std::vector<std::si
             return true;
         };
     });
-    QHash<std::pair<dev_t, ino_t>, qsizetype> byIdentity;
+    // By inode, and where the disk numbers each spelling apart by place too.
+    FolderReach reach(&folding);
+    QHash<std::pair<dev_t, ino_t>, qsizetype> byInode;
+    QHash<std::pair<dev_t, QString>, qsizetype> byPlace;
+    std::optional<std::pair<dev_t, bool>> lastDevice;
     for (qsizetype f = 0; f < qsizetype(m_folders.size()); ++f) {
         Folder& folder = m_folders[f];
         if (!folder.isKnown)
             continue;
         m_anyRestricting = m_anyRestricting || (folder.isSticky && folder.owner != user);
-        const auto at = byIdentity.constFind({ folder.device, folder.inode });
-        if (at == byIdentity.cend()) {
-            byIdentity.insert({ folder.device, folder.inode }, f);
-        } else {
-            folder.sameAs = *at;
+        if (!lastDevice || lastDevice->first != folder.device)
+            lastDevice = { folder.device, reach.numbersSpellings(folder.device, spellings[f]) };
+        std::optional<std::pair<dev_t, QString>> place;
+        if (lastDevice->second) {
+            if (QString found = reach.withPlace({ folder.device, folder.inode, {} }, spellings[f].toString()).place; !found.isEmpty())
+                place = { folder.device, std::move(found) };
+        }
+        const auto known = byInode.constFind({ folder.device, folder.inode });
+        const qsizetype first = known != byInode.cend() ? *known : place ? byPlace.value(*place, -1) : -1;
+        if (first >= 0) {
+            folder.sameAs = first;
             m_anySpelledTwice = true;
         }
+        if (known == byInode.cend())
+            byInode.insert({ folder.device, folder.inode }, first >= 0 ? first : f);
+        if (place)
+            byPlace.insert(*place, first >= 0 ? first : f);
     }
 }
 
@@ -143,8 +158,10 @@ QList<RenameOrder::Refusal> SourceFolders::refusals(const std::vector<char>& mov
     if (!m_anySpelledTwice && !m_anyRestricting && m_sharedPlaceKeys.empty())
         return {};
     std::vector<QString> reasons(m_files.size());
-    refuseItemsListedBefore(moves, reasons);
+    // Under another spelling first: where the disk gives each spelling an inode
+    // of its own, the two folders are one by their place as well.
     refuseItemsListedBeforeUnderAnotherSpelling(moves, reasons);
+    refuseItemsListedBefore(moves, reasons);
     refuseOthersItemsInStickyFolders(moves, reasons);
     QList<RenameOrder::Refusal> found;
     for (qsizetype i = 0; i < m_files.size(); ++i) {
@@ -180,7 +197,7 @@ void SourceFolders::refuseItemsListedBefore(const std::vector<char>& moves, std:
             items.insert(key, i);
             continue;
         }
-        if (!moves[i])
+        if (!moves[i] || !reasons[i].isNull())
             continue;
         reasons[i] = QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or "
                                     "another mount), and only that row may move it.")

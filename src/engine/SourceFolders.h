@@ -19,8 +19,9 @@ class CaseFolding;
 // One item listed in two rows (through a link to its folder and by its real
 // path, or through two mounts of one folder): the move of one row takes it
 // away from the other's path, so only the first row in list order may move
-// it. An item is an entry of a folder: the folder (device and inode) and the
-// name in it; two names of one file (hard links) are two items. Where the
+// it. An item is an entry of a folder: the folder (device and inode, or on a
+// disk that numbers each spelling apart its place, FolderReach) and the name
+// in it; two names of one file (hard links) are two items. Where the
 // disk folds names, two spellings of a name, or of a folder above it, are one
 // entry: some file systems (exFAT through FUSE) give each spelling an inode
 // of its own, so only the folder's fold tells.

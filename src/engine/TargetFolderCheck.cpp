@@ -17,11 +17,15 @@ void TargetFolderCheck::check(const File& file, const QString& target)
         for (qsizetype j = 0; j < m_files.size(); ++j) {
             const ExtendedFileInfo& info = *m_files[j].source.fileInfo;
             if (info.isDirectory && !m_targets[j].isNull() && info.device && info.inode)
-                m_reach->addFolder(j, { *info.device, *info.inode });
+                m_reach->addFolder(j, *m_reach->identityOfListed(info));
         }
     }
     if (m_reach->isEmpty())
         return;
+    // The records inside a moved folder follow it before the next check.
+    for (const QString& to : std::as_const(m_movedTo))
+        m_reach->folderMoved(to, [&](qsizetype j) { return m_files[j].source.fileInfo->fullPath; });
+    m_movedTo.clear();
     const QString folder = String::stringByDeletingLastPathComponent(target);
     const Found found = foundAt(folder);
     auto verdict = m_verdicts.find(folder);
@@ -46,11 +50,14 @@ void TargetFolderCheck::check(const File& file, const QString& target)
     }
 }
 
-void TargetFolderCheck::foldersMoved()
+void TargetFolderCheck::foldersMoved(const QString& to)
 {
     m_verdicts.clear();
-    if (m_reach)
+    if (m_reach) {
         m_reach->forget();
+        if (m_reach->hasPlacedFolders())
+            m_movedTo << to;
+    }
 }
 
 TargetFolderCheck::Found TargetFolderCheck::foundAt(const QString& folder)

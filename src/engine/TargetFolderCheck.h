@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,8 +25,8 @@ public:
     // run that its text does not name; nothing is made or moved then.
     void check(const File& file, const QString& target);
 
-    // A folder of the run moved: the folders are asked again.
-    void foldersMoved();
+    // A folder of the run moved to `to`: the folders are asked again.
+    void foldersMoved(const QString& to);
 
 private:
     // The folder, or the nearest folder above it that is there, and what is there.
@@ -46,4 +47,6 @@ private:
     const QList<QString>& m_targets;
     std::optional<FolderReach> m_reach;
     QHash<QString, Verdict> m_verdicts;
+    // Where folders moved since the last check; what lies there is placed again.
+    QStringList m_movedTo;
 };

@@ -358,11 +358,14 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
     const qint64 errorCount = selection.errorCount;
     // Rows left out go along where the run moves the folder they are in.
     QList<File>& notRenamed = selection.left;
-    QSet<std::pair<quint64, quint64>> keptFolders;
+    QSet<FolderReach::Identity> keptFolders;
+    FolderReach reach;
     for (const File& file : std::as_const(notRenamed)) {
         const ExtendedFileInfo& info = *file.source.fileInfo;
-        if (file.isDirectory() && info.device && info.inode)
-            keptFolders.insert({ *info.device, *info.inode });
+        if (file.isDirectory() && info.device && info.inode) {
+            for (const FolderReach::Identity& key : reach.identityOfListed(info)->keys())
+                keptFolders.insert(key);
+        }
     }
     if (!notRenamed.isEmpty()
         && std::none_of(selected.cbegin(), selected.cend(), [](const File& file) { return file.isDirectory(); }))

@@ -258,7 +258,7 @@ public:
             notePending(to, position);
         }
         if (file.isDirectory() && from != to) {
-            m_targetFolderCheck.foldersMoved();
+            m_targetFolderCheck.foldersMoved(to);
             rebase(position, from, to);
             m_context.folderMoves << RenameContext::FolderMove { from, to };
         }
@@ -349,15 +349,16 @@ private:
         // on disk that a link on a target's path leads into.
         if (!m_targetFolders) {
             m_targetFolders.emplace();
-            FolderReach reach;
             for (const QString& target : std::as_const(m_targets)) {
                 if (target.isNull())
                     continue;
                 for (QString at = String::stringByDeletingLastPathComponent(target);
                      at.size() > 1 && !m_targetFolders->contains(at); at = String::stringByDeletingLastPathComponent(at)) {
                     m_targetFolders->insert(at);
-                    for (const FolderReach::Identity& reached : reach.reachedOtherwise(at))
-                        m_foldersReachedThroughLinks.insert(reached);
+                    for (const FolderReach::Identity& reached : m_reach.reachedOtherwise(at)) {
+                        for (const FolderReach::Identity& key : reached.keys())
+                            m_foldersReachedThroughLinks.insert(key);
+                    }
                 }
             }
         }
@@ -366,11 +367,18 @@ private:
         // By identity: a moved folder may have taken a listed one elsewhere,
         // and a target's path may lead into the folder under another name.
         if (!m_context.keptFolders.isEmpty() || !m_foldersReachedThroughLinks.isEmpty()) {
-            const std::optional<DiskMove::Identity> found = DiskMove::identity(folder);
-            if (found
-                && (m_context.keptFolders.contains({ found->device, found->inode })
-                    || m_foldersReachedThroughLinks.contains({ found->device, found->inode })))
-                return true;
+            if (const std::optional<DiskMove::Identity> found = DiskMove::identity(folder)) {
+                // Asked anew: the run moves folders.
+                const FolderReach::Identity byInode { found->device, found->inode, {} };
+                if (m_context.keptFolders.contains(byInode) || m_foldersReachedThroughLinks.contains(byInode))
+                    return true;
+                if (m_reach.numbersSpellings(found->device, folder)) {
+                    m_reach.forget(folder);
+                    const FolderReach::Identity byPlace { found->device, 0, m_reach.withPlace(byInode, folder).place };
+                    if (!byPlace.place.isEmpty() && (m_context.keptFolders.contains(byPlace) || m_foldersReachedThroughLinks.contains(byPlace)))
+                        return true;
+                }
+            }
         }
         // Where folders fold case, a target may go into it under another spelling.
         if (!m_foldedTargetFolders) {
@@ -610,6 +618,8 @@ private:
     // The same, by the name a folder that folds case compares.
     std::optional<QMultiHash<QString, QString>> m_foldedTargetFolders;
     CaseFolding m_caseFolding;
+    // What the disk says which folder a path is.
+    FolderReach m_reach { &m_caseFolding };
     TargetFolderCheck m_targetFolderCheck { m_files, m_targets };
     Renamable::Options m_options;
     qsizetype m_current = -1;

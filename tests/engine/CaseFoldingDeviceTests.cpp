@@ -671,6 +671,32 @@ TEST_F(CaseFoldingDeviceTest, AnEmptiedFolderALaterMoveGoesIntoUnderAnotherSpell
     waitForExecutors();
 }
 
+// A listed folder that keeps its name is a row of the list: it stays when a
+// row that reaches it under another spelling (an inode of its own on the
+// card) moves its last item out.
+TEST_F(CaseFoldingDeviceTest, AListedFolderThatStaysIsKeptWhenARowUnderAnotherSpellingEmptiesItOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    touch(QStringLiteral("card/D/a.txt"), "mine");
+    listFiles({ QStringLiteral("card/D"), QStringLiteral("card/d/a.txt") });
+    Transformer out = replaceRule(QStringLiteral("/d/"), QStringLiteral("/"));
+    out.transformScope = TransformScope::fullPath;
+    setRules({ out });
+    TestEnvironment::drainEvents();
+    runPreview();
+    runRename();
+
+    EXPECT_EQ(entriesOf(QStringLiteral("card")), "D a.txt");
+    EXPECT_EQ(content(QStringLiteral("card/a.txt")), QByteArray("mine"));
+    EXPECT_TRUE(delegate->questions.empty());
+    EXPECT_TRUE(delegate->partialCompletions.empty());
+    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
 // A folder whose folder above only changed its case still sits on the
 // target of another row of the run: the two swap places, no counter.
 TEST_F(CaseFoldingDeviceTest, ARowOnATargetUnderARespelledFolderStillMovesAsideOnARealExfatImage)

@@ -3,7 +3,9 @@
 // another name than the path's text (a symbolic link, a spelling the disk
 // folds together): refused in the preview with a reason that names both, and
 // checked again by the run before each move into another folder.
+#include "BindfsMount.h"
 #include "ExfatImage.h"
+#include "FatImage.h"
 #include "NtfsImage.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
@@ -602,4 +604,190 @@ TEST_F(LinkedFolderTest, NewPathsIntoOneFolderThroughTwoNamesClashWhereItFoldsCa
                 EXPECT_TRUE(exists(rows[1].first.arg(base)));
         }
     }
+}
+
+namespace {
+
+// A folder of a card that a link beside the card spells in another case. In
+// the rows, "C/" is the case's folder on the card and "L/" its folder of
+// links beside the card; each link leads to "C/" and its `to`.
+struct CardLinkCase {
+    const char* name;
+    QStringList folders;
+    QStringList files;
+    QList<Link> links;
+    QList<std::pair<QString, QString>> rows;
+    // By source: the reason the preview gives, "%1" standing for the path listed before.
+    QHash<QString, QString> refused;
+    QString listedBefore;
+    // What the case's folder on the card holds afterwards.
+    QStringList endsAt;
+    // A folder moves: fusefat fails every folder rename of its own.
+    bool movesAFolder = false;
+};
+
+QString listedBeforeByAnotherPath()
+{
+    return QStringLiteral("Not renamed: this item is listed before as \"%1\", by another path to its folder (through a link or another "
+                          "mount), and only that row may move it.");
+}
+
+} // namespace
+
+class CardLinkTest : public LinkedFolderTest {
+protected:
+    // Each case on the card at `card` (relative to the root): the preview
+    // refuses what it must, and the run puts every other file where its
+    // row shows it, with what it held, without a failed row.
+    void expectOneFolderWhateverTheLinkSpells(const QString& card, bool foldersMayMove)
+    {
+        const QString links = QStringLiteral("links");
+        const QList<CardLinkCase> cases {
+            { "a swap beside a link in another case", { "D" }, { "D/x.txt", "D/y.txt" }, { { "l", "d" } },
+                { { "C/D/x.txt", "C/D/y.txt" }, { "C/D/y.txt", "C/D/x.txt" }, { "L/l/x.txt", "L/l/q.txt" } },
+                { { "L/l/x.txt", listedBeforeByAnotherPath() } }, "C/D/x.txt", { "D", "D/x 2.txt", "D/y.txt" } },
+            { "a swap through two links in two cases", { "D" }, { "D/x.txt", "D/y.txt" }, { { "l1", "D" }, { "l2", "d" } },
+                { { "L/l1/x.txt", "L/l1/y.txt" }, { "L/l1/y.txt", "L/l1/x.txt" }, { "L/l2/x.txt", "L/l2/q.txt" } },
+                { { "L/l2/x.txt", listedBeforeByAnotherPath() } }, "L/l1/x.txt", { "D", "D/x 2.txt", "D/y.txt" } },
+            { "one file by a link and by its path in another case", { "D" }, { "D/x.txt" }, { { "l", "D" } },
+                { { "L/l/x.txt", "L/l/p.txt" }, { "C/d/x.txt", "C/d/q.txt" } }, { { "C/d/x.txt", listedBeforeByAnotherPath() } }, "L/l/x.txt",
+                { "D", "D/p.txt" } },
+            { "one file by its path in another case and by a link", { "D" }, { "D/x.txt" }, { { "l", "D" } },
+                { { "C/d/x.txt", "C/d/q.txt" }, { "L/l/x.txt", "L/l/p.txt" } }, { { "L/l/x.txt", listedBeforeByAnotherPath() } }, "C/d/x.txt",
+                { "D", "D/q.txt" } },
+            { "a folder a link in another case leads into is emptied", { "D" }, { "D/a.txt", "x.txt" }, { { "l", "d" } },
+                { { "C/D/a.txt", "C/a.txt" }, { "C/x.txt", "L/l/x.txt" } }, {}, {}, { "D", "D/x.txt", "a.txt" } },
+            { "a new path through a link in another case into a folder that moves", { "D" }, { "x.txt" }, { { "l", "d" } },
+                { { "C/x.txt", "L/l/x.txt" }, { "C/D", "C/E" } }, { { "C/x.txt", reasonFor(QStringLiteral("l"), QStringLiteral("D")) } }, {},
+                { "E", "x.txt" }, true },
+            { "a new path through a link in the same case into a folder that moves", { "D" }, { "x.txt" }, { { "l", "D" } },
+                { { "C/x.txt", "L/l/x.txt" }, { "C/D", "C/E" } }, { { "C/x.txt", reasonFor(QStringLiteral("l"), QStringLiteral("D")) } }, {},
+                { "E", "x.txt" }, true },
+        };
+        int round = 0;
+        for (const CardLinkCase& c : cases) {
+            if (c.movesAFolder && !foldersMayMove)
+                continue;
+            SCOPED_TRACE(c.name);
+            const QString base = QStringLiteral("%1/%2").arg(card).arg(++round);
+            const QString beside = QStringLiteral("%1/%2").arg(links).arg(round);
+            const auto at = [&](const QString& row) {
+                return (row.startsWith(QLatin1String("C/")) ? base : beside) + row.mid(1);
+            };
+            mkdir(base);
+            mkdir(beside);
+            for (const QString& folder : c.folders)
+                mkdir(base + QLatin1Char('/') + folder);
+            for (const QString& file : c.files)
+                touch(base + QLatin1Char('/') + file, file.toUtf8());
+            for (const Link& link : c.links) {
+                ASSERT_EQ(::symlink(QFile::encodeName(path(base + QLatin1Char('/') + link.to)).constData(),
+                              QFile::encodeName(path(beside + QLatin1Char('/') + link.at)).constData()),
+                    0);
+            }
+            QList<File> files;
+            QHash<QUuid, QByteArray> held;
+            for (const auto& [source, target] : c.rows) {
+                files << fileTo(at(source), at(target));
+                held.insert(files.last().source.id, content(at(source)));
+            }
+            preview(files);
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                const QString& source = c.rows[i].first;
+                QString reason = c.refused.value(source);
+                if (!reason.isEmpty() && !c.listedBefore.isEmpty())
+                    reason = reason.arg(path(at(c.listedBefore)));
+                EXPECT_EQ(errorsOf(files[i]), reason.toStdString()) << source.toStdString();
+            }
+            const FileValidationResult counted = FileValidationUtil::countFiles(files);
+            const RenameContext context = run(files);
+            EXPECT_EQ(context.status, RenameContext::Status::done);
+            EXPECT_EQ(context.totalErrors, 0);
+            EXPECT_EQ(context.totalSuccess, counted.renameCount);
+            for (const File& done : context.files) {
+                const auto row = std::find_if(files.cbegin(), files.cend(), [&](const File& file) { return file.source.id == done.source.id; });
+                ASSERT_NE(row, files.cend());
+                EXPECT_EQ(done.source.fileInfo->fullPath.toStdString(), row->transformed.transformedFullPath().toStdString());
+                if (!done.isDirectory())
+                    EXPECT_EQ(content(done.source.fileInfo->fullPath.mid(root.path().size() + 1)), held.value(done.source.id))
+                        << done.source.fileInfo->fullPath.toStdString();
+            }
+            QStringList endsAt;
+            for (const QString& item : c.endsAt)
+                endsAt << base + QLatin1Char('/') + item;
+            EXPECT_EQ(tree(base).join(QLatin1Char(' ')).toStdString(), endsAt.join(QLatin1Char(' ')).toStdString());
+        }
+    }
+};
+
+// A card's folder is one folder whatever case a link spells it in: the
+// FUSE program gives each spelling an inode of its own.
+TEST_F(CardLinkTest, AFolderALinkSpellsInAnotherCaseIsOneFolderOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    expectOneFolderWhateverTheLinkSpells(QStringLiteral("card"), true);
+}
+
+TEST_F(CardLinkTest, AFolderALinkSpellsInAnotherCaseIsOneFolderOnBindfsOverARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    BindfsMount shown(path(QStringLiteral("card")), path(QStringLiteral("shown")));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has bindfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "the card could not be shown through bindfs: " << shown.why.toStdString();
+    expectOneFolderWhateverTheLinkSpells(QStringLiteral("shown"), true);
+}
+
+TEST_F(CardLinkTest, AFolderALinkSpellsInAnotherCaseIsOneFolderOnARealFatImageThroughFusefat)
+{
+    FatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
+    expectOneFolderWhateverTheLinkSpells(QStringLiteral("card"), false);
+}
+
+// After the preview, a link on a new path is pointed, in another case, to
+// where a card folder of the run arrives: the run finds it the folder it
+// moved, and the file stays.
+TEST_F(CardLinkTest, ALinkPointedAfterThePreviewToWhereACardFolderArrivesIsCheckedBeforeTheMoveOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    touch(QStringLiteral("card/D/i.txt"));
+    touch(QStringLiteral("card/x.txt"));
+    touch(QStringLiteral("card/y.txt"));
+    mkdir(QStringLiteral("card/T"));
+    mkdir(QStringLiteral("card/U"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("card/T"))).constData(), QFile::encodeName(path(QStringLiteral("t"))).constData()), 0);
+    // y's move into another folder is checked before the card folder moves.
+    QList<File> files = rowsOf({ { QStringLiteral("card/y.txt"), QStringLiteral("card/U/y.txt") }, { QStringLiteral("card/D"), QStringLiteral("card/E") },
+        { QStringLiteral("card/x.txt"), QStringLiteral("t/x.txt") } });
+    preview(files);
+    for (const File& file : std::as_const(files))
+        ASSERT_TRUE(file.validation.errors.isEmpty()) << errorsOf(file);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("t"))));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("card/e"))).constData(), QFile::encodeName(path(QStringLiteral("t"))).constData()), 0);
+
+    const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+
+    ASSERT_EQ(context.status, RenameContext::Status::error);
+    const File& failed = context.files[context.errorDetails->fileIndex];
+    EXPECT_EQ(failed.source.fileInfo->fullPath, path(QStringLiteral("card/x.txt")));
+    EXPECT_EQ(errorsOf(failed),
+        QStringLiteral("Not renamed: on disk \"t\" now leads into the folder \"E\", which the run moves, so the item would not end where it was "
+                       "shown. It is still at \"%1\".")
+            .arg(path(QStringLiteral("card/x.txt")))
+            .toStdString());
+    EXPECT_TRUE(exists(QStringLiteral("card/x.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("card/U/y.txt")));
+    EXPECT_EQ(entries(QStringLiteral("card/E")).join(QLatin1Char(' ')).toStdString(), "i.txt");
 }

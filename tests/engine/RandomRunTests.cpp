@@ -103,6 +103,7 @@ enum class Shape {
     mounted,        // an exFAT card mounted inside the case's folder, its root holding few names with ASCII letters
     converted,      // names with İ, Ⱥ or Ⱦ (longer in small letters) converted by Capitalize or Title case
     respelled,      // another program respells a listed file during the run and saves a new file under its old name
+    linkedCard,     // a link beside the card to a folder of it, spelled in another case, items moved through it
 };
 const std::map<Shape, const char*> shapeNames {
     { Shape::nested, "nested" },
@@ -121,11 +122,12 @@ const std::map<Shape, const char*> shapeNames {
     { Shape::mounted, "mounted" },
     { Shape::converted, "converted" },
     { Shape::respelled, "respelled" },
+    { Shape::linkedCard, "linkedCard" },
 };
 // The shapes the suite searches: every one.
 const std::set<Shape> suiteShapes { Shape::nested, Shape::intoOwnTree, Shape::underFile, Shape::emptied, Shape::carried,
     Shape::caseFold, Shape::cycle, Shape::foldingLetters, Shape::unnormalized, Shape::refused, Shape::longName, Shape::parted,
-    Shape::linked, Shape::mounted, Shape::converted, Shape::respelled };
+    Shape::linked, Shape::mounted, Shape::converted, Shape::respelled, Shape::linkedCard };
 
 QString shapeText(const std::set<Shape>& shapes)
 {
@@ -200,6 +202,7 @@ public:
         , m_widening(seed ^ 0x5bd1e995u)
         , m_later(seed ^ 0x27d4eb2du)
         , m_respelledDraws(seed ^ 0x85ebca6bu)
+        , m_linkedCard(seed ^ 0x165667b1u)
     {
     }
 
@@ -225,6 +228,8 @@ public:
         if (m_aimedAt.contains(Shape::converted))
             addConverted(made);
         addRespelled(made);
+        if (linkedCardDraw(100) < 6)
+            addLinkedCard(made);
         return made;
     }
 
@@ -383,6 +388,60 @@ private:
             rows << file;
         }
         addAround(made, rules, rows);
+    }
+
+    int linkedCardDraw(int bound) { return int(m_linkedCard() % quint32(bound)); }
+
+    // A link beside the card to its folder D, spelled "m/d" mostly: the FUSE
+    // program gives each spelling an inode of its own. Items go through it
+    // into the folder while the folder is emptied or moves, or meet items
+    // sent there by its own path or by a link that spells it as it is.
+    void addLinkedCard(RunCase& made)
+    {
+        const QString card = QStringLiteral("m");
+        const QString link = QStringLiteral("k");
+        const QString sameCase = QStringLiteral("j");
+        const QString folder = joined(card, QStringLiteral("D"));
+        if (m_taken.contains(looseKey(link)) || m_taken.contains(looseKey(sameCase)))
+            return;
+        const bool onCard = made.tree.contains(QLatin1Char('@') + card + QLatin1Char('/'));
+        if (!onCard && m_taken.contains(looseKey(card)))
+            return;
+        if (made.tree.contains(folder + QLatin1Char('/')) || made.tree.contains(joined(card, QStringLiteral("d/"))))
+            return;
+        m_aimedAt.insert(Shape::linkedCard);
+        m_taken << looseKey(card) << looseKey(link) << looseKey(sameCase);
+        if (!onCard)
+            made.tree << QLatin1Char('@') + card + QLatin1Char('/');
+        made.tree << link + QStringLiteral("->") + joined(card, linkedCardDraw(4) == 0 ? QStringLiteral("D") : QStringLiteral("d"));
+        made.tree << sameCase + QStringLiteral("->") + folder;
+        const QString inside = joined(folder, QStringLiteral("a.txt"));
+        const QString loose = joined(card, QStringLiteral("o.txt"));
+        const QString other = joined(card, QStringLiteral("p.txt"));
+        made.tree << folder + QLatin1Char('/') << inside << loose << other;
+        QList<RuleSpec> rules { { RuleSpec::setPath, loose, joined(link, QStringLiteral("o.txt")) } };
+        QStringList rows { loose };
+        switch (linkedCardDraw(4)) {
+        case 0: // the folder emptied before the item comes through the link
+            rules << RuleSpec { RuleSpec::setPath, inside, joined(card, QStringLiteral("a.txt")) };
+            rows << inside;
+            break;
+        case 1: // the folder renamed
+            rules << RuleSpec { RuleSpec::setPath, folder, joined(card, QStringLiteral("E")) };
+            rows << folder;
+            break;
+        case 2: // another item sent to the name by the folder's path, spelled otherwise
+            rules << RuleSpec { RuleSpec::setPath, other, joined(folder, QStringLiteral("O.TXT")) };
+            rows << other;
+            break;
+        default: // another item sent to the name through the link that spells it as it is
+            rules << RuleSpec { RuleSpec::setPath, other, joined(sameCase, QStringLiteral("o.txt")) };
+            rows << other;
+            break;
+        }
+        made.rules = linkedCardDraw(2) == 0 ? rules + made.rules : made.rules + rules;
+        for (const QString& row : std::as_const(rows))
+            made.rows.insert(linkedCardDraw(int(made.rows.size()) + 1), row);
     }
 
     // A folder named with İ, Ⱥ or Ⱦ (small letters longer) and a file in it,
@@ -798,6 +857,8 @@ private:
     std::mt19937 m_later;
     // Draws the file another program respells alone.
     std::mt19937 m_respelledDraws;
+    // Draws the link in another case to a card folder alone.
+    std::mt19937 m_linkedCard;
     std::set<Shape> m_aimedAt;
     QStringList m_folderNames { "a", "b", "c", "d", "g", "n", "g h", "ab" };
     QStringList m_fileNames { "f.txt", "x.txt", "a.txt", "b.txt", "ab.txt", "y.txt", "g", "n", "c.md", "f" };
@@ -1449,6 +1510,8 @@ protected:
             outcome.shapes.insert(Shape::linked);
         if (!mountPoint.isEmpty())
             outcome.shapes.insert(Shape::mounted);
+        if (!mountPoint.isEmpty() && std::any_of(links.cbegin(), links.cend(), [&](const QString& to) { return to.startsWith(mountPoint + QLatin1Char('/')); }))
+            outcome.shapes.insert(Shape::linkedCard);
         if (std::any_of(c.rules.cbegin(), c.rules.cend(), [](const RuleSpec& r) { return r.kind == RuleSpec::capitalizeLast || r.kind == RuleSpec::titleLast; }))
             outcome.shapes.insert(Shape::converted);
         const bool respells = !c.respelled.isEmpty() && plan.mayRespell(c.respelled);
