@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "LoopImage.h"
+
+// A FAT image through fusefat, written to ("rw+"): the mount names the
+// subtype "fusefat" and a source that is no path, so nothing tells its kind.
+class FusefatImage : public LoopImage {
+public:
+    FusefatImage(const QString& image, const QString& mountPoint)
+        : LoopImage(image, mountPoint, { "mkfs.vfat", {}, "fusefat", { QStringLiteral("-o"), QStringLiteral("rw+") }, "dosfstools, fusefat" },
+            Source::imageFile)
+    {
+    }
+};
