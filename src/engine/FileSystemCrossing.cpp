@@ -2,6 +2,7 @@
 #include "engine/FileSystemCrossing.h"
 
 #include "core/String+path.h"
+#include "engine/FileSystemKind.h"
 #include "platform/ConcurrentChunks.h"
 
 #include <QFile>
@@ -83,13 +84,24 @@ private:
     std::optional<Key> m_lastKey;
 };
 
-// Whether a file system is mounted on the folder itself (a link to one is not).
-bool isMountPoint(const QString& folder)
+enum Verdict : char { allowed, mountPoint, losesWhatItHolds, otherFileSystem, otherFileSystemOnceLeft };
+
+// Whether a folder of the run may move where it is: not where a file system
+// is mounted on it (a link to one may), nor on a file system that would lose
+// what it holds. The latter is asked once per device (the folder's own is
+// that of the folder it is in, but for a mount point).
+Verdict verdictOnFolder(const QString& folder, QHash<quint64, bool>& movesWholeOnDevice)
 {
     struct statx status {};
     if (::statx(AT_FDCWD, QFile::encodeName(folder).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
-        return false;
-    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        return allowed;
+    if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return mountPoint;
+    const quint64 device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    auto known = movesWholeOnDevice.constFind(device);
+    if (known == movesWholeOnDevice.cend())
+        known = movesWholeOnDevice.insert(device, FileSystemKind::movesFoldersWhole(folderOf(folder).toString()));
+    return *known ? allowed : losesWhatItHolds;
 }
 
 // The folder on disk now that the run finds where a new path goes, by the
@@ -172,8 +184,6 @@ private:
     qsizetype m_shortest = std::numeric_limits<qsizetype>::max();
 };
 
-enum Verdict : char { allowed, mountPoint, otherFileSystem, otherFileSystemOnceLeft };
-
 } // namespace
 
 QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves)
@@ -181,19 +191,18 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
     const qsizetype count = files.size();
     std::vector<Verdict> verdicts(count, allowed);
     std::vector<char> movesStill = moves;
-    // A folder something is mounted on does not move, and takes nothing along.
+    // A folder that may not move where it is takes nothing along.
     std::atomic<bool> anyFolderMoves = false;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&](qsizetype begin, qsizetype end) {
+        return [&, movesWholeOnDevice = QHash<quint64, bool>()](qsizetype begin, qsizetype end) mutable {
             for (qsizetype i = begin; i < end; ++i) {
                 if (!moves[i] || !files[i].isDirectory())
                     continue;
-                if (isMountPoint(files[i].source.fileInfo->fullPath)) {
-                    verdicts[i] = mountPoint;
+                verdicts[i] = verdictOnFolder(files[i].source.fileInfo->fullPath, movesWholeOnDevice);
+                if (verdicts[i] != allowed)
                     movesStill[i] = false;
-                } else {
+                else
                     anyFolderMoves = true;
-                }
             }
             return true;
         };
@@ -255,6 +264,10 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
             break;
         case mountPoint:
             found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: a file system is mounted on this folder, and a mount point cannot be renamed.") };
+            break;
+        case losesWhatItHolds:
+            found << RenameOrder::Refusal { i,
+                QStringLiteral("Not renamed: the program that serves this disk (fusefat) loses what a folder holds when the folder is renamed or moved.") };
             break;
         case otherFileSystem:
             found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };

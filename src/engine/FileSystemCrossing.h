@@ -10,7 +10,8 @@
 
 // The moves the kernel refuses for the file systems they touch: a move that
 // would leave its file system (into another mount, or another subvolume of
-// one btrfs mount), and the rename of a folder something is mounted on. The
+// one btrfs mount), and the rename of a folder something is mounted on; and
+// any move of a folder on a file system that would lose what it holds. The
 // folder a new path goes into is the one the run will find there: a folder of
 // the run that arrives there brings its own, and one that leaves takes it
 // along, so that the run makes it anew inside the folder above.

@@ -103,33 +103,38 @@ QByteArray unescaped(const QByteArray& field)
     return text;
 }
 
-// A file system through FUSE: its subtype where the mount names one
-// ("fuse.exfat"), else what its source holds, a device or an image file
-// (ntfs-3g mounts an image file as "fuse" with no subtype).
-QString fuseKindOf(const QString& folder)
+// The type and the source of the mount of `device` in a mount table read as
+// /proc/self/mountinfo writes it; none where no whole line names it.
+struct MountLine {
+    QByteArray type;
+    QByteArray source;
+};
+std::optional<MountLine> mountLineOf(const QByteArray& mountTable, dev_t device)
 {
-    const QString unknown = FileSystemKind::unknownFuse;
-    struct stat status {};
-    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
-        return unknown;
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return unknown;
-    const QByteArray device = QByteArray::number(major(status.st_dev)) + ':' + QByteArray::number(minor(status.st_dev));
+    const QByteArray number = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
     // "id parent major:minor root point options [tags] - type source options"
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
+    for (const QByteArray& line : mountTable.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3 || fields[2] != device)
+        if (fields.size() < 3 || fields[2] != number)
             continue;
         const qsizetype separator = fields.indexOf("-");
         if (separator < 0 || separator + 2 >= fields.size())
-            return unknown;
-        const QByteArray& type = fields[separator + 1];
-        if (const qsizetype dot = type.indexOf('.'); dot >= 0)
-            return knownKind(type.mid(dot + 1));
-        return kindOfSource(unescaped(fields[separator + 2]));
+            return std::nullopt;
+        return MountLine { fields[separator + 1], unescaped(fields[separator + 2]) };
     }
-    return unknown;
+    return std::nullopt;
+}
+
+// A file system through FUSE, as the mount table tells it.
+QString fuseKindOf(const QString& folder)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return FileSystemKind::unknownFuse;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return FileSystemKind::unknownFuse;
+    return FileSystemKind::ofFuseMount(mounts.readAll(), status.st_dev);
 }
 
 } // namespace
@@ -152,4 +157,38 @@ QString FileSystemKind::of(const QString& folder)
     default:
         return {};
     }
+}
+
+// Its subtype where the mount names one of the kinds told apart
+// ("fuse.exfat"), else what its source holds, a device or an image file
+// (ntfs-3g mounts an image file as "fuse" with no subtype). Any other
+// subtype ("fuse.fusefat", an MTP phone's) says no more than none would.
+QString FileSystemKind::ofFuseMount(const QByteArray& mountTable, dev_t device)
+{
+    const std::optional<MountLine> mount = mountLineOf(mountTable, device);
+    if (!mount)
+        return unknownFuse;
+    if (const qsizetype dot = mount->type.indexOf('.'); dot >= 0) {
+        if (const QString kind = knownKind(mount->type.mid(dot + 1)); !kind.isEmpty())
+            return kind;
+    }
+    return kindOfSource(mount->source);
+}
+
+bool FileSystemKind::movesFoldersWhole(const QString& folder)
+{
+    struct statfs fileSystem {};
+    struct stat status {};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::statfs(path.constData(), &fileSystem) != 0 || fileSystem.f_type != FUSE_SUPER_MAGIC || ::stat(path.constData(), &status) != 0)
+        return true;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    return !mounts.open(QIODevice::ReadOnly) || fuseMountMovesFoldersWhole(mounts.readAll(), status.st_dev);
+}
+
+// fusefat writes the moved folder's entry anew and frees what it held.
+bool FileSystemKind::fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device)
+{
+    const std::optional<MountLine> mount = mountLineOf(mountTable, device);
+    return !mount || !mount->type.endsWith(".fusefat");
 }

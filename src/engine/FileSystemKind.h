@@ -1,19 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
+
+#include <sys/types.h>
 
 // The kind of file system a folder is on, where it changes what a name may
 // be or how names compare: "exfat", "vfat" or "ntfs", whether the kernel or a
 // FUSE program serves it; `unknownFuse` for a disk served through FUSE whose
-// kind cannot be told (the mount names none, and neither udev nor the user
-// can read its source). Empty for every other kind. Options that FUSE
-// programs keep to themselves (which names NTFS refuses, whether it ignores
-// case) are not in the mount table, so only the kind is told.
+// kind cannot be told (the mount names none, or one not told apart here, and
+// neither udev nor the user can read its source). Empty for every other
+// kind. Options that FUSE programs keep to themselves (which names NTFS
+// refuses, whether it ignores case) are not in the mount table, so only the
+// kind is told.
 class FileSystemKind {
 public:
     static constexpr QLatin1StringView unknownFuse { "fuse" };
 
     static QString of(const QString& folder);
+    // The kind of the FUSE mount of `device` in `mountTable`, read as
+    // /proc/self/mountinfo writes it.
+    static QString ofFuseMount(const QByteArray& mountTable, dev_t device);
+
+    // Whether a folder on the file system of `folder` keeps what it holds
+    // when it is renamed or moved: fusefat moves only the folder's own entry,
+    // and what the folder held is lost.
+    static bool movesFoldersWhole(const QString& folder);
+    // The same for the FUSE mount of `device` in `mountTable`.
+    static bool fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device);
 };

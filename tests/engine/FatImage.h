@@ -3,8 +3,9 @@
 
 #include "LoopImage.h"
 
-// A FAT image through fusefat, written to: a memory card as a FUSE program
-// that numbers each spelling of a name apart serves it.
+// A FAT image through fusefat, written to ("rw+"): a memory card as a FUSE
+// program serves it, numbering each spelling of a name apart. The mount names
+// the subtype "fusefat" and a source that is no path, so nothing tells its kind.
 class FatImage : public LoopImage {
 public:
     FatImage(const QString& image, const QString& mountPoint)

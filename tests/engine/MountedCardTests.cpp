@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExfatImage.h"
+#include "FatImage.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
@@ -37,8 +38,9 @@ protected:
 
     // Each case in every list order, on a card whose top holds only the
     // case's files: the preview refuses what `refused` says, and the run puts
-    // every other item where its row is shown, spelled so; the card's top then
-    // holds the shown paths' first folders or names and what stays.
+    // every other item where its row is shown, spelled so, a folder with what
+    // it held; the card's top then holds the shown paths' first folders or
+    // names and what stays.
     void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases)
     {
         for (const CardCase& c : cases) {
@@ -85,6 +87,11 @@ protected:
                     }
                     if (c.files.contains(it.key()))
                         EXPECT_EQ(content(QStringLiteral("card/") + at), it.key().toUtf8()) << at.toStdString();
+                    // A folder with what it held.
+                    for (const QString& file : c.files) {
+                        if (file.startsWith(it.key() + QLatin1Char('/')))
+                            EXPECT_EQ(content(QStringLiteral("card/") + at + file.mid(it.key().size())), file.toUtf8()) << at.toStdString();
+                    }
                 }
                 top.removeDuplicates();
                 top.sort();
@@ -150,6 +157,44 @@ TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseKindCannotBeToldOnARealExfatIm
             { { "2023/1", "\u0531/3" }, { "\u0561", "4" } }, { { "2023/1", folderLeavesUnderAnotherSpelling("\u0531", "\u0561") } }, { "2023" } },
         { "2023: a name the card refuses", { "2023/x", "2023/y" }, { { "2023/x", "2023/a:b" }, { "2023/y", "2023/z" } },
             { { "2023/x", refusedByDisk("a:b", { QLatin1Char(':') }) } }, {} },
+    };
+    expectRowsEndAsShownAtTheTopOfTheCard(cases);
+    waitForExecutors();
+}
+
+// FAT through fusefat: the mount names a subtype the engine does not tell
+// apart, and a source that is no path, so its kind is unknown. It is taken to
+// fold case and to refuse what Windows names refuse: the names FAT refuses are
+// refused in the preview, and two spellings of one new folder are one folder.
+// fusefat loses what a folder holds when the folder moves, so a folder's
+// move is refused in the preview; the files around it end as shown.
+TEST_F(MountedCardTest, RowsEndAsShownOnAFatCardThroughAFuseProgramOfAKindNotToldApart)
+{
+    using FileValidationUtil::Message::refusedByDisk;
+    FatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image through fusefat needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
+    EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("card"))).toStdString(), QString(FileSystemKind::unknownFuse).toStdString());
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QString folderMove
+        = QStringLiteral("Not renamed: the program that serves this disk (fusefat) loses what a folder holds when the folder is renamed or moved.");
+    const QList<CardCase> cases {
+        { "2023: names the card refuses, and a folder it refuses on the way", { "2023/w", "2023/x", "2023/y", "2023/z" },
+            { { "2023/w", "2023/a:b*c?" }, { "2023/x", "2023/\"d<e>f|" }, { "2023/y", "2023/i|j/y" }, { "2023/z", "2023/ok" } },
+            { { "2023/w", refusedByDisk("a:b*c?", { u':', u'*', u'?' }) }, { "2023/x", refusedByDisk("\"d<e>f|", { u'"', u'<', u'>', u'|' }) },
+                { "2023/y", refusedByDisk("i|j", { u'|' }) } },
+            { "2023" } },
+        { "only 1: two new folders in case only", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/x" }, { "1/y", "D/y" } }, {}, { "1" } },
+        { "only 1: two new folders in case only, one name in both", { "1/keep", "1/x", "1/y" }, { { "1/x", "d/z" }, { "1/y", "D/z" } }, {},
+            { "1" } },
+        { "2023: a file renamed in case only, and a file into a new folder", { "2023/f", "2023/g" },
+            { { "2023/f", "2023/F" }, { "2023/g", "n/g" } }, {}, { "2023" } },
+        { "a folder renamed, and a file out of it", { "2023/in", "2023/out" }, { { "2023", "2024" }, { "2023/out", "out" } },
+            { { "2023", folderMove } }, { "2023" } },
+        { "a folder renamed in case only", { "g/in" }, { { "g", "G" } }, { { "g", folderMove } }, { "g" } },
+        { "two folders swapped", { "1/a", "2/b" }, { { "1", "2" }, { "2", "1" } }, { { "1", folderMove }, { "2", folderMove } }, { "1", "2" } },
+        { "a folder into a new folder", { "1/in" }, { { "1", "n/1" } }, { { "1", folderMove } }, { "1" } },
     };
     expectRowsEndAsShownAtTheTopOfTheCard(cases);
     waitForExecutors();
