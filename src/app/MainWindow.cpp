@@ -314,11 +314,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::validateItemsOfKey(const QKeyEvent& key)
 {
     // Every key of the menu is one chord; a keypad key matches as the same key
-    // of the main block, as shortcuts match it.
+    // of the main block, as shortcuts match it. An item still enabled is
+    // checked anyway when its command is sent.
     const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
     for (QAction* item : std::as_const(m_keyItems))
-        if (item->shortcut() == pressed)
-            item->setEnabled(validateMenuItem(item));
+        if (!item->isEnabled() && item->shortcut() == pressed && validateMenuItem(item))
+            item->setEnabled(true);
 }
 
 void MainWindow::validateMenu(QMenu* menu)

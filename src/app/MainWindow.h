@@ -93,8 +93,8 @@ private:
     static bool hasTextCommand(const QObject* target, const char* method);
     static constexpr const char* TEXT_COMMAND_PROPERTY = "textCommand";
     void validateMenu(QMenu* menu);
-    // The item of a key, as the window stands when the key is pressed: its
-    // state follows the window only once a notification of the change (the
+    // Enables the item of a key where the window now takes its command: the
+    // states follow the window only once a notification of a change (the
     // preview of a moved rule) arrives, and a disabled item drops its key.
     void validateItemsOfKey(const QKeyEvent& key);
     void updateUndoItems();
