@@ -89,7 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
         const auto table = main ? main->tableViewController() : nullptr;
         return table ? table->fileTableView() : nullptr;
     });
-    // The items of a key are checked again when it is pressed.
+    // A disabled item is checked again when its key is pressed.
     qApp->installEventFilter(this);
     // Shortcuts of disabled items do not fire: keep the states current, not only when a menu opens.
     for (const QString& name : { NotificationName::dataSourceUpdated, NotificationName::enableUserInput,
@@ -306,12 +306,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const bool ours = widget == this
             || (widget->windowType() == Qt::Tool && widget->parentWidget() && widget->parentWidget()->window() == this);
         if (ours)
-            validateItemsOfKey(*static_cast<QKeyEvent*>(event));
+            enableItemsOfKey(*static_cast<QKeyEvent*>(event));
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::validateItemsOfKey(const QKeyEvent& key)
+void MainWindow::enableItemsOfKey(const QKeyEvent& key)
 {
     // Every key of the menu is one chord; a keypad key matches as the same key
     // of the main block, as shortcuts match it. An item still enabled is

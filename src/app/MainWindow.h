@@ -96,7 +96,7 @@ private:
     // Enables the item of a key where the window now takes its command: the
     // states follow the window only once a notification of a change (the
     // preview of a moved rule) arrives, and a disabled item drops its key.
-    void validateItemsOfKey(const QKeyEvent& key);
+    void enableItemsOfKey(const QKeyEvent& key);
     void updateUndoItems();
 
     UndoManager m_undoManager;
