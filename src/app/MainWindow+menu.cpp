@@ -161,6 +161,8 @@ QAction* MainWindow::addItem(QMenu* menu, const QString& title, const QString& s
 {
     QAction* action = menu->addAction(title);
     action->setShortcut(shortcut);
+    if (!shortcut.isEmpty())
+        m_keyItems << action;
     action->setProperty(MainMenu::SELECTOR_PROPERTY, selector);
     if (tag != 0)
         action->setData(tag);

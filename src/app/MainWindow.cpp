@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -88,6 +89,8 @@ MainWindow::MainWindow(QWidget* parent)
         const auto table = main ? main->tableViewController() : nullptr;
         return table ? table->fileTableView() : nullptr;
     });
+    // A disabled item is checked again when its key is pressed.
+    qApp->installEventFilter(this);
     // Shortcuts of disabled items do not fire: keep the states current, not only when a menu opens.
     for (const QString& name : { NotificationName::dataSourceUpdated, NotificationName::enableUserInput,
              NotificationName::disableUserInput, NotificationName::updateWindowTitle }) {
@@ -292,6 +295,31 @@ bool MainWindow::sendAction(const QString& selector, QObject* sender)
         return false;
     return QMetaObject::invokeMethod(target, methodName(selector).toLatin1().constData(), Qt::DirectConnection,
         Q_ARG(QObject*, sender));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The key has passed every control up to the window: its shortcut is next.
+    // A tool window (the token chooser) leaves its keys to this window's menu.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        const bool ours = widget == this
+            || (widget->windowType() == Qt::Tool && widget->parentWidget() && widget->parentWidget()->window() == this);
+        if (ours)
+            enableItemsOfKey(*static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::enableItemsOfKey(const QKeyEvent& key)
+{
+    // Every key of the menu is one chord; a keypad key matches as the same key
+    // of the main block, as shortcuts match it. An item still enabled is
+    // checked anyway when its command is sent.
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (QAction* item : std::as_const(m_keyItems))
+        if (!item->isEnabled() && item->shortcut() == pressed && validateMenuItem(item))
+            item->setEnabled(true);
 }
 
 void MainWindow::validateMenu(QMenu* menu)

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 
 // The main window. Its menu items name their command by a selector; the window
@@ -76,6 +77,9 @@ public:
 protected:
     // Quitting asks first whether to save the opened recipe's changes.
     void closeEvent(QCloseEvent* event) override;
+    // A key no control took for itself, in this window or a tool window of
+    // it, is checked against the items' keys before a shortcut takes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateTitle();
@@ -89,6 +93,10 @@ private:
     static bool hasTextCommand(const QObject* target, const char* method);
     static constexpr const char* TEXT_COMMAND_PROPERTY = "textCommand";
     void validateMenu(QMenu* menu);
+    // Enables the item of a key where the window now takes its command: the
+    // states follow the window only once a notification of a change (the
+    // preview of a moved rule) arrives, and a disabled item drops its key.
+    void enableItemsOfKey(const QKeyEvent& key);
     void updateUndoItems();
 
     UndoManager m_undoManager;
@@ -99,4 +107,6 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QList<QAction*> m_textItems;
+    // The items of addItem that have a key.
+    QList<QAction*> m_keyItems;
 };

@@ -382,6 +382,90 @@ TEST_F(KeyboardTest, SelectingAnotherRuleKeepsTheFocusInTheRuleEditor)
     }
 }
 
+// Two rule commands from the keyboard, the second pressed before the window
+// caught up with the first (its preview not back, nothing delivered between
+// the keys): the second acts on the rules as the first left them. It was
+// lost where the first made it possible (the menu item still disabled), and
+// it is refused where the first made it impossible.
+TEST_F(KeyboardTest, ARuleCommandKeyRightAfterAnotherActsOnTheRulesTheFirstLeft)
+{
+    const QKeySequence next(Qt::CTRL | Qt::Key_PageDown);
+    const QKeySequence preceding(Qt::CTRL | Qt::Key_PageUp);
+    const QKeySequence moveRight(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown);
+    const QKeySequence moveLeft(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp);
+    const QKeySequence add(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
+    struct Case {
+        const char* name;
+        // The rules "A", "B", ..., and the current one.
+        int rules;
+        int start;
+        QKeySequence first;
+        QKeySequence second;
+        // The rules after both keys ("+" a new one), and the current one.
+        const char* order;
+        char current;
+        // The keys come from the token chooser, a window of its own.
+        bool inChooser = false;
+    };
+    const Case cases[] = {
+        { "Move Left, then Select Next", 2, 1, moveLeft, next, "BA", 'A' },
+        { "Move Right, then Select Preceding", 2, 0, moveRight, preceding, "BA", 'B' },
+        { "Select Preceding, then Move Right", 2, 1, preceding, moveRight, "BA", 'A' },
+        { "Select Next, then Move Left", 3, 0, next, moveLeft, "BAC", 'B' },
+        { "Add, then Move Left", 1, 0, add, moveLeft, "+A", '+' },
+        { "Select Next at the end, refused", 2, 0, next, next, "AB", 'B' },
+        { "Move Left to the start, then Select Preceding, refused", 2, 1, moveLeft, preceding, "BA", 'B' },
+        { "Move Left, then Select Next, in the token chooser", 2, 1, moveLeft, next, "BA", 'A', true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Transformer> rules;
+        for (int k = 0; k < c.rules; ++k) {
+            Transformer rule = Transformer::newTransformer();
+            rule.type = TransformerType::simple;
+            rules << rule;
+        }
+        const auto letter = [&](const Transformer& rule) {
+            for (int k = 0; k < rules.size(); ++k)
+                if (rules.at(k).id == rule.id)
+                    return char('A' + k);
+            return '+';
+        };
+        transformers->load(rules);
+        transformers->selectTransformerAt(c.start);
+        // The window as after the preview of a list of files: the menu
+        // follows the rules.
+        ASSERT_TRUE(settleBackgroundWork());
+        TestEnvironment::drainEvents();
+        window->validateMenuItems();
+        ASSERT_NE(shownFindTextEditor(), nullptr);
+        QWidget* replace = shownFindTextEditor()->textField()->tokenTextFieldEditor();
+        replace->setFocus(Qt::TabFocusReason);
+        if (c.inChooser) {
+            QTest::keySequence(replace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+                TokenTextViewController* chooser = dialog->tokenTextViewController();
+                return chooser && chooser->isVisible() && QApplication::activeWindow() == chooser
+                    && qobject_cast<TokenTableView*>(QApplication::focusWidget());
+            })) << focusName().toStdString();
+            window->validateMenuItems();
+        }
+        QTest::keySequence(QApplication::focusWidget(), c.first);
+        QTest::keySequence(QApplication::focusWidget(), c.second);
+        QString order;
+        for (const Transformer& rule : transformers->list())
+            order += QLatin1Char(letter(rule));
+        EXPECT_EQ(order.toStdString(), c.order);
+        const auto current = transformers->currentTransformer();
+        ASSERT_TRUE(current.has_value());
+        EXPECT_EQ(letter(*current), c.current);
+        if (c.inChooser)
+            dialog->tokenTextViewController()->close();
+        ASSERT_TRUE(settleBackgroundWork());
+        TestEnvironment::drainEvents();
+    }
+}
+
 TEST_F(KeyboardTest, TabGoesThroughEveryEditorInReadingOrder)
 {
     for (int kind = 0; kind < dialog->transformerViews().size(); ++kind) {

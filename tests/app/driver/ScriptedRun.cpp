@@ -5,6 +5,7 @@
 #include "core/DelayedUpdateWorker.h"
 #include "core/DependencyInjectionRegistry.h"
 #include "core/UserInputBlockObserver.h"
+#include "engine/TransformationEventHandler.h"
 #include "files/FileDataSource.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -228,7 +229,10 @@ bool ScriptedRun::appendSteps(const QString& verb, const QString& argument)
     } else if (verb == QLatin1String("wait-preview")) {
         m_steps.append({ name, [this] {
                             const auto bar = lookUp<TransformViewController>();
-                            return bar && !DelayedUpdateWorker::isPending()
+                            // Rename refuses until the preview's task has ended,
+                            // which comes after its counts reach the window.
+                            const auto previews = lookUp<TransformationEventHandler>();
+                            return bar && previews && !previews->isPreviewPending() && !DelayedUpdateWorker::isPending()
                                 && NotificationQueue::defaultQueue().pendingCount() == 0 && m_applyChanges > 0
                                 && m_validatedAfterApply == m_applyChanges && bar->renameButton()->isEnabled();
                         } });

@@ -21,7 +21,7 @@ class QWidget;
 //   replace-text TEXT   typed into the shown editor's text field
 //   number-digits N     typed over the Numbering editor's digit count, then Return
 //   number-separator T  typed into the Numbering editor's separator, then Return
-//   wait-preview        until the preview of the last edit is validated and Rename is enabled
+//   wait-preview        until the preview of the last edit is validated and done, and Rename is enabled
 //   rename              a click on the Rename button
 //   wait-rename         until the rename run has given the input back
 //   key SEQUENCE        a key press as the keyboard sends it ("Ctrl+Shift+N", "Delete")
