@@ -943,11 +943,7 @@ private:
                     anyStayed = true;
                     continue;
                 }
-                noteUnclaimed(i);
-                m_first[i].transformed.uniqueSuffix.clear();
-                m_first[i].validation.insertError(reason);
-                stay(i);
-                settle();
+                refuseMover(i, reason);
                 anyStayed = true;
             }
         }
@@ -1001,11 +997,7 @@ private:
         for (const auto& [i, reason] : refused) {
             if (!m_moves[i])
                 continue;
-            noteUnclaimed(i);
-            m_first[i].transformed.uniqueSuffix.clear();
-            m_first[i].validation.insertError(reason);
-            stay(i);
-            settle();
+            refuseMover(i, reason);
             anyStayed = true;
         }
         return anyStayed;
@@ -1067,11 +1059,7 @@ private:
                     refuseBeforeClaims(i, Message::pathTooLongWhereItsFolderTakesIt);
                     continue;
                 }
-                noteUnclaimed(i);
-                m_first[i].transformed.uniqueSuffix.clear();
-                m_first[i].validation.insertError(Message::pathTooLongWhereItsFolderTakesIt);
-                stay(i);
-                settle();
+                refuseMover(i, Message::pathTooLongWhereItsFolderTakesIt);
             }
             refuseWhatFollows();
             anyStayed = true;
@@ -1610,6 +1598,17 @@ private:
     {
         if (m_claimedBy)
             m_claimedBy->remove(m_taken.keptAs(m_first[i].transformed.transformedFullPath()));
+    }
+
+    // A mover refused after the claims: it gives up its claim and stays, and
+    // those that counted on its move look again.
+    void refuseMover(qsizetype i, const QString& reason)
+    {
+        noteUnclaimed(i);
+        m_first[i].transformed.uniqueSuffix.clear();
+        m_first[i].validation.insertError(reason);
+        stay(i);
+        settle();
     }
 
     // A mover that claimed the place of a file that stays looks again, and
