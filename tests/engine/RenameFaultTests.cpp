@@ -296,6 +296,14 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
             [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EACCES); },
             {}, { { "n/", "" }, { "n/ab/", "" }, { "n/ab/y.txt", "y.txt" }, { "x", "x" }, { "y.txt/", "" } }, 2, 1, 0 },
+        { "the folder of that cycle refused (read-only), then Abort: the parked file goes back",
+            { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
+            [] {
+                return failingMoves([](const QString& from, const QString& to, unsigned int) {
+                    return endsWith(from, "n") && !QFileInfo::exists(to);
+                }, EACCES);
+            },
+            {}, { { "n/", "" }, { "x", "x" }, { "y.txt", "y.txt" } }, 0, 1, 0 },
         { "a file no part of an open cycle refused with an ignored error: the cycle closes",
             { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
             [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EACCES); },
