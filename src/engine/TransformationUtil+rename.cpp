@@ -186,6 +186,8 @@ public:
     // goes or in the way above it. Where in doubt, it does.
     bool keepsParkedFromTarget(qsizetype position) const
     {
+        if (m_context.parkedFiles.isEmpty())
+            return false;
         const File& file = m_files[position];
         if (m_context.parkedFiles.contains(file.source.id))
             return true;
