@@ -169,6 +169,7 @@ public:
         Log::debug(Log::Category::process, "rename: park %{public}s at %{public}s", from, *parked.at);
         if (!m_context.parkedFiles.contains(blocker.source.id))
             m_context.parkedFiles.insert(blocker.source.id, from);
+        m_parkedPositions.insert(blocker.source.id, *position);
         moved(*position, from, *parked.at);
     }
 
@@ -178,6 +179,28 @@ public:
     {
         if (!m_context.parkedFiles.isEmpty())
             m_cycleMoves.insert(sourcePath(m_files[position]), { position, from });
+    }
+
+    // Whether the failure of the file at `position` keeps a parked file from
+    // its target: it is parked itself, or its item stays where a parked file
+    // goes or in the way above it. Where in doubt, it does.
+    bool keepsParkedFromTarget(qsizetype position) const
+    {
+        if (m_context.parkedFiles.isEmpty())
+            return false;
+        const File& file = m_files[position];
+        if (m_context.parkedFiles.contains(file.source.id))
+            return true;
+        const QString place = CaseFolding::folded(sourcePath(file));
+        for (auto it = m_context.parkedFiles.cbegin(); it != m_context.parkedFiles.cend(); ++it) {
+            const auto parked = m_parkedPositions.constFind(it.key());
+            if (parked == m_parkedPositions.cend() || !willRename(*parked))
+                return true;
+            const QString target = CaseFolding::folded(m_targets[*parked]);
+            if (target.startsWith(place) && (target.size() == place.size() || target.at(place.size()) == QLatin1Char('/')))
+                return true;
+        }
+        return false;
     }
 
     // Whatever ended the loop, no file stays parked: each goes to its target,
@@ -625,6 +648,8 @@ private:
     qsizetype m_current = -1;
     // The moves made while a file was parked, by where each item went.
     QHash<QString, CycleMove> m_cycleMoves;
+    // Where each file parked in this call of the loop is in the list, by id.
+    QHash<QUuid, qsizetype> m_parkedPositions;
     // Its destructor writes what is still handed over, however the loop ends.
     MovedRecordWriter m_recordWriter { m_files };
 };
@@ -737,6 +762,16 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
     // renamed file from then on.
     const qint64 startTime = clock.nowMilliseconds();
     RenameRun run(context, std::move(targets));
+    // A failure that stops the run while a cycle it is no part of is open:
+    // the run stops once that cycle closed.
+    std::optional<RenameContext::ErrorDetails> stopAfterCycle;
+    const auto stopAtError = [&](RenameContext::ErrorDetails details) {
+        run.writeRecordsLeft();
+        context.status = RenameContext::Status::error;
+        context.errorDetails = std::move(details);
+        context.targets = run.targets();
+        return context;
+    };
     for (qsizetype i = first; i < count; ++i) {
         run.fetchAhead(i);
         run.begin(i);
@@ -771,6 +806,9 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
                 run.recordMoved(i, from);
                 run.noteCycleMove(i, from);
             }
+            // The run goes on after the failure that stopped it: this file is done.
+            if (stopAfterCycle)
+                run.passOver(i);
         } catch (...) {
             const RenameError error = RenameError::fromCurrentException();
             ++context.totalErrors;
@@ -781,21 +819,27 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
             file.validation.insertError(error.message);
             if (!Renamable::isListedItemInPlace(file))
                 file.validation.listedItemError = error.message;
-            run.passOver(i);
             // A cycle this file was part of cannot close: it is undone now,
-            // whether or not the run goes on.
-            run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)));
+            // whether or not the run goes on. One it is no part of goes on.
+            const bool breaksCycle = run.keepsParkedFromTarget(i);
+            run.passOver(i);
+            if (breaksCycle)
+                run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)));
             if (!isIgnoredErrorCode(error.errorCode(), context.ignoredErrorCodes)) {
-                run.writeRecordsLeft();
-                context.status = RenameContext::Status::error;
-                context.errorDetails = RenameContext::ErrorDetails { i, error };
-                context.targets = run.targets();
-                return context;
+                // The first failure is the one the user is asked about.
+                if (!stopAfterCycle) {
+                    if (context.parkedFiles.isEmpty())
+                        return stopAtError(RenameContext::ErrorDetails { i, error });
+                    stopAfterCycle = RenameContext::ErrorDetails { i, error };
+                }
+            } else {
+                ++context.totalIgnoredErrors;
             }
-            ++context.totalIgnoredErrors;
         }
 
         // A cycle of renames is finished before the run stops.
+        if (stopAfterCycle && context.parkedFiles.isEmpty())
+            return stopAtError(*stopAfterCycle);
         if (stop.stop_requested() && context.parkedFiles.isEmpty()) {
             Log::info(Log::Category::process, "🟥 Renaming Task aborted by user request");
             run.writeRecordsLeft();
@@ -806,6 +850,8 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
         }
     }
     run.settleParked();
+    if (stopAfterCycle)
+        return stopAtError(*stopAfterCycle);
     run.writeRecordsLeft();
     context.status = RenameContext::Status::done;
     context.errorDetails.reset();

@@ -2340,6 +2340,13 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "m/\u0424\u043e\u0442\u043e/a.txt", "m/a.txt" }, { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::suffix, " ", "" },
                 { RuleSpec::replacePath, "a.txt", "a.txt/a.txt" } },
             true, true },
+        // A folder takes a file's place while the file waits parked to go
+        // inside the folder's old place; another program respells a file
+        // that moves too.
+        { { "ab/", "ab/n/", "g/", "g/c/", "g/c/y.txt", "@m/", "m/a/", "m/a/g" },
+            { "ab/n", "m/a/g", "g/c/y.txt" },
+            { { RuleSpec::setPath, "g/c/y.txt", "ab/n/ab/y.txt" }, { RuleSpec::setPath, "ab/n", "g/c/y.txt" }, { RuleSpec::setPath, "m/a/g", "m/D/g" } },
+            true, false, "m/a/g" },
     };
     for (const RunCase& c : cases)
         expectInEveryListOrder(c);

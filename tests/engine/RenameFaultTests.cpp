@@ -297,6 +297,24 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
             [] { return failingMoves([](const QString&, const QString& to, unsigned int) { return endsWith(to, "b"); }, EXDEV); },
             { RenameError::codeForErrno(EXDEV) }, { { "a", "c" }, { "c", "b" }, { "a (renaming)", "a" } }, 2, 1, 1 },
+        // A folder takes a file's place while the file waits parked to go
+        // inside the folder's old place; an unrelated file fails between.
+        { "a file no part of an open cycle refused (read-only), then Abort: the cycle closes first",
+            { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EACCES); },
+            {}, { { "n/", "" }, { "n/ab/", "" }, { "n/ab/y.txt", "y.txt" }, { "x", "x" }, { "y.txt/", "" } }, 2, 1, 0 },
+        { "the folder of that cycle refused (read-only), then Abort: the parked file goes back",
+            { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
+            [] {
+                return failingMoves([](const QString& from, const QString& to, unsigned int) {
+                    return endsWith(from, "n") && !QFileInfo::exists(to);
+                }, EACCES);
+            },
+            {}, { { "n/", "" }, { "x", "x" }, { "y.txt", "y.txt" } }, 0, 1, 0 },
+        { "a file no part of an open cycle refused with an ignored error: the cycle closes",
+            { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "n/", "" }, { "n/ab/", "" }, { "n/ab/y.txt", "y.txt" }, { "x", "x" }, { "y.txt/", "" } }, 2, 1, 0 },
         { "swap with one side deleted",
             { { "a", "b" }, { "b", "a" } },
             [](const QString& base) { QFile::remove(base + "/a"); }, {}, {},

@@ -279,6 +279,40 @@ TEST_F(RenameLoopTest, AFailureStopsTheRunAndTheRunGoesOnAfterIt)
     EXPECT_EQ(atEnd.totalSuccess, 2);
 }
 
+// The folder "n" takes the place of "y.txt", which waits parked to go inside
+// the folder's old place; "x", no part of that cycle, is gone by its turn.
+TEST_F(RenameLoopTest, AFailureWhileACycleItIsNoPartOfIsOpenStopsTheRunOnceTheCycleClosed)
+{
+    touch(QStringLiteral("keep"));
+    mkdir(QStringLiteral("n"));
+    touch(QStringLiteral("y.txt"), "y");
+    touch(QStringLiteral("x"), "x");
+    const QList<File> files { fileTo("n", "y.txt"), fileTo("x", "z"), fileTo("y.txt", "n/ab/y.txt") };
+    QFile::remove(path(QStringLiteral("x")));
+
+    RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+    EXPECT_EQ(context.status, Status::error);
+    ASSERT_TRUE(context.errorDetails);
+    EXPECT_EQ(context.files[context.errorDetails->fileIndex].source.id, files[1].source.id) << "the user is asked about the file that failed";
+    EXPECT_EQ(context.errorDetails->error.errorCode(), (RenameErrorCode { RenameError::renameDomain, ENOENT }));
+    EXPECT_TRUE(context.parkedFiles.isEmpty());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("y.txt"))).isDir());
+    EXPECT_EQ(content(QStringLiteral("n/ab/y.txt")), QByteArray("y"));
+    EXPECT_EQ(context.totalSuccess, 2);
+    EXPECT_EQ(context.totalErrors, 1);
+    EXPECT_TRUE(fileFrom(context, files, 0)->validation.errors.isEmpty());
+    EXPECT_TRUE(fileFrom(context, files, 2)->validation.errors.isEmpty());
+    EXPECT_EQ(fileFrom(context, files, 2)->source.fileInfo->fullPath, path(QStringLiteral("n/ab/y.txt")));
+
+    // Going on tries none of them again.
+    context = TransformationUtil::renameFiles(context);
+    EXPECT_EQ(context.status, Status::done);
+    EXPECT_EQ(context.totalSuccess, 2);
+    EXPECT_EQ(context.totalErrors, 1);
+    EXPECT_EQ(entries(), (QStringList { "keep", "n", "y.txt" }));
+    EXPECT_EQ(content(QStringLiteral("n/ab/y.txt")), QByteArray("y"));
+}
+
 TEST_F(RenameLoopTest, IgnoredCodesAreKeptWithTheirDomain)
 {
     QList<File> files = listed({ { "1", "one" }, { "2", "two" }, { "3", "three" } });
