@@ -164,11 +164,16 @@ public:
         const auto freePathsAtEnd = qScopeGuard([&] { clearConcurrently(m_paths); });
         if (!readFiles())
             return {};
+        // The movers' keys as read are sorted beside the place keys: mostly
+        // no mover stays or takes another path before they are asked.
+        MoverKeys keysAsRead;
+        std::jthread sortingMoverKeys([&] { keysAsRead = moverKeys(); });
         SourceFolders sources(m_files, m_placeKeys, m_folding);
+        sortingMoverKeys.join();
         for (const RenameOrder::Refusal& refusal : sources.refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
         spellNewFolders();
-        const Meetings meetings = howNewPathsMayMeet(sources.takeSortedPlaceKeys());
+        const Meetings meetings = howNewPathsMayMeet(sources.takeSortedPlaceKeys(), std::move(keysAsRead));
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
         refuseWhereNoFolderCanBe();
@@ -213,6 +218,12 @@ private:
         std::optional<DirectoryValidator> directoryValidator;
         ArrivingCache arriving;
         SharedTargetFolders::Asker sharedFolders;
+    };
+
+    // The new paths' keys of the movers, in list order and sorted.
+    struct MoverKeys {
+        std::vector<size_t> inListOrder;
+        std::vector<size_t> sorted;
     };
 
     // Whether new paths may meet a file's place (then a file may wait for
@@ -529,18 +540,21 @@ private:
     // Mostly no new path may meet another or the place of any file of the
     // list, told by sorted keys of folded paths: then no file waits for
     // another to leave, and every mover keeps its path.
-    // `sortedPlaceKeys`: every row's place key, ascending.
-    Meetings howNewPathsMayMeet(const std::vector<size_t>& sortedPlaceKeys)
+    // `sortedPlaceKeys`: every row's place key, ascending; `asRead`: the
+    // movers' keys as the files were read, taken where no mover stayed or
+    // took another path since.
+    Meetings howNewPathsMayMeet(const std::vector<size_t>& sortedPlaceKeys, MoverKeys asRead)
     {
-        // The movers' keys alone, sorted. A counting predicate would count wrong
-        // where an algorithm copies it, as the standard allows.
-        std::vector<size_t> targetKeys;
-        targetKeys.reserve(m_count);
-        for (qsizetype i = 0; i < m_count; ++i) {
+        const std::vector<size_t>& read = asRead.inListOrder;
+        std::size_t next = 0;
+        bool unchanged = true;
+        for (qsizetype i = 0; i < m_count && unchanged; ++i) {
             if (m_moves[i])
-                targetKeys.push_back(m_pathKeys[i]);
+                unchanged = next < read.size() && read[next++] == m_pathKeys[i];
         }
-        sortHashes(targetKeys);
+        unchanged = unchanged && next == read.size();
+        std::vector<size_t> targetKeys = unchanged ? std::move(asRead.sorted) : moverKeys().sorted;
+        asRead = {};
         // Only a new path that is some file's place can make a file wait for
         // another; new paths that meet each other are a clash, which waits for no one.
         const bool mayChain = sharesAnElement(targetKeys, sortedPlaceKeys);
@@ -553,6 +567,21 @@ private:
         sortHashes(m_targetFolderKeys);
         return { mayChain, mayChain || std::adjacent_find(targetKeys.cbegin(), targetKeys.cend()) != targetKeys.cend(),
             mayGoInsideEachOther(sortedPlaceKeys, targetKeys) };
+    }
+
+    // The movers' keys alone, as they are now. A counting predicate would
+    // count wrong where an algorithm copies it, as the standard allows.
+    MoverKeys moverKeys() const
+    {
+        MoverKeys keys;
+        keys.inListOrder.reserve(m_count);
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (m_moves[i])
+                keys.inListOrder.push_back(m_pathKeys[i]);
+        }
+        keys.sorted = keys.inListOrder;
+        sortHashes(keys.sorted);
+        return keys;
     }
 
     // Whether some new path may go inside `path`, told by its key.
