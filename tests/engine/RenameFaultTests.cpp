@@ -240,6 +240,7 @@ struct FaultCase {
     qint64 renamed = 0;
     qint64 failed = 0;
     qsizetype stranded = 0;
+    bool counters = true; // a taken name gets a counter
 };
 
 } // namespace
@@ -293,6 +294,24 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 }, EACCES);
             },
             {}, { { "a", "c" }, { "b", "b" }, { "a (renaming)", "a" } }, 1, 1, 1 },
+        // "c" moves first and parks "a", then its own move fails: "b" waits
+        // for it, so the cycle cannot close.
+        { "cycle of three, the first mover refused (read-only) after the park, then Abort: the cycle goes back",
+            { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString& to, unsigned int) { return endsWith(from, "c") && !QFileInfo::exists(to); }, EACCES); },
+            {}, { { "a", "a" }, { "b", "b" }, { "c", "c" } }, 0, 1, 0 },
+        { "the same with an ignored error: the cycle goes back, none of it under a counter",
+            { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString& to, unsigned int) { return endsWith(from, "c") && !QFileInfo::exists(to); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "a", "a" }, { "b", "b" }, { "c", "c" } }, 0, 1, 0 },
+        { "the same without counters",
+            { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString& to, unsigned int) { return endsWith(from, "c") && !QFileInfo::exists(to); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "a", "a" }, { "b", "b" }, { "c", "c" } }, 0, 1, 0, false },
+        { "cycle of four, a file between refused (read-only) after the first move: the cycle goes back",
+            { { "a", "b" }, { "b", "c" }, { "c", "d" }, { "d", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "c"); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "a", "a" }, { "b", "b" }, { "c", "c" }, { "d", "d" } }, 0, 1, 0 },
         { "cycle of three, the parked file's move fails with an ignored EXDEV",
             { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
             [] { return failingMoves([](const QString&, const QString& to, unsigned int) { return endsWith(to, "b"); }, EXDEV); },
@@ -311,6 +330,11 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 }, EACCES);
             },
             {}, { { "n/", "" }, { "x", "x" }, { "y.txt", "y.txt" } }, 0, 1, 0 },
+        // The cycle's folder's name begins with the failed file's name.
+        { "a file no part of an open cycle whose folder's name begins with its own refused, then Abort: the cycle closes first",
+            { { "na/", "y.txt" }, { "n", "z" }, { "y.txt", "na/ab/y.txt" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "n"); }, EACCES); },
+            {}, { { "na/", "" }, { "na/ab/", "" }, { "na/ab/y.txt", "y.txt" }, { "n", "n" }, { "y.txt/", "" } }, 2, 1, 0 },
         { "a file no part of an open cycle refused with an ignored error: the cycle closes",
             { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
             [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EACCES); },
@@ -530,6 +554,7 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
         if (c.fault)
             c.fault(base);
 
+        setPreference(PreferenceKey::autoResolveDuplicates, c.counters);
         RenameContext context = RenameContext::make(files);
         context.ignoredErrorCodes = c.ignored;
         {
