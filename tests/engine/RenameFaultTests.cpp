@@ -588,7 +588,7 @@ namespace {
 // others as -1 - their index.
 struct FailingCycle {
     int failing = 0;
-    QList<bool> isFolder; // one a member
+    QList<bool> isFolder; // one for each member
     QList<int> order;
     bool ignored = false;
     bool counters = true;
@@ -658,14 +658,13 @@ QList<FailingCycle> smallerThan(const FailingCycle& c)
 // Whichever member of a cycle fails, before or after a file of the cycle was
 // parked: the cycle goes back, none of it under another name, the files of
 // no cycle before it in the list are renamed, the ones after it only when
-// the run goes on. Prints the seed and a shrunk case.
+// the run goes on. Prints the seed (BF_CYCLE_SEED replays it) and a shrunk case.
 TEST_F(RenameFaultTest, AnyMemberOfACycleFailingPutsTheCycleBack)
 {
     bool given = false;
     const quint32 replayed = qEnvironmentVariable("BF_CYCLE_SEED").toUInt(&given);
     const quint32 seed = given ? replayed : std::random_device {}();
     std::mt19937 random(seed);
-    int round = 0;
 
     // What is wrong with the run of `c`, empty where nothing is.
     const auto wrongIn = [&](const FailingCycle& c) -> std::string {
@@ -727,7 +726,7 @@ TEST_F(RenameFaultTest, AnyMemberOfACycleFailingPutsTheCycleBack)
         return {};
     };
 
-    for (; round < 40; ++round) {
+    for (int round = 0; round < 40; ++round) {
         FailingCycle c = randomFailingCycle(random);
         std::string wrong = wrongIn(c);
         if (wrong.empty())
