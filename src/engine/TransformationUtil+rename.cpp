@@ -181,35 +181,53 @@ public:
             m_cycleMoves.insert(sourcePath(m_files[position]), { position, from });
     }
 
-    // Whether the failure of the file at `position` keeps a parked file from
-    // its target: it is parked itself, or its item stays where a parked file
-    // goes or in the way above it. Where in doubt, it does.
-    bool keepsParkedFromTarget(qsizetype position) const
+    // Where the item at `position` stays, whether a parked file cannot reach
+    // its target: the item is that file, or it stays where the file goes or
+    // in the way above it, or where a file still to come goes that the
+    // parked one waits for, one behind the other. Answers those files still
+    // to come, null where none of that holds. Where in doubt, it does.
+    std::optional<QList<qsizetype>> cycleKeptBy(qsizetype position)
     {
         if (m_context.parkedFiles.isEmpty())
-            return false;
+            return std::nullopt;
         const File& file = m_files[position];
         if (m_context.parkedFiles.contains(file.source.id))
-            return true;
+            return QList<qsizetype>();
         const QString place = CaseFolding::folded(sourcePath(file));
+        const auto isInTheWay = [&](const QString& target) {
+            const QString folded = CaseFolding::folded(target);
+            return folded.startsWith(place) && (folded.size() == place.size() || folded.at(place.size()) == QLatin1Char('/'));
+        };
         for (auto it = m_context.parkedFiles.cbegin(); it != m_context.parkedFiles.cend(); ++it) {
             const auto parked = m_parkedPositions.constFind(it.key());
             if (parked == m_parkedPositions.cend() || !willRename(*parked))
-                return true;
-            const QString target = CaseFolding::folded(m_targets[*parked]);
-            if (target.startsWith(place) && (target.size() == place.size() || target.at(place.size()) == QLatin1Char('/')))
-                return true;
+                return QList<qsizetype>();
+            QList<qsizetype> waiting;
+            // Each file of the run leaves one place: the walk ends within as many steps.
+            for (qsizetype at = *parked; waiting.size() < m_files.size(); at = waiting.last()) {
+                if (isInTheWay(m_targets[at]))
+                    return waiting;
+                const std::optional<qsizetype> holder = pendingAt(m_targets[at]);
+                if (!holder || *holder == *parked)
+                    break;
+                waiting << *holder;
+            }
         }
-        return false;
+        return std::nullopt;
     }
 
     // Whatever ended the loop, no file stays parked: each goes to its target,
     // else back to its place (undoing the moves of its cycle that took that
     // place, where the disk allows), else it keeps its visible parking name
     // and is reported. `failed` names the file of the cycle whose failure
-    // ends it; the files that go back say so and are not tried again.
-    void settleParked(const std::optional<QString>& failed = std::nullopt)
+    // ends it; the files that go back say so and are not tried again, nor
+    // are the files of the cycle still to come, `waiting`.
+    void settleParked(const std::optional<QString>& failed = std::nullopt, const QList<qsizetype>& waiting = {})
     {
+        for (const qsizetype position : waiting) {
+            passOver(position);
+            m_files[position].validation.insertError(notRenamedInCycle(*failed));
+        }
         // The parked files are found among all records.
         if (!m_context.parkedFiles.isEmpty())
             writeRecordsLeft();
@@ -437,12 +455,14 @@ private:
     }
 
     // The later file of the run that sits on the current file's target and moves too.
-    std::optional<qsizetype> blockerPosition()
+    std::optional<qsizetype> blockerPosition() { return pendingAt(m_targets[m_current]); }
+
+    // The later file of the run that sits at `place` and moves too.
+    std::optional<qsizetype> pendingAt(const QString& place)
     {
         const QHash<QString, qsizetype>& pending = pendingBySource();
-        const QString& target = m_targets[m_current];
-        const auto found = pending.constFind(target);
-        const std::optional<qsizetype> position = found != pending.cend() ? std::optional<qsizetype>(*found) : pendingUnderOtherSpelling(target);
+        const auto found = pending.constFind(place);
+        const std::optional<qsizetype> position = found != pending.cend() ? std::optional<qsizetype>(*found) : pendingUnderOtherSpelling(place);
         if (!position || !willRename(*position))
             return std::nullopt;
         return position;
@@ -821,10 +841,10 @@ RenameContext renameFiles(RenameContext context, const ProgressCallback& progres
                 file.validation.listedItemError = error.message;
             // A cycle this file was part of cannot close: it is undone now,
             // whether or not the run goes on. One it is no part of goes on.
-            const bool breaksCycle = run.keepsParkedFromTarget(i);
+            const std::optional<QList<qsizetype>> cycle = run.cycleKeptBy(i);
             run.passOver(i);
-            if (breaksCycle)
-                run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)));
+            if (cycle)
+                run.settleParked(String::lastPathComponent(context.parkedFiles.value(file.source.id, from)), *cycle);
             if (!isIgnoredErrorCode(error.errorCode(), context.ignoredErrorCodes)) {
                 // The first failure is the one the user is asked about.
                 if (!stopAfterCycle) {

@@ -10,11 +10,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -240,6 +242,7 @@ struct FaultCase {
     qint64 renamed = 0;
     qint64 failed = 0;
     qsizetype stranded = 0;
+    bool counters = true; // a taken name gets a counter
 };
 
 } // namespace
@@ -293,6 +296,24 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 }, EACCES);
             },
             {}, { { "a", "c" }, { "b", "b" }, { "a (renaming)", "a" } }, 1, 1, 1 },
+        // "c" moves first and parks "a", then its own move fails: "b" waits
+        // for it, so the cycle cannot close.
+        { "cycle of three, the first mover refused (read-only) after the park, then Abort: the cycle goes back",
+            { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString& to, unsigned int) { return endsWith(from, "c") && !QFileInfo::exists(to); }, EACCES); },
+            {}, { { "a", "a" }, { "b", "b" }, { "c", "c" } }, 0, 1, 0 },
+        { "the same with an ignored error: the cycle goes back, none of it under a counter",
+            { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString& to, unsigned int) { return endsWith(from, "c") && !QFileInfo::exists(to); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "a", "a" }, { "b", "b" }, { "c", "c" } }, 0, 1, 0 },
+        { "the same without counters",
+            { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString& to, unsigned int) { return endsWith(from, "c") && !QFileInfo::exists(to); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "a", "a" }, { "b", "b" }, { "c", "c" } }, 0, 1, 0, false },
+        { "cycle of four, a file between refused (read-only) after the first move: the cycle goes back",
+            { { "a", "b" }, { "b", "c" }, { "c", "d" }, { "d", "a" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "c"); }, EACCES); },
+            { RenameError::codeForErrno(EACCES) }, { { "a", "a" }, { "b", "b" }, { "c", "c" }, { "d", "d" } }, 0, 1, 0 },
         { "cycle of three, the parked file's move fails with an ignored EXDEV",
             { { "a", "b" }, { "b", "c" }, { "c", "a" } }, {},
             [] { return failingMoves([](const QString&, const QString& to, unsigned int) { return endsWith(to, "b"); }, EXDEV); },
@@ -311,6 +332,11 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 }, EACCES);
             },
             {}, { { "n/", "" }, { "x", "x" }, { "y.txt", "y.txt" } }, 0, 1, 0 },
+        // The cycle's folder's name begins with the failed file's name.
+        { "a file no part of an open cycle whose folder's name begins with its own refused, then Abort: the cycle closes first",
+            { { "na/", "y.txt" }, { "n", "z" }, { "y.txt", "na/ab/y.txt" } }, {},
+            [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "n"); }, EACCES); },
+            {}, { { "na/", "" }, { "na/ab/", "" }, { "na/ab/y.txt", "y.txt" }, { "n", "n" }, { "y.txt/", "" } }, 2, 1, 0 },
         { "a file no part of an open cycle refused with an ignored error: the cycle closes",
             { { "n/", "y.txt" }, { "x", "z" }, { "y.txt", "n/ab/y.txt" } }, {},
             [] { return failingMoves([](const QString& from, const QString&, unsigned int) { return endsWith(from, "x"); }, EACCES); },
@@ -530,6 +556,7 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
         if (c.fault)
             c.fault(base);
 
+        setPreference(PreferenceKey::autoResolveDuplicates, c.counters);
         RenameContext context = RenameContext::make(files);
         context.ignoredErrorCodes = c.ignored;
         {
@@ -550,6 +577,172 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
             if (file.validation.errors.isEmpty())
                 EXPECT_TRUE(exists(file.source.fileInfo->fullPath.mid(root.path().size() + 1))) << file.source.fileInfo->fullPath.toStdString();
         }
+    }
+}
+
+namespace {
+
+// A cycle of renames "m0" -> "m1" -> ... -> "m0" whose member `failing`
+// cannot move once its target is free, listed among files of no cycle
+// ("u0" -> "v0", ...), in `order`: cycle members as their index, the
+// others as -1 - their index.
+struct FailingCycle {
+    int failing = 0;
+    QList<bool> isFolder; // one for each member
+    QList<int> order;
+    bool ignored = false;
+    bool counters = true;
+
+    qsizetype length() const { return isFolder.size(); }
+
+    std::string described() const
+    {
+        std::string text = "list";
+        for (const int k : order)
+            text += k >= 0 ? " m" + std::to_string(k) + (isFolder[k] ? "/" : "") : " u" + std::to_string(-1 - k);
+        return text + ", m" + std::to_string(failing) + " fails, error " + (ignored ? "ignored" : "stops the run")
+            + (counters ? "" : ", no counters");
+    }
+};
+
+FailingCycle randomFailingCycle(std::mt19937& random)
+{
+    FailingCycle c;
+    const int length = std::uniform_int_distribution(3, 6)(random);
+    for (int k = 0; k < length; ++k) {
+        c.isFolder << (std::uniform_int_distribution(0, 3)(random) == 0);
+        c.order << k;
+    }
+    for (int k = std::uniform_int_distribution(0, 3)(random); k > 0; --k)
+        c.order << -int(c.order.size() - length) - 1;
+    std::shuffle(c.order.begin(), c.order.end(), random);
+    c.failing = std::uniform_int_distribution(0, length - 1)(random);
+    c.ignored = std::uniform_int_distribution(0, 1)(random);
+    c.counters = std::uniform_int_distribution(0, 1)(random);
+    return c;
+}
+
+// Smaller cases of the same kind: a file of no cycle fewer, a folder made a
+// file, a member fewer.
+QList<FailingCycle> smallerThan(const FailingCycle& c)
+{
+    QList<FailingCycle> smaller;
+    for (qsizetype k = 0; k < c.order.size(); ++k) {
+        if (c.order[k] < 0) {
+            FailingCycle fewer = c;
+            fewer.order.removeAt(k);
+            smaller << fewer;
+        }
+    }
+    for (qsizetype k = 0; k < c.length(); ++k) {
+        if (c.isFolder[k]) {
+            FailingCycle file = c;
+            file.isFolder[k] = false;
+            smaller << file;
+        }
+    }
+    if (c.length() > 3) {
+        const int last = int(c.length()) - 1;
+        FailingCycle shorter = c;
+        shorter.isFolder.removeLast();
+        shorter.order.removeOne(last);
+        if (shorter.failing == last)
+            shorter.failing = last - 1;
+        smaller << shorter;
+    }
+    return smaller;
+}
+
+} // namespace
+
+// Whichever member of a cycle fails, before or after a file of the cycle was
+// parked: the cycle goes back, none of it under another name, the files of
+// no cycle before it in the list are renamed, the ones after it only when
+// the run goes on. Prints the seed (BF_CYCLE_SEED replays it) and a shrunk case.
+TEST_F(RenameFaultTest, AnyMemberOfACycleFailingPutsTheCycleBack)
+{
+    bool given = false;
+    const quint32 replayed = qEnvironmentVariable("BF_CYCLE_SEED").toUInt(&given);
+    const quint32 seed = given ? replayed : std::random_device {}();
+    std::mt19937 random(seed);
+
+    // What is wrong with the run of `c`, empty where nothing is.
+    const auto wrongIn = [&](const FailingCycle& c) -> std::string {
+        QTemporaryDir caseDir(path(QStringLiteral("cycle-XXXXXX")));
+        const QString folder = QFileInfo(caseDir.path()).fileName() + QLatin1Char('/');
+        const qsizetype length = c.length();
+        const QString failing = QStringLiteral("m%1").arg(c.failing);
+        const QString failingTarget = QStringLiteral("m%1").arg((c.failing + 1) % length);
+        QList<File> files;
+        Layout expected;
+        qint64 renamed = 0;
+        bool afterCycle = false;
+        for (const int k : c.order) {
+            if (k < 0) {
+                const QString from = QStringLiteral("u%1").arg(-1 - k);
+                const QString to = QStringLiteral("v%1").arg(-1 - k);
+                touch(folder + from, from.toUtf8());
+                files << fileTo(folder + from, folder + to);
+                const bool moves = !afterCycle || c.ignored;
+                expected[moves ? to : from] = from.toUtf8();
+                renamed += moves;
+                continue;
+            }
+            afterCycle = true;
+            const QString from = QStringLiteral("m%1").arg(k);
+            if (c.isFolder[k]) {
+                touch(folder + from + QStringLiteral("/inside"), from.toUtf8());
+                expected[from + QLatin1Char('/')] = QByteArray();
+                expected[from + QStringLiteral("/inside")] = from.toUtf8();
+            } else {
+                touch(folder + from, from.toUtf8());
+                expected[from] = from.toUtf8();
+            }
+            files << fileTo(folder + from, folder + QStringLiteral("m%1").arg((k + 1) % length));
+        }
+        setPreference(PreferenceKey::autoResolveDuplicates, c.counters);
+        RenameContext context = RenameContext::make(files);
+        if (c.ignored)
+            context.ignoredErrorCodes = { RenameError::codeForErrno(EACCES) };
+        {
+            const DiskMove::ScopedCalls calls(failingMoves([&](const QString& from, const QString& to, unsigned int) {
+                // Also from its parking name.
+                return nameOf(from).section(QLatin1Char(' '), 0, 0) == failing && nameOf(to) == failingTarget && !QFileInfo::exists(to);
+            }, EACCES));
+            context = TransformationUtil::renameFiles(context);
+        }
+        const Layout found = layout(caseDir.path());
+        if (found != expected)
+            return "ends " + describe(found) + "instead of " + describe(expected);
+        if (!context.parkedFiles.isEmpty())
+            return "a file stays parked";
+        if (context.totalSuccess != renamed || context.totalErrors != 1)
+            return std::to_string(context.totalSuccess) + " renamed, " + std::to_string(context.totalErrors) + " failed";
+        for (const File& file : std::as_const(context.files)) {
+            const bool member = file.source.fileInfo->name.startsWith(QLatin1Char('m'));
+            if (member && file.source.fileInfo->name != failing && file.validation.errors.isEmpty())
+                return "the row of " + file.source.fileInfo->name.toStdString() + " says nothing";
+        }
+        return {};
+    };
+
+    for (int round = 0; round < 40; ++round) {
+        FailingCycle c = randomFailingCycle(random);
+        std::string wrong = wrongIn(c);
+        if (wrong.empty())
+            continue;
+        for (bool shrunk = true; shrunk;) {
+            shrunk = false;
+            for (const FailingCycle& smaller : smallerThan(c)) {
+                if (std::string smallerWrong = wrongIn(smaller); !smallerWrong.empty()) {
+                    c = smaller;
+                    wrong = smallerWrong;
+                    shrunk = true;
+                    break;
+                }
+            }
+        }
+        FAIL() << "seed " << seed << ", round " << round << ": " << c.described() << ": " << wrong;
     }
 }
 

@@ -287,7 +287,9 @@ TEST_F(RenameLoopTest, AFailureWhileACycleItIsNoPartOfIsOpenStopsTheRunOnceTheCy
     mkdir(QStringLiteral("n"));
     touch(QStringLiteral("y.txt"), "y");
     touch(QStringLiteral("x"), "x");
-    const QList<File> files { fileTo("n", "y.txt"), fileTo("x", "z"), fileTo("y.txt", "n/ab/y.txt") };
+    touch(QStringLiteral("w"), "w");
+    // "w" goes after the cycle: the run stops before it.
+    const QList<File> files { fileTo("n", "y.txt"), fileTo("x", "z"), fileTo("y.txt", "n/ab/y.txt"), fileTo("w", "v") };
     QFile::remove(path(QStringLiteral("x")));
 
     RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
@@ -303,13 +305,15 @@ TEST_F(RenameLoopTest, AFailureWhileACycleItIsNoPartOfIsOpenStopsTheRunOnceTheCy
     EXPECT_TRUE(fileFrom(context, files, 0)->validation.errors.isEmpty());
     EXPECT_TRUE(fileFrom(context, files, 2)->validation.errors.isEmpty());
     EXPECT_EQ(fileFrom(context, files, 2)->source.fileInfo->fullPath, path(QStringLiteral("n/ab/y.txt")));
+    EXPECT_EQ(content(QStringLiteral("w")), QByteArray("w"));
+    EXPECT_FALSE(exists(QStringLiteral("v")));
 
-    // Going on tries none of them again.
+    // Going on tries none of them again, and renames the file after them.
     context = TransformationUtil::renameFiles(context);
     EXPECT_EQ(context.status, Status::done);
-    EXPECT_EQ(context.totalSuccess, 2);
+    EXPECT_EQ(context.totalSuccess, 3);
     EXPECT_EQ(context.totalErrors, 1);
-    EXPECT_EQ(entries(), (QStringList { "keep", "n", "y.txt" }));
+    EXPECT_EQ(entries(), (QStringList { "keep", "n", "v", "y.txt" }));
     EXPECT_EQ(content(QStringLiteral("n/ab/y.txt")), QByteArray("y"));
 }
 
@@ -374,6 +378,34 @@ TEST_F(RenameLoopTest, AReadOnlyFolderStopsTheRunWith513AsUser)
     ::chmod(QFile::encodeName(path(QStringLiteral("locked"))).constData(), 0755);
     ASSERT_TRUE(context.errorDetails);
     EXPECT_EQ(context.errorDetails->error.errorCode(), (RenameErrorCode { RenameError::fileDomain, 513 }));
+}
+
+// A folder that changes parent must be writable itself: "p/c" finds "a"
+// taken, parks it, and only then fails to move.
+TEST_F(RenameLoopTest, ACycleWhoseFirstMoverFailsAfterItParkedGoesBackAsUser)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root moves read-only folders; the fault table injects the same failure";
+    mkdir(QStringLiteral("p/c"));
+    QList<File> files = listed({ { "a", "b" }, { "b", "p/c" } });
+    files << fileTo(QStringLiteral("p/c"), QStringLiteral("a"));
+    ::chmod(QFile::encodeName(path(QStringLiteral("p/c"))).constData(), 0555);
+    RenameContext context = RenameContext::make(files);
+    context.ignoredErrorCodes = { { RenameError::fileDomain, 513 } };
+    context = TransformationUtil::renameFiles(context);
+    ::chmod(QFile::encodeName(path(QStringLiteral("p/c"))).constData(), 0755);
+
+    EXPECT_EQ(context.status, Status::done);
+    EXPECT_EQ(context.totalSuccess, 0);
+    EXPECT_EQ(context.totalErrors, 1);
+    EXPECT_TRUE(context.parkedFiles.isEmpty());
+    EXPECT_EQ(entries(), (QStringList { "a", "b", "keep", "p" }));
+    EXPECT_EQ(entries(QStringLiteral("p")), QStringList { "c" });
+    EXPECT_EQ(content(QStringLiteral("a")), QByteArray("a"));
+    EXPECT_EQ(content(QStringLiteral("b")), QByteArray("b"));
+    for (const int waiting : { 0, 1 })
+        EXPECT_EQ(fileFrom(context, files, waiting)->validation.errors,
+            QSet<QString> { "Not renamed: this file is in a cycle of renames with \"c\", which could not move." });
 }
 
 TEST_F(RenameLoopTest, FilesThatDoNotChangeAreNotCounted)
