@@ -10,6 +10,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
+#include "engine/FileSystemCrossing.h"
 #include "engine/FolderReach.h"
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
@@ -172,6 +173,13 @@ public:
         sortingMoverKeys.join();
         for (const RenameOrder::Refusal& refusal : sources.refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
+        // Before anything counts on a folder moving: what goes into one that may not move finds it there.
+        if (m_anyFolderMoves) {
+            for (const RenameOrder::Refusal& refusal : FileSystemCrossing::foldersThatStay(m_files, m_moves)) {
+                refuseBeforeClaims(refusal.position, refusal.reason);
+                keepListedFolder(refusal.position);
+            }
+        }
         spellNewFolders();
         const Meetings meetings = howNewPathsMayMeet(sources.takeSortedPlaceKeys(), std::move(keysAsRead));
         refuseWhereAMovingFolderIsSpelledOtherwise();
@@ -525,6 +533,15 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // The listed folder i stays where it is, as the disk spells it: a new
+    // path into another spelling of it goes into it.
+    void keepListedFolder(qsizetype i)
+    {
+        // The set is made once, from the rules.
+        isInsideAListedFolder(u"/");
+        m_listedFolders.remove(m_first[i].source.fileInfo->fullPath);
     }
 
     // The rows show the folders respelled; only once the new folders are

@@ -28,8 +28,8 @@ struct Refusal {
 };
 
 // The moves of `files` the disk will refuse before the run tries them, or
-// that cannot end where they go: what FileSystemCrossing refuses (a move to
-// another file system, a mount point renamed); a cycle of
+// that cannot end where they go: a move to another file system
+// (FileSystemCrossing; the folders it keeps in place are refused before); a cycle of
 // renames whose file that waits under a temporary name finds every such name
 // taken (the other files of a cycle with a refused move are refused too,
 // since it cannot close); and a cycle where each goes inside a place the next
