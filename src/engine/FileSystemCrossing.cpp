@@ -84,7 +84,7 @@ private:
     std::optional<Key> m_lastKey;
 };
 
-enum Verdict : char { allowed, mountPoint, losesWhatItHolds, otherFileSystem, otherFileSystemOnceLeft };
+enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft };
 
 // Whether a folder of the run may move where it is: not where a file system
 // is mounted on it (a link to one may), nor on a file system that would lose
@@ -210,16 +210,26 @@ QList<RenameOrder::Refusal> foldersThatStay(const QList<File>& files, const std:
     return found;
 }
 
-QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves)
+QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
+    const QList<RenameOrder::Refusal>& foldersThatStay)
 {
     const qsizetype count = files.size();
     std::vector<Verdict> verdicts(count, allowed);
     std::vector<char> movesStill = moves;
+    // A folder that may not move where it is takes nothing along.
+    QHash<qsizetype, QString> stayReasons;
+    for (const RenameOrder::Refusal& stays : foldersThatStay) {
+        if (!moves[stays.position])
+            continue;
+        verdicts[stays.position] = staysInPlace;
+        movesStill[stays.position] = false;
+        stayReasons.insert(stays.position, stays.reason);
+    }
     std::atomic<bool> anyFolderMoves = false;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
         return [&](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end && !anyFolderMoves; ++i) {
-                if (moves[i] && files[i].isDirectory())
+                if (movesStill[i] && files[i].isDirectory())
                     anyFolderMoves = true;
             }
             return true;
@@ -282,6 +292,9 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
             break;
         case mountPoint:
         case losesWhatItHolds:
+            break;
+        case staysInPlace:
+            found << RenameOrder::Refusal { i, stayReasons.value(i) };
             break;
         case otherFileSystem:
             found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };

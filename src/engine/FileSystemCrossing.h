@@ -22,8 +22,10 @@ namespace FileSystemCrossing {
 // into such a folder finds it staying. In list order.
 QList<RenameOrder::Refusal> foldersThatStay(const QList<File>& files, const std::vector<char>& moves);
 
-// The moves out of their file system, those folders staying. File i goes to
-// `targets[i]` where `moves[i]` is set. In list order.
-QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves);
+// Those folders, as `foldersThatStay` found them, and the moves out of their
+// file system, those folders staying. File i goes to `targets[i]` where
+// `moves[i]` is set. In list order.
+QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
+    const QList<RenameOrder::Refusal>& foldersThatStay);
 
 } // namespace FileSystemCrossing

@@ -188,6 +188,37 @@ TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnUnionfsFuse)
     expectCaseKeptApart(false);
 }
 
+// A disk through FUSE that keeps case apart, of a kind that cannot be told
+// (unionfs-fuse under a subtype of no program named, as an MTP phone's
+// storage may be): names Windows refuses are refused, and where its top lists
+// D and d, those show that it keeps case apart. The preview.
+TEST_F(CaseKeepingFuseTest, TwoNamesThatDifferInCaseOnlyTellOnAFuseDiskOfAKindNotTold)
+{
+    using FileValidationUtil::Message::refusedByDisk;
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("lower"));
+    FuseProgramMount union_(QStringLiteral("unionfs"),
+        { QStringLiteral("-o"), QStringLiteral("cow,subtype=phone"),
+            path(QStringLiteral("upper")) + QStringLiteral("=RW:") + path(QStringLiteral("lower")) + QStringLiteral("=RO") },
+        path(QStringLiteral("card")), QStringLiteral("unionfs-fuse"));
+    ASSERT_TRUE(union_.failure.isEmpty()) << "the machine has unionfs-fuse, yet " << union_.failure.toStdString();
+    if (!union_.isMounted())
+        GTEST_SKIP() << union_.why.toStdString();
+    EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("card"))).toStdString(), QString(FileSystemKind::unknownFuse).toStdString());
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    expectRowsEndAsShownAtTheTopOfTheCard(
+        {
+            { "2023: a name Windows refuses", { "2023/w" }, { { "2023/w", "2023/a:b.txt" } }, { { "2023/w", refusedByDisk("a:b.txt", { u':' }) } }, {} },
+            { "D and d: a file renamed in each", { "D/x.txt", "d/x.txt" }, { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } }, {}, {},
+                { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } } },
+            { "D and d: D leaves, a file goes into d", { "D/in", "d/in", "1/keep", "1/2" }, { { "D", "E" }, { "1/2", "d/2" } }, {}, { "1", "d" },
+                { { "D", "E" }, { "1/2", "d/2" } } },
+            { "D and d: D renamed d", { "D/in", "d/in" }, { { "D", "d" } }, {}, { "d" }, { { "D", "d 2" } } },
+        },
+        false);
+    waitForExecutors();
+}
+
 TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnFuseOverlayfs)
 {
     mkdir(QStringLiteral("upper"));
