@@ -105,7 +105,6 @@ QByteArray unescaped(const QByteArray& field)
 
 // A line of a mount table read as /proc/self/mountinfo writes it.
 struct MountLine {
-    QByteArray device; // "major:minor"
     QByteArray point;
     QByteArray type;
     QByteArray source;
@@ -127,7 +126,7 @@ std::optional<QList<MountLine>> mountLinesUpTo(const QByteArray& mountTable, dev
         if (fields[2] == number && !whole)
             return std::nullopt;
         if (whole)
-            lines << MountLine { fields[2], unescaped(fields[4]), fields[separator + 1], unescaped(fields[separator + 2]) };
+            lines << MountLine { unescaped(fields[4]), fields[separator + 1], unescaped(fields[separator + 2]) };
         if (fields[2] == number)
             return lines;
     }
