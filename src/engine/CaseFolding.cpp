@@ -215,11 +215,13 @@ CaseFolding::Fold CaseFolding::answerOf(const QString& folder)
         return Fold::unicode;
     if (const std::optional<QStringList> names = lookups.names(folder)) {
         const QSet<QString> listed(names->cbegin(), names->cend());
-        // A name it lists, looked up under a spelling it does not list.
+        // A name it lists, looked up under a spelling it does not list; two
+        // names it lists that differ in ASCII case only, which no folding
+        // disk holds, tell without asking.
         for (const QString& name : *names) {
             const std::optional<QString> other = otherAsciiSpelling(name);
-            if (other && !listed.contains(*other))
-                return lookups.finds(folder, *other) ? Fold::letterCase : Fold::none;
+            if (other)
+                return listed.contains(*other) || !lookups.finds(folder, *other) ? Fold::none : Fold::letterCase;
         }
         // Some disks fold ASCII letters only: only a find tells.
         for (const QString& name : *names) {
@@ -233,8 +235,9 @@ CaseFolding::Fold CaseFolding::answerOf(const QString& folder)
     }
     // No name tells: the folder above, which lists this one, where it is on
     // the same mount; at the top of the mount, the kind of its file system.
-    // A FUSE disk of a kind not told is taken to fold: two spellings taken
-    // for one are at worst refused or counted, taken apart they misplace.
+    // A FUSE disk whose kind cannot be told (fusefat, a phone's) is taken to
+    // fold: two spellings taken for one are at worst refused or counted,
+    // taken apart they misplace.
     if (hasParent && lookups.mountOf(parent) == mount)
         return knownFoldOf(parent);
     const QString kind = lookups.fileSystemOf(folder);

@@ -15,7 +15,8 @@
 // rule. The folder itself is asked: a folder carrying the case-folding
 // attribute folds by Unicode; otherwise the other spelling of a name it lists
 // is looked up, changed in its ASCII letters, which every folding disk folds
-// alike, or else in letters every folding disk pairs with their other case.
+// alike (a folder listing both spellings keeps case apart), or else in
+// letters every folding disk pairs with their other case.
 // A folder with no such name answers as the folder above it on the same
 // mount, and the top of a mount as its file system's kind (a FUSE disk of a
 // kind not told as folding): a folder never answers for a disk mounted

@@ -84,7 +84,7 @@ private:
     std::optional<Key> m_lastKey;
 };
 
-enum Verdict : char { allowed, mountPoint, losesWhatItHolds, otherFileSystem, otherFileSystemOnceLeft };
+enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft };
 
 // Whether a folder of the run may move where it is: not where a file system
 // is mounted on it (a link to one may), nor on a file system that would lose
@@ -186,22 +186,50 @@ private:
 
 } // namespace
 
-QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves)
+QList<RenameOrder::Refusal> foldersThatStay(const QList<File>& files, const std::vector<char>& moves)
+{
+    const qsizetype count = files.size();
+    std::vector<Verdict> verdicts(count, allowed);
+    forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
+        return [&, movesWholeOnDevice = QHash<quint64, bool>()](qsizetype begin, qsizetype end) mutable {
+            for (qsizetype i = begin; i < end; ++i) {
+                if (moves[i] && files[i].isDirectory())
+                    verdicts[i] = verdictOnFolder(files[i].source.fileInfo->fullPath, movesWholeOnDevice);
+            }
+            return true;
+        };
+    });
+    QList<RenameOrder::Refusal> found;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (verdicts[i] == mountPoint)
+            found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: a file system is mounted on this folder, and a mount point cannot be renamed.") };
+        else if (verdicts[i] == losesWhatItHolds)
+            found << RenameOrder::Refusal { i,
+                QStringLiteral("Not renamed: the program that serves this disk (fusefat) loses what a folder holds when the folder is renamed or moved.") };
+    }
+    return found;
+}
+
+QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
+    const QList<RenameOrder::Refusal>& foldersThatStay)
 {
     const qsizetype count = files.size();
     std::vector<Verdict> verdicts(count, allowed);
     std::vector<char> movesStill = moves;
     // A folder that may not move where it is takes nothing along.
+    QHash<qsizetype, QString> stayReasons;
+    for (const RenameOrder::Refusal& stays : foldersThatStay) {
+        if (!moves[stays.position])
+            continue;
+        verdicts[stays.position] = staysInPlace;
+        movesStill[stays.position] = false;
+        stayReasons.insert(stays.position, stays.reason);
+    }
     std::atomic<bool> anyFolderMoves = false;
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&, movesWholeOnDevice = QHash<quint64, bool>()](qsizetype begin, qsizetype end) mutable {
-            for (qsizetype i = begin; i < end; ++i) {
-                if (!moves[i] || !files[i].isDirectory())
-                    continue;
-                verdicts[i] = verdictOnFolder(files[i].source.fileInfo->fullPath, movesWholeOnDevice);
-                if (verdicts[i] != allowed)
-                    movesStill[i] = false;
-                else
+        return [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end && !anyFolderMoves; ++i) {
+                if (movesStill[i] && files[i].isDirectory())
                     anyFolderMoves = true;
             }
             return true;
@@ -263,11 +291,10 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
         case allowed:
             break;
         case mountPoint:
-            found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: a file system is mounted on this folder, and a mount point cannot be renamed.") };
-            break;
         case losesWhatItHolds:
-            found << RenameOrder::Refusal { i,
-                QStringLiteral("Not renamed: the program that serves this disk (fusefat) loses what a folder holds when the folder is renamed or moved.") };
+            break;
+        case staysInPlace:
+            found << RenameOrder::Refusal { i, stayReasons.value(i) };
             break;
         case otherFileSystem:
             found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };

@@ -17,7 +17,15 @@
 // along, so that the run makes it anew inside the folder above.
 namespace FileSystemCrossing {
 
-// File i goes to `targets[i]` where `moves[i]` is set. In list order.
-QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves);
+// The folders of `files` that move (`moves`) and may not where they are:
+// asked before anything that counts on a folder moving, so that what goes
+// into such a folder finds it staying. In list order.
+QList<RenameOrder::Refusal> foldersThatStay(const QList<File>& files, const std::vector<char>& moves);
+
+// Those folders, as `foldersThatStay` found them, and the moves out of their
+// file system, those folders staying. File i goes to `targets[i]` where
+// `moves[i]` is set. In list order.
+QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
+    const QList<RenameOrder::Refusal>& foldersThatStay);
 
 } // namespace FileSystemCrossing

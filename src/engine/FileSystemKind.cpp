@@ -103,26 +103,85 @@ QByteArray unescaped(const QByteArray& field)
     return text;
 }
 
-// The type and the source of the mount of `device` in a mount table read as
-// /proc/self/mountinfo writes it; none where no whole line names it.
+// A line of a mount table read as /proc/self/mountinfo writes it.
 struct MountLine {
+    QByteArray point;
     QByteArray type;
     QByteArray source;
 };
-std::optional<MountLine> mountLineOf(const QByteArray& mountTable, dev_t device)
+
+// The whole lines of the table, in its order (that of mounting), up to the
+// line of `device`; none where no whole line names it.
+std::optional<QList<MountLine>> mountLinesUpTo(const QByteArray& mountTable, dev_t device)
 {
     const QByteArray number = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    QList<MountLine> lines;
     // "id parent major:minor root point options [tags] - type source options"
-    for (const QByteArray& line : mountTable.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3 || fields[2] != number)
+    for (const QByteArray& text : mountTable.split('\n')) {
+        const QList<QByteArray> fields = text.split(' ');
+        if (fields.size() < 5)
             continue;
         const qsizetype separator = fields.indexOf("-");
-        if (separator < 0 || separator + 2 >= fields.size())
+        const bool whole = separator >= 0 && separator + 2 < fields.size();
+        if (fields[2] == number && !whole)
             return std::nullopt;
-        return MountLine { fields[separator + 1], unescaped(fields[separator + 2]) };
+        if (whole)
+            lines << MountLine { unescaped(fields[4]), fields[separator + 1], unescaped(fields[separator + 2]) };
+        if (fields[2] == number)
+            return lines;
     }
     return std::nullopt;
+}
+
+bool isFuse(const QByteArray& type)
+{
+    return type == "fuse" || type == "fuseblk" || type.startsWith("fuse.") || type.startsWith("fuseblk.");
+}
+
+QByteArray subtypeOf(const QByteArray& type)
+{
+    const qsizetype dot = type.indexOf('.');
+    return dot < 0 ? QByteArray() : type.mid(dot + 1);
+}
+
+// FUSE programs that serve a disk keeping letter case apart and taking any
+// name but "/" and NUL: a server's files (sshfs, rclone) or layers of kernel
+// folders (fuse-overlayfs, unionfs-fuse).
+bool keepsCaseAndAnyName(const QByteArray& subtype)
+{
+    return subtype == "sshfs" || subtype == "rclone" || subtype == "fuse-overlayfs" || subtype == "unionfs" || subtype == "unionfs-fuse";
+}
+
+bool isFolder(const QByteArray& source)
+{
+    struct stat status {};
+    return source.startsWith('/') && ::stat(source.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A program whose source is a folder (bindfs) shows the disk that folder is
+// on: the line of the mount that held the folder when the program mounted,
+// the nearest above it listed before; the last line where none does.
+qsizetype lineShown(const QList<MountLine>& lines)
+{
+    // Bounded: a program may show a folder of another one.
+    for (qsizetype at = lines.size() - 1, depth = 0; depth < 8; ++depth) {
+        const MountLine& line = lines[at];
+        const QByteArray subtype = subtypeOf(line.type);
+        if (!isFuse(line.type) || !knownKind(subtype).isEmpty() || keepsCaseAndAnyName(subtype) || !isFolder(line.source))
+            return at;
+        qsizetype holder = -1;
+        for (qsizetype k = 0; k < at; ++k) {
+            const QByteArray& point = lines[k].point;
+            const bool holds = line.source == point || point == "/"
+                || (line.source.startsWith(point) && line.source.at(point.size()) == '/');
+            if (holds && (holder < 0 || point.size() >= lines[holder].point.size()))
+                holder = k;
+        }
+        if (holder < 0)
+            return at;
+        at = holder;
+    }
+    return lines.size() - 1;
 }
 
 // A file system through FUSE, as the mount table tells it.
@@ -159,20 +218,26 @@ QString FileSystemKind::of(const QString& folder)
     }
 }
 
-// Its subtype where the mount names one of the kinds told apart
-// ("fuse.exfat"), else what its source holds, a device or an image file
-// (ntfs-3g mounts an image file as "fuse" with no subtype). Any other
-// subtype ("fuse.fusefat", an MTP phone's) says no more than none would.
+// A kernel file system by its type; through FUSE, its subtype where the
+// mount names one of the kinds told apart ("fuse.exfat") or a program known
+// to keep case and take any name; else what a source folder's disk holds
+// (bindfs), else what a source device or image file holds (ntfs-3g mounts an
+// image file as "fuse" with no subtype). Any other subtype ("fuse.fusefat",
+// an MTP phone's) says no more than none would.
 QString FileSystemKind::ofFuseMount(const QByteArray& mountTable, dev_t device)
 {
-    const std::optional<MountLine> mount = mountLineOf(mountTable, device);
-    if (!mount)
+    const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
+    if (!lines)
         return unknownFuse;
-    if (const qsizetype dot = mount->type.indexOf('.'); dot >= 0) {
-        if (const QString kind = knownKind(mount->type.mid(dot + 1)); !kind.isEmpty())
-            return kind;
-    }
-    return kindOfSource(mount->source);
+    const MountLine& mount = lines->at(lineShown(*lines));
+    const QByteArray subtype = subtypeOf(mount.type);
+    if (!isFuse(mount.type))
+        return knownKind(mount.type);
+    if (const QString kind = knownKind(subtype); !kind.isEmpty())
+        return kind;
+    if (keepsCaseAndAnyName(subtype))
+        return {};
+    return kindOfSource(mount.source);
 }
 
 bool FileSystemKind::movesFoldersWhole(const QString& folder)
@@ -186,9 +251,10 @@ bool FileSystemKind::movesFoldersWhole(const QString& folder)
     return !mounts.open(QIODevice::ReadOnly) || fuseMountMovesFoldersWhole(mounts.readAll(), status.st_dev);
 }
 
-// fusefat writes the moved folder's entry anew and frees what it held.
+// fusefat writes the moved folder's entry anew and frees what it held, also
+// where another program shows one of its folders.
 bool FileSystemKind::fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device)
 {
-    const std::optional<MountLine> mount = mountLineOf(mountTable, device);
-    return !mount || !mount->type.endsWith(".fusefat");
+    const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
+    return !lines || !lines->at(lineShown(*lines)).type.endsWith(".fusefat");
 }

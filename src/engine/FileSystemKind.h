@@ -12,16 +12,18 @@
 // FUSE program serves it; `unknownFuse` for a disk served through FUSE whose
 // kind cannot be told (the mount names none, or one not told apart here, and
 // neither udev nor the user can read its source). Empty for every other
-// kind. Options that FUSE programs keep to themselves (which names NTFS
-// refuses, whether it ignores case) are not in the mount table, so only the
-// kind is told.
+// kind, and for a FUSE program known to keep case apart and take any name
+// (sshfs, fuse-overlayfs, unionfs-fuse, rclone). A program that shows a
+// folder of another disk (bindfs) is of that disk's kind. Options that FUSE
+// programs keep to themselves (which names NTFS refuses, whether it ignores
+// case) are not in the mount table, so only the kind is told.
 class FileSystemKind {
 public:
     static constexpr QLatin1StringView unknownFuse { "fuse" };
 
     static QString of(const QString& folder);
     // The kind of the FUSE mount of `device` in `mountTable`, read as
-    // /proc/self/mountinfo writes it.
+    // /proc/self/mountinfo writes it, in the order of mounting.
     static QString ofFuseMount(const QByteArray& mountTable, dev_t device);
 
     // Whether a folder on the file system of `folder` keeps what it holds

@@ -10,6 +10,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/CounterSearch.h"
 #include "engine/DiskMove.h"
+#include "engine/FileSystemCrossing.h"
 #include "engine/FolderReach.h"
 #include "engine/FolderSpellings.h"
 #include "engine/FolderWriteCheck.h"
@@ -172,6 +173,13 @@ public:
         sortingMoverKeys.join();
         for (const RenameOrder::Refusal& refusal : sources.refusals(m_moves))
             refuseBeforeClaims(refusal.position, refusal.reason);
+        // Folders that may not move where they are (a mount point, one on
+        // fusefat): refused with the order's refusals, and meanwhile what
+        // goes into one finds it there.
+        if (m_anyFolderMoves)
+            m_foldersThatStay = FileSystemCrossing::foldersThatStay(m_files, m_moves);
+        for (const RenameOrder::Refusal& stays : std::as_const(m_foldersThatStay))
+            keepListedFolder(stays.position);
         spellNewFolders();
         const Meetings meetings = howNewPathsMayMeet(sources.takeSortedPlaceKeys(), std::move(keysAsRead));
         refuseWhereAMovingFolderIsSpelledOtherwise();
@@ -527,6 +535,16 @@ private:
         return false;
     }
 
+    // The listed folder i stays where it is, as the disk spells it: a new
+    // path into another spelling of it goes into it, nothing counts on its move.
+    void keepListedFolder(qsizetype i)
+    {
+        // The set is made once, from the rules.
+        isInsideAListedFolder(u"/");
+        m_listedFolders.remove(m_first[i].source.fileInfo->fullPath);
+        m_staysInPlace.insert(i);
+    }
+
     // The rows show the folders respelled; only once the new folders are
     // counted, which reads the transforms meanwhile.
     void showRespelledFolders()
@@ -798,7 +816,7 @@ private:
         std::vector<qsizetype> respelled;
         std::vector<qsizetype> leavers;
         for (qsizetype j = 0; j < m_count; ++j) {
-            if (!m_moves[j] || !m_isFolderMover[j])
+            if (!m_moves[j] || !m_isFolderMover[j] || m_staysInPlace.contains(j))
                 continue;
             if (isRespelled(j)) {
                 respelled.push_back(j);
@@ -861,7 +879,7 @@ private:
             return;
         FolderReach folders(&m_folding);
         for (qsizetype j = 0; j < m_count; ++j) {
-            if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j))
+            if (!m_moves[j] || !m_isFolderMover[j] || isRespelled(j) || m_staysInPlace.contains(j))
                 continue;
             if (const auto identity = folders.identityOfListed(*m_first[j].source.fileInfo))
                 folders.addFolder(j, *identity);
@@ -1342,7 +1360,8 @@ private:
     // Step 2.
     void refuseWhatTheOrderForbids(const Meetings& meetings)
     {
-        for (const RenameOrder::Refusal& refusal : RenameOrder::refusals(m_files, m_paths, m_moves, meetings.mayChain, meetings.mayNest)) {
+        for (const RenameOrder::Refusal& refusal :
+            RenameOrder::refusals(m_files, m_paths, m_moves, m_foldersThatStay, meetings.mayChain, meetings.mayNest)) {
             if (m_moves[refusal.position])
                 refuseBeforeClaims(refusal.position, refusal.reason);
             else
@@ -1870,6 +1889,9 @@ private:
     // The movers that are folders, as each file was read.
     std::vector<char> m_isFolderMover = std::vector<char>(m_count);
     std::atomic<bool> m_anyFolderMoves = false;
+    // The folders that may not move where they are, and why; by position.
+    QList<RenameOrder::Refusal> m_foldersThatStay;
+    QSet<qsizetype> m_staysInPlace;
     // Whether a new path or a place is not in canonical composition, as read:
     // two composed spellings that are canonically one are the same bytes.
     std::atomic<bool> m_anyNotComposed = false;

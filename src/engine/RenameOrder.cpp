@@ -377,13 +377,13 @@ QString stuckReason(const QList<File>& files, const std::vector<QString>& target
 } // namespace
 
 QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
-    bool mayChain, bool mayNest)
+    const QList<Refusal>& foldersThatStay, bool mayChain, bool mayNest)
 {
     const qsizetype count = files.size();
     QList<Refusal> found;
     std::vector<char> refused(count);
 
-    for (const Refusal& refusal : FileSystemCrossing::refusals(files, targets, moves)) {
+    for (const Refusal& refusal : FileSystemCrossing::refusals(files, targets, moves, foldersThatStay)) {
         found << refusal;
         refused[refusal.position] = true;
     }

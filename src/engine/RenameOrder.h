@@ -29,7 +29,8 @@ struct Refusal {
 
 // The moves of `files` the disk will refuse before the run tries them, or
 // that cannot end where they go: what FileSystemCrossing refuses (a move to
-// another file system, a mount point renamed); a cycle of
+// another file system; a folder that may not move where it is, as
+// `foldersThatStay` found it: a mount point, one on fusefat); a cycle of
 // renames whose file that waits under a temporary name finds every such name
 // taken (the other files of a cycle with a refused move are refused too,
 // since it cannot close); and a cycle where each goes inside a place the next
@@ -39,6 +40,6 @@ struct Refusal {
 // target lies inside the place of a file of the list: those cycles are not
 // looked for then.
 QList<Refusal> refusals(const QList<File>& files, const std::vector<QString>& targets, const std::vector<char>& moves,
-    bool mayChain = true, bool mayNest = true);
+    const QList<Refusal>& foldersThatStay, bool mayChain = true, bool mayNest = true);
 
 } // namespace RenameOrder

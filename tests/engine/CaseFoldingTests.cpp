@@ -130,15 +130,19 @@ TEST(CaseFoldingTest, AFolderAnswersHowItFoldsForEveryListing)
         return CaseFolding().foldOf(StagedFolder::inner);
     };
     for (int round = 0; round < 2000; ++round) {
+        const Fold fold = Fold(std::uniform_int_distribution(0, 2)(random));
+        // A folding disk never lists two names it takes for one.
         QStringList names;
+        QStringList folded;
         for (int n = std::uniform_int_distribution(1, 4)(random); n > 0; --n) {
             QString name;
             for (int k = std::uniform_int_distribution(1, 5)(random); k > 0; --k)
                 name += letters[std::uniform_int_distribution<qsizetype>(0, letters.size() - 1)(random)];
-            if (!names.contains(name))
+            if (!folded.contains(CaseFolding::folded(name, fold))) {
                 names << name;
+                folded << CaseFolding::folded(name, fold);
+            }
         }
-        const Fold fold = Fold(std::uniform_int_distribution(0, 2)(random));
         if (answer(names, fold) == fold)
             continue;
         // Shrunk: names dropped while the answer stays wrong.
@@ -209,7 +213,8 @@ struct StagedMounts {
 // A disk answers how it folds by itself, never by the disk it is mounted
 // on (nor a bind mount by the folder it is bound into): a card whose top lists no name with an ASCII letter is asked by a
 // letter every folding disk pairs with its other case, and where it lists
-// none, by its kind (exFAT, FAT and FUSE of a kind not told fold). Its
+// none, by its kind (exFAT, FAT and FUSE of a kind not told fold). Two names
+// it lists that differ in ASCII case only tell that it keeps case apart. Its
 // folders and those still
 // to be made answer as it does.
 TEST(CaseFoldingTest, ADiskMountedInAFolderAnswersByItselfAlone)
@@ -228,6 +233,10 @@ TEST(CaseFoldingTest, ADiskMountedInAFolderAnswersByItselfAlone)
         { "NTFS ignoring case, holding 1 and É", { Fold::none, "ntfs", Fold::letterCase, false, { "1", "É" } } },
         { "FAT folding ASCII only, holding é", { Fold::none, "vfat", Fold::letterCase, true, { "é" } } },
         { "FUSE of a kind not told holding 2023 and \u0561", { Fold::none, FileSystemKind::unknownFuse, Fold::letterCase, false, { "2023", "\u0561" } } },
+        { "FUSE of a kind not told holding A.txt and a.txt", { Fold::none, FileSystemKind::unknownFuse, Fold::none, false, { "A.txt", "a.txt" } } },
+        { "FUSE of a kind not told holding D, 1 and d", { Fold::letterCase, FileSystemKind::unknownFuse, Fold::none, false, { "D", "1", "d" } } },
+        { "FUSE of a kind not told holding \u00E9 and \u00C9, folding ASCII only",
+            { Fold::none, FileSystemKind::unknownFuse, Fold::letterCase, true, { "\u00E9", "\u00C9" } } },
         { "a disk that keeps case apart holding 1, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "1" } } },
         { "a disk that keeps case apart holding é, in a folder of a card", { Fold::letterCase, "", Fold::none, false, { "é" } } },
         { "a disk that keeps case apart holding 2023, in a case-folding folder", { Fold::unicode, "", Fold::none, false, { "2023" } } },

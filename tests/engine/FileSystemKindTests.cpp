@@ -16,10 +16,14 @@ protected:
 };
 
 // What a FUSE mount is taken for, by the line of its device in the mount
-// table: a subtype the engine tells apart names the kind; any other subtype
-// says no more than none, so the source is asked, and where it tells nothing
-// the kind is unknown (taken to fold case and to refuse Windows names). Only
-// fusefat is known to lose what a folder holds when the folder moves.
+// table: a subtype the engine tells apart names the kind; a program known to
+// keep case apart and take any name is of no kind (as ext4); a program whose
+// source is a folder shows the disk of that folder, as the mount that held
+// it when the program mounted tells; any other subtype says no more than
+// none, so the source is asked, and where it tells nothing the kind is
+// unknown (taken to fold case and to refuse Windows names). Only fusefat is
+// known to lose what a folder holds when the folder moves, also shown
+// through another program.
 TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnknown)
 {
     const QString unknown = FileSystemKind::unknownFuse;
@@ -30,6 +34,14 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
     const QByteArray fatImage = escaped(imageNaming(QStringLiteral("fat.img"), "mkfs.fat"));
     const QByteArray other = "36 25 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
     const QByteArray at = "47 28 0:41 / /media/card rw,nosuid,nodev,relatime shared:310 - ";
+    // Folders a program shows, and the line of a mount at one of them.
+    const QByteArray shown = escaped(mkdir(QStringLiteral("shown folder")));
+    const QByteArray inside = escaped(mkdir(QStringLiteral("shown folder/in")));
+    const QByteArray besideIt = escaped(path(QStringLiteral("shown")));
+    const auto mountAt = [](const char* numbers, const QByteArray& point, const QByteArray& kind) {
+        return "50 28 " + QByteArray(numbers) + " / " + point + " rw,relatime - " + kind + "\n";
+    };
+    const auto showing = [](const QByteArray& folder) { return "47 28 0:41 / /media/shown rw,nosuid,nodev,relatime - fuse " + folder + " rw\n"; };
     const struct {
         const char* what;
         QByteArray table;
@@ -50,7 +62,26 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
         { "an unknown subtype on an NTFS image", other + at + "fuse.someday " + ntfsImage + " rw\n", QStringLiteral("ntfs") },
         { "an unknown subtype on an exFAT image", other + at + "fuse.someday " + exfatImage + " rw\n", QStringLiteral("exfat") },
         { "no subtype, on an NTFS image", other + at + "fuse " + ntfsImage + " rw\n", QStringLiteral("ntfs") },
-        { "no subtype, on a folder (bindfs)", other + at + "fuse " + escaped(root.path()) + " rw\n", unknown },
+        { "sshfs", other + at + "fuse.sshfs nas:/srv/photos rw,user_id=1000\n", QString() },
+        { "rclone", other + at + "fuse.rclone remote: rw,user_id=1000\n", QString() },
+        { "fuse-overlayfs", other + at + "fuse.fuse-overlayfs fuse-overlayfs rw\n", QString() },
+        { "unionfs-fuse", other + at + "fuse.unionfs unionfs rw\n", QString() },
+        { "unionfs-fuse named in full", other + at + "fuse.unionfs-fuse unionfs rw\n", QString() },
+        { "no subtype, on a folder of ext4 (bindfs)", other + showing(shown), QString() },
+        { "bindfs named, on a folder of ext4", other + "47 28 0:41 / /media/shown rw - fuse.bindfs " + shown + " rw\n", QString() },
+        { "bindfs on a folder of FAT", other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + showing(shown), QStringLiteral("vfat") },
+        { "bindfs on a folder inside a FAT mount", other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + showing(inside), QStringLiteral("vfat") },
+        { "bindfs on a folder beside a FAT mount whose name begins alike", other + mountAt("8:17", besideIt, "vfat /dev/sdb1 rw") + showing(shown),
+            QString() },
+        { "bindfs on a folder of FAT mounted after it", other + showing(shown) + mountAt("8:17", shown, "vfat /dev/sdb1 rw"), QString() },
+        { "bindfs on a folder of exfat-fuse", other + mountAt("0:40", shown, "fuse.exfat /dev/sdb1 rw") + showing(shown), QStringLiteral("exfat") },
+        { "bindfs on a folder of fusefat", other + mountAt("0:40", shown, "fuse.fusefat fusefat rw") + showing(shown), unknown, false },
+        { "bindfs on a folder of sshfs", other + mountAt("0:40", shown, "fuse.sshfs nas:/srv rw") + showing(shown), QString() },
+        { "bindfs over the folder it shows, on FAT",
+            other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + "47 28 0:41 / " + shown + " rw - fuse " + shown + " rw\n", QStringLiteral("vfat") },
+        { "bindfs on bindfs on a folder of FAT",
+            other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + "51 28 0:40 / " + shown + " rw - fuse " + shown + " rw\n" + showing(shown),
+            QStringLiteral("vfat") },
         { "no subtype, a source by a relative name", other + at + "fuse ntfs.img rw\n", unknown },
         { "a source that is not there", other + at + "fuse.someday " + escaped(path(QStringLiteral("gone.img"))) + " rw\n", unknown },
         { "no tags before the separator", other + "47 28 0:41 / /media/card rw - fuse.exfat /dev/sdb1 rw\n", QStringLiteral("exfat") },

@@ -630,6 +630,65 @@ TEST_F(ForeseenRefusalTest, AnItemListedUnderTwoSpellingsIsRenamedOnceOnARealExf
     waitForExecutors();
 }
 
+// Whether a disk gives each spelling an inode of its own is asked of every
+// device the rows' folders are on, not only of the first: one card item,
+// listed through a link that spells its folder in another case and by its
+// path, is renamed by its first row only, in every order beside a row of a
+// local folder. Its files are dated in the past, as a user's are.
+TEST_F(ForeseenRefusalTest, ACardItemListedTwiceBesideALocalRowIsRenamedOnceOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QList<Row> rows { { "local/a.txt", "local/b.txt" }, { "links/l/x.txt", "links/l/p.txt" }, { "card/d/x.txt", "card/d/q.txt" } };
+    const auto dated = [&](const QString& relative, const QByteArray& content) {
+        const timespec past[2] { { 1600000000, 0 }, { 1600000000, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(touch(relative, content)).constData(), past, 0), 0) << relative.toStdString();
+    };
+    QList<qsizetype> order { 0, 1, 2 };
+    int round = 0;
+    do {
+        QStringList listed;
+        for (const qsizetype k : std::as_const(order))
+            listed << rows[k].source;
+        SCOPED_TRACE("rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
+        // Each round in folders of its own: "local/N", "card/N/D" and "links/N/l" leading to it.
+        const QString number = QString::number(++round);
+        const auto at = [&](const QString& row) {
+            const qsizetype slash = row.indexOf(QLatin1Char('/'));
+            return row.first(slash) + QLatin1Char('/') + number + row.sliced(slash);
+        };
+        dated(at(QStringLiteral("local/a.txt")), "a");
+        dated(at(QStringLiteral("card/D/x.txt")), "x");
+        mkdir(at(QStringLiteral("links/")));
+        ASSERT_TRUE(QFile::link(path(at(QStringLiteral("card/D"))), path(at(QStringLiteral("links/l")))));
+        QList<File> files;
+        for (const qsizetype k : std::as_const(order))
+            files << fileTo(at(rows[k].source), at(rows[k].target));
+        FileValidationUtil::validateFiles(files);
+        FileValidationUtil::validateUniquenessInterruptable(files);
+        const qsizetype link = listed.indexOf(QStringLiteral("links/l/x.txt"));
+        const qsizetype byPath = listed.indexOf(QStringLiteral("card/d/x.txt"));
+        const qsizetype later = std::max(link, byPath);
+        QList<File> toRename;
+        for (qsizetype n = 0; n < files.size(); ++n) {
+            const QString expected = n == later ? listedBeforeThroughALink(path(at(listed[std::min(link, byPath)]))) : QString();
+            EXPECT_EQ(files[n].validation.errors.values().join(QLatin1Char('|')).toStdString(), expected.toStdString()) << listed[n].toStdString();
+            if (files[n].validation.errors.isEmpty())
+                toRename << files[n];
+        }
+        const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+        EXPECT_EQ(result.status, RenameContext::Status::done);
+        EXPECT_EQ(result.totalErrors, 0);
+        EXPECT_EQ(treeOf(path(at(QStringLiteral("local")))), lines({ QStringLiteral("b.txt") }));
+        EXPECT_EQ(treeOf(path(at(QStringLiteral("card/D")))), lines({ link < byPath ? QStringLiteral("p.txt") : QStringLiteral("q.txt") }));
+        EXPECT_EQ(content(at(link < byPath ? QStringLiteral("card/D/p.txt") : QStringLiteral("card/D/q.txt"))), "x");
+    } while (std::next_permutation(order.begin(), order.end()));
+    waitForExecutors();
+}
+
 // The sticky rule, as the kernel keeps it for a user who may not act for any
 // owner: in another's sticky folder only the user's own items move; in the
 // user's own sticky folder, or a folder that is not sticky, every item the

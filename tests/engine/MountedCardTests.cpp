@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BindfsMount.h"
 #include "ExfatImage.h"
 #include "FatImage.h"
+#include "FuseProgramMount.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
@@ -20,6 +22,7 @@ protected:
         QList<std::pair<QString, QString>> rows; // source → new path
         QHash<QString, QString> refused; // by source: the row's error
         QStringList stays; // what else the card's top holds afterwards
+        QHash<QString, QString> shownAt; // by source: the new path the preview shows, where the case says
     };
 
     static std::string texts(const QSet<QString>& set) { return QStringList(set.cbegin(), set.cend()).join(QLatin1Char('|')).toStdString(); }
@@ -40,8 +43,8 @@ protected:
     // case's files: the preview refuses what `refused` says, and the run puts
     // every other item where its row is shown, spelled so, a folder with what
     // it held; the card's top then holds the shown paths' first folders or
-    // names and what stays.
-    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases)
+    // names and what stays. Without `andRun`, the preview alone.
+    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases, bool andRun = true)
     {
         for (const CardCase& c : cases) {
             QList<qsizetype> order;
@@ -69,7 +72,11 @@ protected:
                         continue;
                     toRename << files[n];
                     shown.insert(source, files[n].transformed.transformedFullPath().mid(path(QStringLiteral("card/")).size()));
+                    if (c.shownAt.contains(source))
+                        EXPECT_EQ(shown.value(source).toStdString(), c.shownAt.value(source).toStdString()) << source.toStdString();
                 }
+                if (!andRun)
+                    continue;
                 const RenameContext result = TransformationUtil::renameFiles(RenameContext::make(toRename));
 
                 EXPECT_EQ(result.status, RenameContext::Status::done);
@@ -134,6 +141,164 @@ TEST_F(MountedCardTest, RowsEndAsShownOnACardWhoseTopListsNoAsciiLetterOnARealEx
             { "\u00E4" } },
     };
     expectRowsEndAsShownAtTheTopOfTheCard(cases);
+    waitForExecutors();
+}
+
+// A FUSE program known to serve a disk that keeps case apart and takes any
+// name (or one that shows a folder of such a disk): a name Windows refuses
+// is renamed, and where a folder's names do not tell how it compares them
+// (only "1"), spellings that differ in case are names of their own; two
+// folders listed that differ in case only tell it too. In every list order.
+class CaseKeepingFuseTest : public MountedCardTest {
+protected:
+    void expectCaseKeptApart(bool andRun = true)
+    {
+        EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("card"))).toStdString(), "");
+        setPreference(PreferenceKey::autoResolveDuplicates, true);
+        const QList<CardCase> cases {
+            { "2023: names Windows refuses", { "2023/w", "2023/x", "2023/y" },
+                { { "2023/w", "2023/a:b.txt" }, { "2023/x", "2023/CON.txt" }, { "2023/y", "2023/end." } }, {}, { "2023" },
+                { { "2023/w", "2023/a:b.txt" }, { "2023/x", "2023/CON.txt" }, { "2023/y", "2023/end." } } },
+            { "only 1: two new folders in case only", { "1/keep", "1/2", "1/3" }, { { "1/2", "N/2" }, { "1/3", "n/3" } }, {}, { "1" },
+                { { "1/2", "N/2" }, { "1/3", "n/3" } } },
+            { "only 1: two new names in case only", { "1/keep", "1/2", "1/3" }, { { "1/2", "A.txt" }, { "1/3", "a.txt" } }, {}, { "1" },
+                { { "1/2", "A.txt" }, { "1/3", "a.txt" } } },
+            { "D and d: a file renamed in each", { "D/x.txt", "d/x.txt" }, { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } }, {}, {},
+                { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } } },
+            { "D and d: D leaves, a file goes into d", { "D/in", "d/in", "1/keep", "1/2" }, { { "D", "E" }, { "1/2", "d/2" } }, {}, { "1", "d" },
+                { { "D", "E" }, { "1/2", "d/2" } } },
+            { "D and d: D renamed d", { "D/in", "d/in" }, { { "D", "d" } }, {}, { "d" }, { { "D", "d 2" } } },
+        };
+        expectRowsEndAsShownAtTheTopOfTheCard(cases, andRun);
+        waitForExecutors();
+    }
+};
+
+TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnUnionfsFuse)
+{
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("lower"));
+    FuseProgramMount union_(QStringLiteral("unionfs"),
+        { QStringLiteral("-o"), QStringLiteral("cow"), path(QStringLiteral("upper")) + QStringLiteral("=RW:") + path(QStringLiteral("lower")) + QStringLiteral("=RO") },
+        path(QStringLiteral("card")), QStringLiteral("unionfs-fuse"));
+    ASSERT_TRUE(union_.failure.isEmpty()) << "the machine has unionfs-fuse, yet " << union_.failure.toStdString();
+    if (!union_.isMounted())
+        GTEST_SKIP() << union_.why.toStdString();
+    // Its renames through link and unlink are tested with the moves through FUSE.
+    expectCaseKeptApart(false);
+}
+
+// A disk through FUSE that keeps case apart, of a kind that cannot be told
+// (unionfs-fuse under a subtype of no program named, as an MTP phone's
+// storage may be): names Windows refuses are refused, and where its top lists
+// D and d, those show that it keeps case apart. The preview.
+TEST_F(CaseKeepingFuseTest, TwoNamesThatDifferInCaseOnlyTellOnAFuseDiskOfAKindNotTold)
+{
+    using FileValidationUtil::Message::refusedByDisk;
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("lower"));
+    FuseProgramMount union_(QStringLiteral("unionfs"),
+        { QStringLiteral("-o"), QStringLiteral("cow,subtype=phone"),
+            path(QStringLiteral("upper")) + QStringLiteral("=RW:") + path(QStringLiteral("lower")) + QStringLiteral("=RO") },
+        path(QStringLiteral("card")), QStringLiteral("unionfs-fuse"));
+    ASSERT_TRUE(union_.failure.isEmpty()) << "the machine has unionfs-fuse, yet " << union_.failure.toStdString();
+    if (!union_.isMounted())
+        GTEST_SKIP() << union_.why.toStdString();
+    EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("card"))).toStdString(), QString(FileSystemKind::unknownFuse).toStdString());
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    expectRowsEndAsShownAtTheTopOfTheCard(
+        {
+            { "2023: a name Windows refuses", { "2023/w" }, { { "2023/w", "2023/a:b.txt" } }, { { "2023/w", refusedByDisk("a:b.txt", { u':' }) } }, {} },
+            { "D and d: a file renamed in each", { "D/x.txt", "d/x.txt" }, { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } }, {}, {},
+                { { "D/x.txt", "D/p.txt" }, { "d/x.txt", "d/q.txt" } } },
+            { "D and d: D leaves, a file goes into d", { "D/in", "d/in", "1/keep", "1/2" }, { { "D", "E" }, { "1/2", "d/2" } }, {}, { "1", "d" },
+                { { "D", "E" }, { "1/2", "d/2" } } },
+            { "D and d: D renamed d", { "D/in", "d/in" }, { { "D", "d" } }, {}, { "d" }, { { "D", "d 2" } } },
+        },
+        false);
+    waitForExecutors();
+}
+
+TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnFuseOverlayfs)
+{
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("lower"));
+    mkdir(QStringLiteral("work"));
+    FuseProgramMount overlay(QStringLiteral("fuse-overlayfs"),
+        { QStringLiteral("-o"),
+            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+        path(QStringLiteral("card")), QStringLiteral("fuse-overlayfs"));
+    ASSERT_TRUE(overlay.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << overlay.failure.toStdString();
+    if (!overlay.isMounted())
+        GTEST_SKIP() << overlay.why.toStdString();
+    expectCaseKeptApart();
+}
+
+TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnSshfsToThisMachine)
+{
+    QFile script(path(QStringLiteral("sftp-server.sh")));
+    QString why;
+    const QStringList arguments = FuseProgramMount::sshfsArguments(mkdir(QStringLiteral("served")), script, &why);
+    if (arguments.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FuseProgramMount sshfs(QStringLiteral("sshfs"), arguments, path(QStringLiteral("card")), QStringLiteral("sshfs"));
+    ASSERT_TRUE(sshfs.failure.isEmpty()) << "the machine has sshfs, yet " << sshfs.failure.toStdString();
+    if (!sshfs.isMounted())
+        GTEST_SKIP() << sshfs.why.toStdString();
+    // Its renames through link and unlink are tested with the moves through FUSE.
+    expectCaseKeptApart(false);
+}
+
+TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnBindfsOverTheTestsDisk)
+{
+    BindfsMount shown(mkdir(QStringLiteral("shown")), path(QStringLiteral("card")));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has bindfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "the folder could not be shown through bindfs: " << shown.why.toStdString();
+    if (FileSystemKind::of(path(QStringLiteral("shown"))) != QString())
+        GTEST_SKIP() << "the tests' folder is on a disk of the kind " << FileSystemKind::of(path(QStringLiteral("shown"))).toStdString();
+    expectCaseKeptApart();
+}
+
+// On fusefat a folder does not move (it would lose what it holds), so a
+// file sent into it, under another spelling or through a link beside the
+// card in either case, goes into the folder where it stays, shown as the
+// card spells it: it is not refused for a move the run does not make. The
+// preview; files moved on fusefat are tested with the moves through FUSE.
+TEST_F(MountedCardTest, AFileGoesIntoAFolderThatMayNotMoveOnAFatCardThroughFusefat)
+{
+    FatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image through fusefat needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const QString folderMove
+        = QStringLiteral("Not renamed: the program that serves this disk (fusefat) loses what a folder holds when the folder is renamed or moved.");
+    expectRowsEndAsShownAtTheTopOfTheCard({
+                                              { "a file of 1 into d while D is renamed", { "1/keep", "1/2", "D/in" }, { { "D", "E" }, { "1/2", "d/2" } },
+                                                  { { "D", folderMove } }, { "1", "D" }, { { "1/2", "D/2" } } },
+                                          },
+        false);
+    for (const char* spelled : { "D", "d" }) {
+        for (const bool folderFirst : { true, false }) {
+            SCOPED_TRACE(std::string("a link to ") + spelled + (folderFirst ? ", the folder's row first" : ", the file's row first"));
+            emptyCard();
+            QDir(path(QStringLiteral("links"))).removeRecursively();
+            touch(QStringLiteral("card/x.txt"));
+            touch(QStringLiteral("card/D/in"));
+            mkdir(QStringLiteral("links"));
+            ASSERT_TRUE(QFile::link(path(QStringLiteral("card/") + QLatin1String(spelled)), path(QStringLiteral("links/l"))));
+            QList<File> files { fileTo(QStringLiteral("card/D"), QStringLiteral("card/E")), fileTo(QStringLiteral("card/x.txt"), QStringLiteral("links/l/x.txt")) };
+            if (!folderFirst)
+                std::swap(files[0], files[1]);
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            const qsizetype folder = folderFirst ? 0 : 1;
+            EXPECT_EQ(texts(files[folder].validation.errors), folderMove.toStdString());
+            EXPECT_EQ(texts(files[1 - folder].validation.errors), "");
+            EXPECT_EQ(files[1 - folder].transformed.transformedFullPath().toStdString(), path(QStringLiteral("links/l/x.txt")).toStdString());
+        }
+    }
     waitForExecutors();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QString>
 
 #include <cerrno>
@@ -17,8 +18,9 @@
 // `fold` do, on any disk: the lookups that tell how a folder folds find a path
 // under every spelling of its components, and the disk's look finds a file
 // under every spelling of its name (a folder only as spelled: the preview's
-// write check opens folders by path), while a listing shows each entry under
-// its own spelling; Unicode folders carry the case-folding attribute. Moves
+// write check opens folders by path), while a listing shows entries that
+// fold alike once, under the spelling listed first; Unicode folders carry
+// the case-folding attribute. Moves
 // still go to the disk as it is: a run needs a real folding file system.
 class StagedFolding {
 public:
@@ -97,6 +99,16 @@ private:
                 std::optional<QStringList> names = system.names(onDisk(folder));
                 if (names && !m_listedFirst.isEmpty() && names->removeAll(m_listedFirst) > 0)
                     names->prepend(m_listedFirst);
+                // Entries it folds together are one: listed once, as a folding disk lists them.
+                if (names) {
+                    QSet<QString> keys;
+                    names->removeIf([&](const QString& name) {
+                        const QString key = CaseFolding::folded(name, m_fold);
+                        const bool listed = keys.contains(key);
+                        keys.insert(key);
+                        return listed;
+                    });
+                }
                 return names;
             },
             [this, system](const QString& folder) { return isStaged(folder) ? m_fold == CaseFolding::Fold::unicode : system.casefolded(folder); } };
