@@ -39,11 +39,11 @@ class DeepFolderImageTest : public EngineTest { };
 } // namespace
 
 // The test's folder may lie deep under TMPDIR, and a tool that makes or
-// mounts an image may keep a path in a buffer of its own (mkfs.exfat keeps
-// 255 bytes). In a folder deeper than that under any TMPDIR, each kind of
-// image and mount the device tests use is made and mounted, holds what is
-// written through it, is told apart where its kind can be, and is unmounted
-// again when its helper goes.
+// mounts an image may keep a path in a buffer of its own (mkfs.exfat cuts
+// one at 254 bytes). In a folder deeper than that under any TMPDIR, each
+// kind of image and mount the device tests use is made and mounted, holds
+// what is written through it, is told apart where its kind can be, and is
+// unmounted again when its helper goes.
 TEST_F(DeepFolderImageTest, EveryRealImageAndMountIsMadeAndUndoneInAFolderDeeperThanItsToolsTake)
 {
     const QString deep = path(QStringLiteral("tief ") + QString(90, QChar(u'\u00fc')) + QStringLiteral("/a folder with spaces ") + QString(60, u'x'));

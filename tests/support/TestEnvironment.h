@@ -44,7 +44,7 @@ bool hasCapability(int capability);
 // A folder reached by a short path, where what takes a path bounds it below
 // the kernel's own while a test's folder may lie deep: a local socket's path
 // (107 bytes), a tool that keeps a path in a buffer of its own (mkfs.exfat
-// keeps 255 bytes). The short path is /proc/<pid>/fd/N, this process's
+// cuts one at 254 bytes). The short path is /proc/<pid>/fd/N, this process's
 // descriptor of the folder: good in this process and in the programs it
 // starts, while this lives. Where the folder cannot be opened, its own path.
 class ShortFolder {
