@@ -4,15 +4,19 @@
 #include "LoopImage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <optional>
 
 // A folder shown again at `mountPoint` through bindfs, which passes on the
 // inode numbers of the folder below; unmounted again whatever the test did.
 // `why` says what the machine lacks for it; `failure`, where it has it, what failed.
+// bindfs is given both folders by short aliases, as LoopImage gives its tools.
 class BindfsMount {
 public:
     BindfsMount(const QString& folder, const QString& mountPoint)
-        : m_mountPoint(mountPoint)
+        : m_folder(folder)
     {
         const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
         if (bindfs.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse"))) {
@@ -20,7 +24,9 @@ public:
             return;
         }
         QDir().mkpath(mountPoint);
-        m_mounted = runTool(bindfs, { folder, mountPoint }, &failure).has_value();
+        m_mountFolder.emplace(QFileInfo(mountPoint).path());
+        m_mountPoint = m_mountFolder->filePath(QFileInfo(mountPoint).fileName());
+        m_mounted = runTool(bindfs, { m_folder.path(), m_mountPoint }, &failure).has_value();
     }
     ~BindfsMount()
     {
@@ -38,6 +44,9 @@ public:
     QString failure;
 
 private:
+    // Kept while mounted: the mount table may name the folder by its alias.
+    ShortFolder m_folder;
+    std::optional<ShortFolder> m_mountFolder;
     QString m_mountPoint;
     bool m_mounted = false;
 };

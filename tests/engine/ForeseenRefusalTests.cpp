@@ -148,9 +148,12 @@ public:
             return;
         }
         file.close();
-        if (!runTool(findTool("mkfs.btrfs"), { QStringLiteral("-q"), image }, &failure))
+        // The tools are given the image through a short alias, as LoopImage gives it.
+        const ShortFolder imageFolder(QFileInfo(image).path());
+        const QString shortImage = imageFolder.filePath(QFileInfo(image).fileName());
+        if (!runTool(findTool("mkfs.btrfs"), { QStringLiteral("-q"), shortImage }, &failure))
             return;
-        const std::optional<QString> device = runTool(findTool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
+        const std::optional<QString> device = runTool(findTool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), shortImage }, &failure);
         if (!device)
             return;
         m_device = *device;

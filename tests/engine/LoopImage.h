@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QStandardPaths>
@@ -42,6 +43,8 @@ inline std::optional<QString> runTool(const QString& program, const QStringList&
 // image file is mounted through FUSE's own mounting helper, as a user may.
 // `why` says what the machine lacks for it (a tool, a device or a right);
 // `failure`, set only where it has all of them, which step failed.
+// The tools are given the image and the mount point through short aliases
+// of their folders, which the test's folder may lie too deep for.
 class LoopImage {
 public:
     // How the file system is made and mounted.
@@ -64,7 +67,7 @@ public:
     };
 
     LoopImage(const QString& image, const QString& mountPoint, const Format& format, Source source = Source::loopDevice)
-        : m_mountPoint(mountPoint)
+        : m_imageFolder(QFileInfo(image).path())
     {
         const bool onLoopDevice = source != Source::imageFile;
         m_privileged = TestEnvironment::hasCapability(CAP_SYS_ADMIN);
@@ -100,24 +103,27 @@ public:
             return;
         }
         file.close();
-        if (!runTool(tool(format.makeTool), format.makeOptions + QStringList { image }, &failure))
+        const QString shortImage = m_imageFolder.filePath(QFileInfo(image).fileName());
+        if (!runTool(tool(format.makeTool), format.makeOptions + QStringList { shortImage }, &failure))
             return;
-        QString mounted = image;
+        QString mounted = shortImage;
         if (onLoopDevice) {
-            const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image }, &failure);
+            const std::optional<QString> device = runTool(tool("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), shortImage }, &failure);
             if (!device)
                 return;
             m_device = mounted = *device;
         }
         if (source == Source::unreadableDevice) {
-            mounted = image + QStringLiteral(".device");
+            mounted = shortImage + QStringLiteral(".device");
             if (!QFile::link(m_device, mounted)) {
                 failure = QStringLiteral("cannot link %1 to the device").arg(mounted);
                 return;
             }
         }
         QDir().mkpath(mountPoint);
-        const bool done = runTool(tool(format.mountTool), format.mountOptions + QStringList { mounted, mountPoint }, &failure).has_value();
+        m_mountFolder.emplace(QFileInfo(mountPoint).path());
+        m_mountPoint = m_mountFolder->filePath(QFileInfo(mountPoint).fileName());
+        const bool done = runTool(tool(format.mountTool), format.mountOptions + QStringList { mounted, m_mountPoint }, &failure).has_value();
         if (source == Source::unreadableDevice)
             QFile::remove(mounted);
         m_mounted = done;
@@ -162,6 +168,9 @@ private:
                                : found;
     }
 
+    // Kept while mounted: the mount table may name the source by its alias.
+    ShortFolder m_imageFolder;
+    std::optional<ShortFolder> m_mountFolder;
     QString m_mountPoint;
     QString m_device;
     bool m_privileged = false;

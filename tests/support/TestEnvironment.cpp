@@ -118,20 +118,30 @@ bool hasCapability(int capability)
 
 } // namespace TestEnvironment
 
-SocketFolder::SocketFolder(const QString& folder, qsizetype longestName)
+ShortFolder::ShortFolder(const QString& folder)
+    : ShortFolder(folder, 0, 0)
+{
+}
+
+ShortFolder::ShortFolder(const QString& folder, qsizetype longestName, qsizetype bound)
     : m_path(folder)
 {
-    if (QFile::encodeName(folder).size() + 1 + longestName < qsizetype(sizeof(sockaddr_un::sun_path)))
+    if (QFile::encodeName(folder).size() + 1 + longestName < bound)
         return;
     m_descriptor = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_descriptor >= 0)
-        m_path = QStringLiteral("/proc/self/fd/%1").arg(m_descriptor);
+        m_path = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_descriptor);
 }
 
-SocketFolder::~SocketFolder()
+ShortFolder::~ShortFolder()
 {
     if (m_descriptor >= 0)
         ::close(m_descriptor);
+}
+
+SocketFolder::SocketFolder(const QString& folder, qsizetype longestName)
+    : ShortFolder(folder, longestName, qsizetype(sizeof(sockaddr_un::sun_path)))
+{
 }
 
 LogCapture::LogCapture()

@@ -41,23 +41,38 @@ bool hasCapability(int capability);
 
 } // namespace TestEnvironment
 
-// A folder for local sockets, whose paths the kernel bounds (107 bytes) while
-// a test's folder may lie deeper. Where the folder's own path leaves too
-// little room for names of `longestName` bytes, it is reached through a short
-// alias, /proc/self/fd/N, good in this process while this lives.
-class SocketFolder {
+// A folder reached by a short path, where what takes a path bounds it below
+// the kernel's own while a test's folder may lie deep: a local socket's path
+// (107 bytes), a tool that keeps a path in a buffer of its own (mkfs.exfat
+// cuts one at 254 bytes). The short path is /proc/<pid>/fd/N, this process's
+// descriptor of the folder: good in this process and in the programs it
+// starts, while this lives. Where the folder cannot be opened, its own path.
+class ShortFolder {
 public:
-    SocketFolder(const QString& folder, qsizetype longestName);
-    ~SocketFolder();
-    SocketFolder(const SocketFolder&) = delete;
-    SocketFolder& operator=(const SocketFolder&) = delete;
+    // Always through the alias, which is as long under any temporary folder.
+    explicit ShortFolder(const QString& folder);
+    ~ShortFolder();
+    ShortFolder(const ShortFolder&) = delete;
+    ShortFolder& operator=(const ShortFolder&) = delete;
 
     QString path() const { return m_path; }
     QString filePath(const QString& relative) const { return m_path + QLatin1Char('/') + relative; }
 
+protected:
+    // Through the alias only where the folder's own path leaves too little
+    // room for names of `longestName` bytes below `bound` bytes.
+    ShortFolder(const QString& folder, qsizetype longestName, qsizetype bound);
+
 private:
     int m_descriptor = -1;
     QString m_path;
+};
+
+// A folder for local sockets: through the alias only where its own path
+// leaves too little room for names of `longestName` bytes.
+class SocketFolder : public ShortFolder {
+public:
+    SocketFolder(const QString& folder, qsizetype longestName);
 };
 
 // Collects log lines for as long as it lives.
