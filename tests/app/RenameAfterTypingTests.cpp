@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
 #include "core/DelayedUpdateWorker.h"
+#include "core/UserInputBlockObserver.h"
 #include "engine/TransformationEventHandler.h"
 #include "platform/Clock.h"
 #include "platform/NotificationQueue.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -218,5 +220,95 @@ TEST_F(RenameAfterTypingTest, ARenameRenamesOnlyNamesTheListHasShown)
             EXPECT_EQ(requests.count(NotificationName::commitChanges), 1);
             EXPECT_EQ(onDisk(folder), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
         }
+    }
+}
+
+// Rule commands sent by keys in one go with Rename, nothing processed between
+// them: a command changes the rules at once and only queues the update that
+// previews them. A Rename that comes before the list shows their names, or
+// right before a command that changes them, renames nothing and says so; the
+// next press renames what the list then shows.
+TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSaysSo)
+{
+    const QKeySequence rename(Qt::CTRL | Qt::Key_Return);
+    const QKeySequence deleteRule(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+    const QKeySequence selectNext(Qt::CTRL | Qt::Key_PageDown);
+    const QKeySequence moveLeft(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp);
+    const QKeySequence undo(Qt::CTRL | Qt::Key_Z);
+    const QKeySequence redo(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    struct Case {
+        const char* name;
+        // Each key of `before` is previewed before the next; `inOneGo` are
+        // sent back to back.
+        QList<QKeySequence> before;
+        QList<QKeySequence> inOneGo;
+        // What the list shows once it caught up, and the next press renames to.
+        QStringList shownAfter;
+    };
+    const Case cases[] = {
+        { "Delete Rename Action, then Rename", {}, { deleteRule, rename }, { "Qa1.txt", "Qa2.txt" } },
+        { "Select Next; Move Left, then Rename", { selectNext }, { moveLeft, rename }, { "PQa1.txt", "PQa2.txt" } },
+        { "Delete; Undo, then Rename", { deleteRule }, { undo, rename }, { "QPa1.txt", "QPa2.txt" } },
+        { "Delete, Undo; Redo, then Rename", { deleteRule, undo }, { redo, rename }, { "Qa1.txt", "Qa2.txt" } },
+        { "Rename, then Delete Rename Action", {}, { rename, deleteRule }, { "Qa1.txt", "Qa2.txt" } },
+    };
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(table);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = makeFolder({ "a1.txt", "a2.txt" });
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+        }
+        QList<Transformer> rules;
+        for (const char* text : { "P", "Q" }) {
+            Transformer prefix = Transformer::newTransformer();
+            prefix.type = TransformerType::prefix;
+            prefix.properties.prefixText = TokenString::string(QString::fromLatin1(text));
+            rules << prefix;
+        }
+        transformers->load(rules);
+        transformers->selectTransformerAt(0);
+        dataSource->replaceFiles({ File(QUrl::fromLocalFile(folder + "/a1.txt"), false),
+                                     File(QUrl::fromLocalFile(folder + "/a2.txt"), false) },
+            FileAction::replace);
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_EQ(shownNames(), QStringList({ "QPa1.txt", "QPa2.txt" }));
+        window->undoManager().removeAllActions();
+        table->fileTableView()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), table->fileTableView());
+        for (const QKeySequence& key : c.before) {
+            window->validateMenuItems();
+            QTest::keySequence(QApplication::focusWidget(), key);
+            ASSERT_TRUE(settleBackgroundWork());
+        }
+        window->validateMenuItems();
+        window->statusBar()->clearMessage();
+        QStringList said;
+        const QMetaObject::Connection listening = QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
+            window.get(), [&](const QString& text) {
+                if (!text.isEmpty())
+                    said << text;
+            });
+        const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
+        int inputHolds = 0;
+        UserInputBlockObserver input([&](bool blocked) { inputHolds += blocked ? 1 : 0; });
+
+        for (const QKeySequence& key : c.inOneGo)
+            QTest::keySequence(QApplication::focusWidget(), key);
+        ASSERT_TRUE(settleBackgroundWork());
+        EXPECT_EQ(onDisk(folder), QStringList({ "a1.txt", "a2.txt" })) << "nothing renamed by names not shown";
+        EXPECT_EQ(inputHolds, 0) << "no run started";
+        EXPECT_EQ(said, QStringList { TransformViewController::NOT_SHOWN_YET });
+        EXPECT_EQ(shownNames(), c.shownAfter) << "the list shows the rules' names";
+
+        // Seen: the next press renames what the list shows.
+        barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        window->validateMenuItems();
+        QTest::keySequence(QApplication::focusWidget(), rename);
+        waitForTheRun();
+        EXPECT_EQ(onDisk(folder), c.shownAfter);
     }
 }
