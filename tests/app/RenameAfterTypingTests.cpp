@@ -299,16 +299,17 @@ TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSays
         for (const QKeySequence& key : c.inOneGo)
             QTest::keySequence(QApplication::focusWidget(), key);
         ASSERT_TRUE(settleBackgroundWork());
-        EXPECT_EQ(onDisk(folder), QStringList({ "a1.txt", "a2.txt" })) << "nothing renamed by names not shown";
+        EXPECT_EQ(onDisk(folder).join(' ').toStdString(), "a1.txt a2.txt") << "nothing renamed by names not shown";
         EXPECT_EQ(inputHolds, 0) << "no run started";
         EXPECT_EQ(said, QStringList { TransformViewController::NOT_SHOWN_YET });
-        EXPECT_EQ(shownNames(), c.shownAfter) << "the list shows the rules' names";
+        EXPECT_EQ(shownNames().join(' ').toStdString(), c.shownAfter.join(' ').toStdString())
+            << "the list shows the rules' names";
 
         // Seen: the next press renames what the list shows.
         barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
         window->validateMenuItems();
         QTest::keySequence(QApplication::focusWidget(), rename);
         waitForTheRun();
-        EXPECT_EQ(onDisk(folder), c.shownAfter);
+        EXPECT_EQ(onDisk(folder).join(' ').toStdString(), c.shownAfter.join(' ').toStdString());
     }
 }

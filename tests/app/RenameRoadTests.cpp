@@ -318,8 +318,9 @@ TEST_F(RenameRoadTest, TheRenameKeyNeverAnswersTheRunsQuestion)
                 return;
             driver.stop();
             asked = true;
+            // Keys go to the focus of the active window, wherever the last one left it.
             for (const QKeySequence& key : c.keys)
-                QTest::keySequence(QApplication::focusWidget(), key);
+                QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key);
             upAfterTheKeys = question->isVisible();
             if (!upAfterTheKeys)
                 return;
@@ -345,7 +346,7 @@ TEST_F(RenameRoadTest, TheRenameKeyNeverAnswersTheRunsQuestion)
         for (int i = 3; i <= 22; ++i)
             expected << (c.answersContinue ? "x_" : "") + names.at(i - 1);
         expected.sort();
-        EXPECT_EQ(entries(folder), expected);
+        EXPECT_EQ(entries(folder).join(' ').toStdString(), expected.join(' ').toStdString());
         clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     }
 }
