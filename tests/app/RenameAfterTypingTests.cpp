@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
 #include "core/DelayedUpdateWorker.h"
-#include "core/UserInputBlockObserver.h"
 #include "engine/TransformationEventHandler.h"
 #include "platform/Clock.h"
 #include "platform/NotificationQueue.h"
@@ -13,8 +12,10 @@
 #include "tokenui/TransformDialogTextField.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -236,24 +237,45 @@ TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSays
     const QKeySequence moveLeft(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp);
     const QKeySequence undo(Qt::CTRL | Qt::Key_Z);
     const QKeySequence redo(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    // A recipe of one Prefix rule "R".
+    const QString recipeFolder = makeFolder({});
+    const QUrl recipe = QUrl::fromLocalFile(recipeFolder + "/r.recipe");
+    {
+        Transformer prefix = Transformer::newTransformer();
+        prefix.type = TransformerType::prefix;
+        prefix.properties.prefixText = TokenString::string(QStringLiteral("R"));
+        transformers->load({ prefix });
+        ASSERT_TRUE(transformers->saveRecipe(recipe));
+    }
+    const auto menuItem = [&](const char* selector) -> QAction* {
+        for (QAction* action : window->menuBar()->findChildren<QAction*>())
+            if (action->property(MainMenu::SELECTOR_PROPERTY).toString() == QLatin1String(selector))
+                return action;
+        return nullptr;
+    };
     struct Case {
         const char* name;
-        // Each key of `before` is previewed before the next; `inOneGo` are
-        // sent back to back.
+        // Each key of `before` is previewed before the next; `command`, then
+        // the keys of `inOneGo` come back to back.
         QList<QKeySequence> before;
+        std::function<void()> command;
         QList<QKeySequence> inOneGo;
         // What the list shows once it caught up, and the next press renames to.
         QStringList shownAfter;
     };
     const Case cases[] = {
-        { "Delete Rename Action, then Rename", {}, { deleteRule, rename }, { "Qa1.txt", "Qa2.txt" } },
-        { "Select Next; Move Left, then Rename", { selectNext }, { moveLeft, rename }, { "PQa1.txt", "PQa2.txt" } },
-        { "Delete; Undo, then Rename", { deleteRule }, { undo, rename }, { "QPa1.txt", "QPa2.txt" } },
-        { "Delete, Undo; Redo, then Rename", { deleteRule, undo }, { redo, rename }, { "Qa1.txt", "Qa2.txt" } },
-        { "Rename, then Delete Rename Action", {}, { rename, deleteRule }, { "Qa1.txt", "Qa2.txt" } },
+        { "Delete Rename Action, then Rename", {}, {}, { deleteRule, rename }, { "Qa1.txt", "Qa2.txt" } },
+        { "Select Next; Move Left, then Rename", { selectNext }, {}, { moveLeft, rename }, { "PQa1.txt", "PQa2.txt" } },
+        { "Delete; Undo, then Rename", { deleteRule }, {}, { undo, rename }, { "QPa1.txt", "QPa2.txt" } },
+        { "Delete, Undo; Redo, then Rename", { deleteRule, undo }, {}, { redo, rename }, { "Qa1.txt", "Qa2.txt" } },
+        { "Rename, then Delete Rename Action", {}, {}, { rename, deleteRule }, { "Qa1.txt", "Qa2.txt" } },
+        { "Clear All, then Rename", {}, [&] { menuItem("clearRenamingActions:")->trigger(); }, { rename },
+            { "a1.txt", "a2.txt" } },
+        { "Open Recipe, then Rename", {}, [&] { transformers->loadRecipe(recipe); }, { rename }, { "Ra1.txt", "Ra2.txt" } },
     };
     const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
     ASSERT_TRUE(table);
+    ASSERT_NE(menuItem("clearRenamingActions:"), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = makeFolder({ "a1.txt", "a2.txt" });
@@ -293,14 +315,16 @@ TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSays
                     said << text;
             });
         const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
-        int inputHolds = 0;
-        UserInputBlockObserver input([&](bool blocked) { inputHolds += blocked ? 1 : 0; });
+        // A run shows its progress at once; a recipe's sort holds the input too.
+        NotificationRecorder runs({ NotificationName::showProgressView });
 
+        if (c.command)
+            c.command();
         for (const QKeySequence& key : c.inOneGo)
             QTest::keySequence(QApplication::focusWidget(), key);
         ASSERT_TRUE(settleBackgroundWork());
         EXPECT_EQ(onDisk(folder).join(' ').toStdString(), "a1.txt a2.txt") << "nothing renamed by names not shown";
-        EXPECT_EQ(inputHolds, 0) << "no run started";
+        EXPECT_EQ(runs.count(NotificationName::showProgressView), 0) << "no run started";
         EXPECT_EQ(said, QStringList { TransformViewController::NOT_SHOWN_YET });
         EXPECT_EQ(shownNames().join(' ').toStdString(), c.shownAfter.join(' ').toStdString())
             << "the list shows the rules' names";
