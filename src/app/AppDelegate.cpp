@@ -198,6 +198,10 @@ void AppDelegate::initDependencyRegistry()
         const auto previews = weak.lock();
         return previews && previews->isPreviewPending();
     });
+    handler->setRenameRefused([bar = QPointer<TransformViewController>(ruleBar.get())] {
+        if (bar)
+            bar->renameRequestRefused();
+    });
     QObject::connect(ruleBar.get(), &TransformViewController::statusMessage, ruleBar.get(),
         [bar = ruleBar.get()](const QString& text) {
             if (auto* window = qobject_cast<MainWindow*>(bar->window()))

@@ -2,12 +2,14 @@
 #include "engine/TransformationEventHandler.h"
 
 #include "core/AppNotification+Typed.h"
+#include "core/DependencyInjectionRegistry.h"
 #include "engine/TransformationService.h"
 #include "platform/GlobalActors.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationQueue.h"
+#include "rules/Transformers.h"
 
 #include <QPointer>
 
@@ -60,6 +62,10 @@ void TransformationEventHandler::applyChangesEvent()
 {
     Q_ASSERT(MainThread::isCurrent());
     cancelPendingTransformationTasksEvent();
+    // The preview reads the rules later, on its worker: any change after this
+    // one posts a preview of its own.
+    if (const auto transformers = Inject<Transformers>().get())
+        m_previewedRules = transformers->list();
     const QPointer<TransformationEventHandler> self(this);
     m_transformationQuickTask = TaskHandle::start(GlobalActors::transformation(), [self](std::stop_token stop) {
         TransformationService::shared().transformAllFilesQuick(stop, QStringLiteral("applyChangesEvent()"));
@@ -76,7 +82,23 @@ bool TransformationEventHandler::isPreviewPending() const
     // once the queued list update is delivered.
     const NotificationQueue& queue = NotificationQueue::defaultQueue();
     return m_transformationQuickTask.isValid() || queue.isPending(NotificationName::applyChanges)
-        || queue.isPending(NotificationName::dataSourceUpdated);
+        || queue.isPending(NotificationName::dataSourceUpdated) || rulesChangedSincePreview();
+}
+
+bool TransformationEventHandler::rulesChangedSincePreview() const
+{
+    // A rule command changes the rules at once and only queues the update that
+    // asks for their preview. Compared by content: a drag that ends where it
+    // began, or an undo right after its step, leaves what the list shows.
+    const auto transformers = Inject<Transformers>().get();
+    if (!transformers || !m_previewedRules)
+        return false;
+    return transformers->isLoadingRecipe() || transformers->list() != *m_previewedRules;
+}
+
+void TransformationEventHandler::setRenameRefused(std::function<void()> refused)
+{
+    m_renameRefused = std::move(refused);
 }
 
 void TransformationEventHandler::cancelPendingTransformationTasksEvent()
@@ -94,6 +116,14 @@ void TransformationEventHandler::commitChangesAsyncEvent(const Notification&)
     Q_ASSERT(MainThread::isCurrent());
     if (m_transformationTask.isValid()) {
         Log::error(Log::Category::process, "transformationTask already running.");
+        return;
+    }
+    // A rule command that came between the request and now (keys sent in one
+    // go) changed the rules: the run would rename to names never shown.
+    if (rulesChangedSincePreview()) {
+        Log::info(Log::Category::process, "Rename request dropped: the rules changed since the list's preview.");
+        if (m_renameRefused)
+            m_renameRefused();
         return;
     }
     const QPointer<TransformationEventHandler> self(this);

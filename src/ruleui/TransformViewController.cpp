@@ -259,6 +259,12 @@ void TransformViewController::postCommitChanges()
     AppNotification::post(NotificationName::commitChanges, {}, std::nullopt, QStringLiteral("renameFiles()"));
 }
 
+void TransformViewController::renameRequestRefused()
+{
+    m_runRequested = false;
+    emit statusMessage(NOT_SHOWN_YET);
+}
+
 void TransformViewController::renameButtonClicked()
 {
     postCommitChanges();

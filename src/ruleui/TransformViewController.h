@@ -71,6 +71,9 @@ public:
     // Said when a Rename renames nothing because the list did not show the
     // names of the rules as the fields hold them.
     static const QString NOT_SHOWN_YET;
+    // A request of this bar that the rules outran before the run could start
+    // (a rule command sent right after it): nothing is renamed, and it says so.
+    void renameRequestRefused();
 
 signals:
     // A message for the window's status line.

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
@@ -99,6 +100,25 @@ protected:
         setFocusPolicy(verticalScrollBar()->maximum() > 0 ? Qt::TabFocus : Qt::NoFocus);
     }
 };
+// A focused button takes Return and Enter with any modifier as a press. With
+// a modifier they are the window's commands (Ctrl+Return renames): a key meant
+// for the window, or pressed twice, never answers a question for the user.
+class CommandReturnFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 AlertPresenter& AlertPresenter::current()
@@ -144,8 +164,10 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     const QStringList titles = request.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : request.buttons;
+    auto* commandReturn = new CommandReturnFilter(&dialog);
     for (int i = 0; i < titles.size(); ++i) {
         auto* button = new QPushButton(&dialog);
+        button->installEventFilter(commandReturn);
         // An ampersand in a title is text, not a mnemonic marker.
         button->setText(QString(titles[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
         if (i < request.keyEquivalents.size() && !request.keyEquivalents[i].isEmpty())

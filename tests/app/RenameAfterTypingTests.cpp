@@ -12,7 +12,10 @@
 #include "tokenui/TransformDialogTextField.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -218,5 +221,119 @@ TEST_F(RenameAfterTypingTest, ARenameRenamesOnlyNamesTheListHasShown)
             EXPECT_EQ(requests.count(NotificationName::commitChanges), 1);
             EXPECT_EQ(onDisk(folder), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
         }
+    }
+}
+
+// Rule commands sent by keys in one go with Rename, nothing processed between
+// them: a command changes the rules at once and only queues the update that
+// previews them. A Rename that comes before the list shows their names, or
+// right before a command that changes them, renames nothing and says so; the
+// next press renames what the list then shows.
+TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSaysSo)
+{
+    const QKeySequence rename(Qt::CTRL | Qt::Key_Return);
+    const QKeySequence deleteRule(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+    const QKeySequence selectNext(Qt::CTRL | Qt::Key_PageDown);
+    const QKeySequence moveLeft(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp);
+    const QKeySequence undo(Qt::CTRL | Qt::Key_Z);
+    const QKeySequence redo(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    // A recipe of one Prefix rule "R".
+    const QString recipeFolder = makeFolder({});
+    const QUrl recipe = QUrl::fromLocalFile(recipeFolder + "/r.recipe");
+    {
+        Transformer prefix = Transformer::newTransformer();
+        prefix.type = TransformerType::prefix;
+        prefix.properties.prefixText = TokenString::string(QStringLiteral("R"));
+        transformers->load({ prefix });
+        ASSERT_TRUE(transformers->saveRecipe(recipe));
+    }
+    const auto menuItem = [&](const char* selector) -> QAction* {
+        for (QAction* action : window->menuBar()->findChildren<QAction*>())
+            if (action->property(MainMenu::SELECTOR_PROPERTY).toString() == QLatin1String(selector))
+                return action;
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        // Each key of `before` is previewed before the next; `command`, then
+        // the keys of `inOneGo` come back to back.
+        QList<QKeySequence> before;
+        std::function<void()> command;
+        QList<QKeySequence> inOneGo;
+        // What the list shows once it caught up, and the next press renames to.
+        QStringList shownAfter;
+    };
+    const Case cases[] = {
+        { "Delete Rename Action, then Rename", {}, {}, { deleteRule, rename }, { "Qa1.txt", "Qa2.txt" } },
+        { "Select Next; Move Left, then Rename", { selectNext }, {}, { moveLeft, rename }, { "PQa1.txt", "PQa2.txt" } },
+        { "Delete; Undo, then Rename", { deleteRule }, {}, { undo, rename }, { "QPa1.txt", "QPa2.txt" } },
+        { "Delete, Undo; Redo, then Rename", { deleteRule, undo }, {}, { redo, rename }, { "Qa1.txt", "Qa2.txt" } },
+        { "Rename, then Delete Rename Action", {}, {}, { rename, deleteRule }, { "Qa1.txt", "Qa2.txt" } },
+        { "Clear All, then Rename", {}, [&] { menuItem("clearRenamingActions:")->trigger(); }, { rename },
+            { "a1.txt", "a2.txt" } },
+        { "Open Recipe, then Rename", {}, [&] { transformers->loadRecipe(recipe); }, { rename }, { "Ra1.txt", "Ra2.txt" } },
+    };
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(table);
+    ASSERT_NE(menuItem("clearRenamingActions:"), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = makeFolder({ "a1.txt", "a2.txt" });
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+        }
+        QList<Transformer> rules;
+        for (const char* text : { "P", "Q" }) {
+            Transformer prefix = Transformer::newTransformer();
+            prefix.type = TransformerType::prefix;
+            prefix.properties.prefixText = TokenString::string(QString::fromLatin1(text));
+            rules << prefix;
+        }
+        transformers->load(rules);
+        transformers->selectTransformerAt(0);
+        dataSource->replaceFiles({ File(QUrl::fromLocalFile(folder + "/a1.txt"), false),
+                                     File(QUrl::fromLocalFile(folder + "/a2.txt"), false) },
+            FileAction::replace);
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_EQ(shownNames(), QStringList({ "QPa1.txt", "QPa2.txt" }));
+        window->undoManager().removeAllActions();
+        table->fileTableView()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), table->fileTableView());
+        for (const QKeySequence& key : c.before) {
+            window->validateMenuItems();
+            QTest::keySequence(QApplication::focusWidget(), key);
+            ASSERT_TRUE(settleBackgroundWork());
+        }
+        window->validateMenuItems();
+        window->statusBar()->clearMessage();
+        QStringList said;
+        const QMetaObject::Connection listening = QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
+            window.get(), [&](const QString& text) {
+                if (!text.isEmpty())
+                    said << text;
+            });
+        const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
+        // A run shows its progress at once; a recipe's sort holds the input too.
+        NotificationRecorder runs({ NotificationName::showProgressView });
+
+        if (c.command)
+            c.command();
+        for (const QKeySequence& key : c.inOneGo)
+            QTest::keySequence(QApplication::focusWidget(), key);
+        ASSERT_TRUE(settleBackgroundWork());
+        EXPECT_EQ(onDisk(folder).join(' ').toStdString(), "a1.txt a2.txt") << "nothing renamed by names not shown";
+        EXPECT_EQ(runs.count(NotificationName::showProgressView), 0) << "no run started";
+        EXPECT_EQ(said, QStringList { TransformViewController::NOT_SHOWN_YET });
+        EXPECT_EQ(shownNames().join(' ').toStdString(), c.shownAfter.join(' ').toStdString())
+            << "the list shows the rules' names";
+
+        // Seen: the next press renames what the list shows.
+        barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        window->validateMenuItems();
+        QTest::keySequence(QApplication::focusWidget(), rename);
+        waitForTheRun();
+        EXPECT_EQ(onDisk(folder).join(' ').toStdString(), c.shownAfter.join(' ').toStdString());
     }
 }

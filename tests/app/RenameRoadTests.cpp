@@ -2,11 +2,14 @@
 #include "RenameRoad.h"
 #include "ruleui/TransformViewController.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 TEST_F(RenameRoadTest, CommitChangesRenamesTheOpenedFolderOnDisk)
 {
@@ -240,6 +243,110 @@ TEST_F(RenameRoadTest, ASecondPressRightAfterARunRenamesNothingMore)
         ASSERT_TRUE(settleBackgroundWork());
         EXPECT_EQ(entries(folder), renamed);
         // A press after the interval is a new intention.
+        clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    }
+}
+
+// The run's question as the window shows it, answered by the keys sent to it
+// back to back. Return and Enter with a modifier are the window's commands
+// (Ctrl+Return renames): a second press of Rename, or one meant for the
+// window, never answers Continue for a user who has not seen the question.
+TEST_F(RenameRoadTest, TheRenameKeyNeverAnswersTheRunsQuestion)
+{
+    // Questions in a real dialog; reports and notices kept, as the scripted presenter keeps them.
+    class DialogQuestions final : public AlertPresenter {
+    public:
+        int runAlert(const AlertRequest& request) override { return DialogAlertPresenter().runAlert(request); }
+        AlertAnswer runAlertWithCheckbox(const AlertRequest& request) override
+        {
+            return DialogAlertPresenter().runAlertWithCheckbox(request);
+        }
+        void showNotice(const AlertRequest&) override {}
+        void presentSheet(QDialog* sheet, QWidget*) override { presented << sheet; }
+        void dismissSheet(QDialog*) override {}
+        QList<QDialog*> presented;
+    };
+    struct Case {
+        const char* name;
+        QList<QKeySequence> keys;
+        bool answersContinue;
+    };
+    const Case cases[] = {
+        { "Ctrl+Return", { QKeySequence(Qt::CTRL | Qt::Key_Return) }, false },
+        { "Ctrl+Return twice", { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Return) }, false },
+        { "Ctrl+Enter on the keypad", { QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Enter) }, false },
+        { "Shift+Return", { QKeySequence(Qt::SHIFT | Qt::Key_Return) }, false },
+        // The question's own key: Return presses the focused default button.
+        { "Return", { QKeySequence(Qt::Key_Return) }, true },
+    };
+    const auto ruleBar = DependencyInjectionRegistry::get<TransformViewController>("test", "test", 0);
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(ruleBar && table);
+    ManualClock clock;
+    ruleBar->setClock(&clock);
+    const auto restoreClock = qScopeGuard([&] { ruleBar->setClock(nullptr); });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    transformers->load({ prefixRule(QStringLiteral("x_")) });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList names;
+        for (int i = 1; i <= 22; ++i)
+            names << QStringLiteral("a%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        const QString folder = makeFolder(names);
+        const QString elsewhere = makeFolder({});
+        open(folder, 22);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return newNames().value(1) == "x_a02.txt"; }));
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
+        // The second file goes away after the preview: the run stops there and asks.
+        ASSERT_TRUE(QFile::rename(folder + "/a02.txt", elsewhere + "/a02.txt"));
+
+        DialogQuestions questions;
+        AlertPresenter::setCurrent(&questions);
+        const auto restorePresenter = qScopeGuard([&] { AlertPresenter::setCurrent(&presenter); });
+        // Within the question's own loop: once it has the keyboard, the keys,
+        // then Abort clicked if they left it up.
+        bool asked = false;
+        bool upAfterTheKeys = false;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QWidget* focus = QApplication::focusWidget();
+            if (!question || !question->isVisible() || !focus || !question->isAncestorOf(focus))
+                return;
+            driver.stop();
+            asked = true;
+            // Keys go to the focus of the active window, wherever the last one left it.
+            for (const QKeySequence& key : c.keys)
+                QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key);
+            upAfterTheKeys = question->isVisible();
+            if (!upAfterTheKeys)
+                return;
+            for (QPushButton* button : question->findChildren<QPushButton*>())
+                if (button->text() == RenameRunAlerts::ABORT)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        driver.start();
+        table->fileTableView()->setFocus(Qt::TabFocusReason);
+        int releases = 0;
+        UserInputBlockObserver input([&](bool blocked) { releases += blocked ? 0 : 1; });
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+            if (!questions.presented.isEmpty())
+                ModalAlertViewController::shared().buttonAction();
+            return releases >= 1 && !handler->transformationTask().isValid();
+        }));
+        driver.stop();
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_TRUE(asked) << "the run asked";
+        EXPECT_EQ(upAfterTheKeys, !c.answersContinue);
+        QStringList expected { "x_a01.txt" };
+        for (int i = 3; i <= 22; ++i)
+            expected << (c.answersContinue ? "x_" : "") + names.at(i - 1);
+        expected.sort();
+        EXPECT_EQ(entries(folder).join(' ').toStdString(), expected.join(' ').toStdString());
         clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     }
 }
