@@ -643,6 +643,35 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
     }
 }
 
+// A listed folder whose name another program gives to a file of the folder's
+// time, where the disk numbers names: the file answers the folder's number, and
+// only its kind tells it apart. It stays, and the row fails.
+TEST_F(RenameFaultTest, AnotherProgramsFileInAListedFolderNameStaysWhereTheDiskNumbersNames)
+{
+    const QString listed = mkdir(QStringLiteral("d"));
+    touch(QStringLiteral("d/in"), "in");
+    NamesNumbered disk;
+    QList<File> files { fileTo(QStringLiteral("d"), QStringLiteral("e")) };
+    ExtendedFileInfo& record = files.first().source.fileInfo.edit();
+    record.inode = disk.numberOf(record.fullPath);
+    record.creationDate.reset();
+    ASSERT_TRUE(record.modificationDate);
+    ASSERT_EQ(::rename(QFile::encodeName(listed).constData(), QFile::encodeName(listed + QStringLiteral(".listed")).constData()), 0);
+    const QString other = touch(QStringLiteral("d"), "other");
+    const qint64 folderTime = record.modificationDate->toMSecsSinceEpoch();
+    const struct timespec times[2] = { { folderTime / 1000, (folderTime % 1000) * 1000000 }, { folderTime / 1000, (folderTime % 1000) * 1000000 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+    RenameContext context;
+    {
+        DiskMove::ScopedCalls scoped(disk.calls());
+        context = TransformationUtil::renameFiles(RenameContext::make(files));
+    }
+    EXPECT_EQ(describe(layout(root.path())), "d=other d.listed/= d.listed/in=in ");
+    EXPECT_EQ(context.totalSuccess, 0);
+    EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
+        FileRenameError::sourceReplaced(QUrl::fromLocalFile(listed)).message().toStdString());
+}
+
 // A swap is one exchange, so no instant has either file under a third name;
 // where the file system cannot exchange, the swap goes through a visible
 // parking name and still ends as previewed.
