@@ -17,9 +17,6 @@
 
 namespace {
 
-// Long before the run, in whole even seconds, as FAT keeps times.
-constexpr qint64 LISTED_TIME = 1'600'000'000;
-
 // Rows on a disk through FUSE, in a folder of their own; paths are relative
 // to it. Each file holds its own path.
 struct MoveCase {
@@ -85,10 +82,14 @@ protected:
                 touch(made + QLatin1Char('/') + file, file.toUtf8());
             for (const auto& [at, to] : c.links)
                 ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(path(made + QLatin1Char('/') + at)).constData()), 0);
-            if (dateInThePast)
+            if (dateInThePast) {
                 dateInThePast();
-            else
-                dateFilesAndLinks(made);
+            } else {
+                for (const QString& file : c.files)
+                    dateLongAgo(made + QLatin1Char('/') + file);
+                for (const auto& [at, to] : c.links)
+                    dateLongAgo(made + QLatin1Char('/') + at);
+            }
             ASSERT_EQ(DiskMove::numberingIn(path(listed)), DiskMove::Numbering::names);
 
             QList<File> files;
@@ -121,17 +122,6 @@ protected:
         }
     }
 
-    // Gives every file and link below `folder` the listed time.
-    void dateFilesAndLinks(const QString& folder) const
-    {
-        const struct timespec times[2] = { { LISTED_TIME, 0 }, { LISTED_TIME, 0 } };
-        for (QDirIterator it(path(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
-            const QString entry = it.next();
-            if (!it.fileInfo().isDir() || it.fileInfo().isSymLink())
-                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(entry).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << entry.toStdString();
-        }
-    }
-
     QStringList layout(const QString& folder) const
     {
         QStringList found;
@@ -157,7 +147,7 @@ protected:
         for (QDirIterator it(path(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
             const QString entry = it.next();
             struct stat status {};
-            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != LISTED_TIME)
+            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != LONG_AGO)
                 found << QFileInfo(entry).fileName();
         }
         return found;

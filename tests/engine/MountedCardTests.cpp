@@ -41,7 +41,7 @@ protected:
     // every other item where its row is shown, spelled so, a folder with what
     // it held; the card's top then holds the shown paths' first folders or
     // names and what stays.
-    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases)
+    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases, const std::function<void()>& dateInThePast = {})
     {
         for (const CardCase& c : cases) {
             QList<qsizetype> order;
@@ -53,8 +53,13 @@ protected:
                     listed << c.rows[k].first;
                 SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
                 emptyCard();
-                for (const QString& file : c.files)
+                for (const QString& file : c.files) {
                     touch(QStringLiteral("card/") + file, file.toUtf8());
+                    if (!dateInThePast)
+                        dateLongAgo(QStringLiteral("card/") + file);
+                }
+                if (dateInThePast)
+                    dateInThePast();
                 QList<File> files;
                 for (const qsizetype k : std::as_const(order))
                     files << fileTo(QStringLiteral("card/") + c.rows[k].first, QStringLiteral("card/") + c.rows[k].second);
@@ -196,6 +201,6 @@ TEST_F(MountedCardTest, RowsEndAsShownOnAFatCardThroughAFuseProgramOfAKindNotTol
         { "two folders swapped", { "1/a", "2/b" }, { { "1", "2" }, { "2", "1" } }, { { "1", folderMove }, { "2", folderMove } }, { "1", "2" } },
         { "a folder into a new folder", { "1/in" }, { { "1", "n/1" } }, { { "1", folderMove } }, { "1" } },
     };
-    expectRowsEndAsShownAtTheTopOfTheCard(cases);
+    expectRowsEndAsShownAtTheTopOfTheCard(cases, [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
     waitForExecutors();
 }
