@@ -211,6 +211,12 @@ public:
         };
         calls.look = numbered(calls.look);
         calls.lookAfresh = numbered(calls.lookAfresh);
+        calls.reserve = [this, system = calls.reserve](const QString& path, bool isDirectory, DiskMove::Identity& made) {
+            const int result = system(path, isDirectory, made);
+            made.inode = numberOf(path);
+            made.birthMilliseconds.reset();
+            return result;
+        };
         calls.rename = [this, system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
             const int result = system(from, to, flags);
             if (result == 0 && !(flags & RENAME_EXCHANGE)) {
@@ -580,6 +586,9 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
         When when;
         QString target;
         QByteArray other; // the other program's file; the listed one holds "mine"
+        // The disk takes neither RENAME_NOREPLACE nor hard links, but times
+        // it is given: the move goes onto a placeholder, and the time still tells.
+        bool ontoPlaceholder = false;
     };
     const Case cases[] = {
         { "before the run, within its folder", When::beforeTheRun, "b", "other" },
@@ -590,6 +599,7 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
         { "just before its move, within its folder", When::justBeforeItsMove, "b", "other" },
         { "just before its move, into another folder", When::justBeforeItsMove, "d/b", "other" },
         { "just before its move, of the same size", When::justBeforeItsMove, "b", "mind" },
+        { "just before its move onto a placeholder, of the same size", When::justBeforeItsMove, "b", "mind", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -620,6 +630,8 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
                 acted = true;
                 otherProgramActs();
             }
+            if (c.ontoPlaceholder && (flags & RENAME_NOREPLACE))
+                return EINVAL;
             const int result = system(from, to, flags);
             if (!acted && c.when == When::whileTheRowBeforeMoves && result == 0 && endsWith(from, "z")) {
                 acted = true;
@@ -627,6 +639,8 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
             }
             return result;
         };
+        if (c.ontoPlaceholder)
+            calls.link = [](const QString&, const QString&) { return EPERM; };
         RenameContext context;
         {
             DiskMove::ScopedCalls scoped(calls);
