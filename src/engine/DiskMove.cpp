@@ -139,6 +139,17 @@ public:
             m_slots[0].fileSystemType = installed().fileSystemType(fd);
         return m_slots[0].fileSystemType;
     }
+    // Whether the disk of `folder` keeps a time given to a file, asked of
+    // `ask` once while the folder is held; none when it cannot be held.
+    template <typename Ask>
+    std::optional<bool> keepsGivenTimes(QStringView folder, Ask ask)
+    {
+        if (open(folder) < 0)
+            return std::nullopt;
+        if (!m_slots[0].keepsGivenTimes)
+            m_slots[0].keepsGivenTimes = ask();
+        return m_slots[0].keepsGivenTimes;
+    }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
     {
@@ -166,6 +177,7 @@ private:
         int fd = -1;
         QString path;
         std::optional<long> fileSystemType;
+        std::optional<bool> keepsGivenTimes;
     };
     struct Watch {
         int watch = -1;
@@ -366,14 +378,41 @@ void removePlaceholder(const QString& path, const Identity& made, bool isDirecto
         ::unlink(NativePath(path).get());
 }
 
+// A time no move gives: in whole even seconds, which FAT keeps.
+constexpr qint64 GIVEN_TIME = 1'000'000'000;
+
+// Whether the disk keeps a modification time given to a file, asked of the
+// placeholder just made at `placeholder` (ours, empty and held) once per held
+// folder. Where it cannot be told, it is taken to keep it.
+bool keepsGivenTimes(const QString& placeholder)
+{
+    const auto ask = [&] {
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { GIVEN_TIME, 0 } };
+        if (::utimensat(AT_FDCWD, NativePath(placeholder).get(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        struct statx status {};
+        return installed().lookAfresh(placeholder, status) != 0 || status.stx_mtime.tv_sec == GIVEN_TIME;
+    };
+    if (heldFolder && placeholder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<bool> kept = heldFolder->keepsGivenTimes(splitPath(placeholder).first, ask))
+            return *kept;
+    }
+    return ask();
+}
+
 // The file system refused RENAME_NOREPLACE: a hard link cannot replace either,
-// so link + unlink is as safe where it works. Elsewhere the destination is
-// first taken by a placeholder of our own, and the move replaces only that.
-int moveWithoutFlag(const QString& from, const QString& to)
+// so link + unlink is as safe where it works and identities tell items.
+// Elsewhere the destination is first taken by a placeholder of our own, and
+// the move replaces only that.
+int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk)
 {
     const Calls& system = calls();
     const bool isDirectory = isFolder(from);
-    if (!isDirectory) {
+    // Where a number may stand for a name (FUSE), the link's new name gets a
+    // number of its own, and the old name could not be told from another
+    // item's: it would never be removed. A move onto a placeholder takes the
+    // name's number along.
+    if (!isDirectory && numberingIn(splitPath(from).first) != Numbering::names) {
         const int linked = system.link(from, to);
         if (linked == 0) {
             // Another item put at `from` since the link is not ours to remove:
@@ -405,6 +444,8 @@ int moveWithoutFlag(const QString& from, const QString& to)
     // holds may get a new inode number at its next lookup (after a failed
     // move, say), and would no longer be known as ours.
     const HeldItem held(to);
+    if (datedByTheDisk)
+        *datedByTheDisk = !isDirectory && !keepsGivenTimes(to);
     // Whatever replaced or filled the placeholder since is never replaced.
     if (!isUntouchedPlaceholder(to, placeholder, isDirectory))
         return EEXIST;
@@ -570,12 +611,14 @@ std::optional<Identity> identity(const QString& path)
     return lookAt(path, status);
 }
 
-int moveNoReplace(const QString& from, const QString& to)
+int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk)
 {
+    if (datedByTheDisk)
+        *datedByTheDisk = false;
     const int result = calls().rename(from, to, RENAME_NOREPLACE);
     if (result == EINVAL || result == ENOSYS) {
         // EINVAL is also a folder moved into itself; the fallback meets it again.
-        return moveWithoutFlag(from, to);
+        return moveWithoutFlag(from, to, datedByTheDisk);
     }
     return result;
 }
@@ -760,11 +803,11 @@ QString parkingPath(const QString& path, bool isDirectory, int attempt)
     return String::stringByAppendingPathComponent(folder, kept + tail);
 }
 
-std::optional<QString> park(const QString& path, bool isDirectory)
+std::optional<QString> park(const QString& path, bool isDirectory, bool* datedByTheDisk)
 {
     for (int attempt = 1; attempt <= PARKING_ATTEMPTS; ++attempt) {
         const QString parked = parkingPath(path, isDirectory, attempt);
-        const int result = moveNoReplace(path, parked);
+        const int result = moveNoReplace(path, parked, datedByTheDisk);
         if (result == 0)
             return parked;
         if (result != EEXIST)

@@ -13,10 +13,11 @@
 
 // The moves of the rename run. None of them ever replaces what is at the
 // destination: every move is renameat2 with RENAME_NOREPLACE, or where a file
-// system refuses that flag, link + unlink, or else a move onto a placeholder
-// the move itself created at the destination (an empty file or folder made
-// with O_EXCL or mkdir), only while that placeholder is still untouched; a
-// move that fails removes its placeholder, and only that.
+// system refuses that flag, link + unlink where identities tell items, or
+// else a move onto a placeholder the move itself created at the destination
+// (an empty file or folder made with O_EXCL or mkdir), only while that
+// placeholder is still untouched; a move that fails removes its placeholder,
+// and only that.
 namespace DiskMove {
 
 // What makes an item itself, whatever its name: its device and inode, and its
@@ -103,8 +104,12 @@ private:
 // nothing is there (errno tells why).
 std::optional<Identity> identity(const QString& path);
 
-// 0 on success, else the errno of the move (EEXIST when the destination is taken).
-int moveNoReplace(const QString& from, const QString& to);
+// 0 on success, else the errno of the move (EEXIST when the destination is
+// taken). `datedByTheDisk`, where given, tells whether the moved file's time
+// may be the disk's own: the move went onto a placeholder on a disk that keeps
+// no time given to a file (fusefat writes every entry it moves anew, dated
+// then). Asked once per held folder.
+int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk = nullptr);
 
 // What an item's identity tells within a folder.
 enum class Numbering {
@@ -179,8 +184,8 @@ constexpr int PARKING_ATTEMPTS = 100;
 QString parkingPath(const QString& path, bool isDirectory, int attempt);
 
 // Moves the item at `path` to a free parking name and answers that name; none
-// when the move failed.
-std::optional<QString> park(const QString& path, bool isDirectory);
+// when the move failed. `datedByTheDisk` as for moveNoReplace.
+std::optional<QString> park(const QString& path, bool isDirectory, bool* datedByTheDisk = nullptr);
 
 // `path` with a counter: "report 2.pdf" for a file, "Photos 2" for a folder.
 QString countedPath(const QString& path, bool isDirectory, int counter);

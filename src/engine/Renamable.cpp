@@ -147,26 +147,55 @@ bool isListed(const ExtendedFileInfo& info, const std::optional<DiskMove::Identi
         || info.creationDate->toMSecsSinceEpoch() == *found->birthMilliseconds;
 }
 
+// How the item a look found stands to the listed one.
+enum class Match {
+    no,
+    yes,
+    // All but the modification time.
+    butItsTime,
+};
+
+// Whether the item found at `path` is of the listed kind: a link for a link;
+// for a folder, a folder, or where the folder was named through a link (listed
+// as that folder under the link's number), a link that still leads to one.
+bool isOfListedKind(const ExtendedFileInfo& info, const QString& path, const struct statx& status)
+{
+    if (info.isSymbolicLink)
+        return S_ISLNK(status.stx_mode);
+    if (!info.isDirectory)
+        return !S_ISDIR(status.stx_mode);
+    if (S_ISDIR(status.stx_mode))
+        return true;
+    struct stat followed {};
+    return S_ISLNK(status.stx_mode) && ::stat(QFile::encodeName(path).constData(), &followed) == 0 && S_ISDIR(followed.st_mode);
+}
+
 // Whether the entry at `path` is still the one `info` lists, where
 // identities tell what `numbering` says. Where they may only tell a name,
-// the file system itself is asked, and a file must also have the size and
-// modification time it was listed with, a folder still be one: a driver that
-// serves paths acts on whatever the name leads to now. A new file of the same
-// size and time under that name cannot be told from the listed one there.
-bool isListedAt(const ExtendedFileInfo& info, const QString& path, DiskMove::Numbering numbering)
+// the file system itself is asked, and the item must be of the listed kind,
+// a file also have the size and modification time it was listed with: a
+// driver that serves paths acts on whatever the name leads to now. A new file
+// of the same size and time under that name cannot be told from the listed
+// one there. `status` receives what the file system answered.
+Match matchAt(const ExtendedFileInfo& info, const QString& path, DiskMove::Numbering numbering, struct statx& status)
 {
     if (numbering != DiskMove::Numbering::names)
-        return isListed(info, DiskMove::identity(path));
-    struct statx status {};
-    if (!isListed(info, DiskMove::identityAfresh(path, status)))
-        return false;
-    if (S_ISDIR(status.stx_mode) != info.isDirectory)
-        return false;
+        return isListed(info, DiskMove::identity(path)) ? Match::yes : Match::no;
+    if (!isListed(info, DiskMove::identityAfresh(path, status)) || !isOfListedKind(info, path, status))
+        return Match::no;
     if (info.isDirectory)
-        return true;
+        return Match::yes;
+    if (info.fileSize && *info.fileSize != qint64(status.stx_size))
+        return Match::no;
     const qint64 modified = status.stx_mtime.tv_sec * 1000 + status.stx_mtime.tv_nsec / 1000000;
-    return (!info.fileSize || *info.fileSize == qint64(status.stx_size))
-        && (!info.modificationDate || !(status.stx_mask & STATX_MTIME) || info.modificationDate->toMSecsSinceEpoch() == modified);
+    const bool sameTime = !info.modificationDate || !(status.stx_mask & STATX_MTIME) || info.modificationDate->toMSecsSinceEpoch() == modified;
+    return sameTime ? Match::yes : Match::butItsTime;
+}
+
+bool isListedAt(const ExtendedFileInfo& info, const QString& path, DiskMove::Numbering numbering)
+{
+    struct statx status {};
+    return matchAt(info, path, numbering, status) == Match::yes;
 }
 
 // The listed item of a file through one move of it. Where the move may copy
@@ -191,11 +220,21 @@ public:
     }
 
     // Whether the listed item is at `path` now; the record takes the
-    // identity a copy-up gave it.
-    bool isAt(File& file, const QString& path) const
+    // identity a copy-up gave it. After a move that let the disk date the
+    // file itself (`datedByTheDisk`), its time tells nothing, and the record
+    // takes the new one.
+    bool isAt(File& file, const QString& path, bool datedByTheDisk = false) const
     {
-        if (!m_held)
-            return isListedAt(*file.source.fileInfo, path, m_numbering);
+        if (!m_held) {
+            struct statx status {};
+            const Match match = matchAt(*file.source.fileInfo, path, m_numbering, status);
+            if (match == Match::butItsTime && datedByTheDisk) {
+                file.source.fileInfo.edit().modificationDate
+                    = QDateTime::fromMSecsSinceEpoch(status.stx_mtime.tv_sec * 1000 + status.stx_mtime.tv_nsec / 1000000, Qt::UTC);
+                return true;
+            }
+            return match == Match::yes;
+        }
         const std::optional<DiskMove::Identity> now = m_held->identity();
         if (!m_heldIsListed || !now || DiskMove::identity(path) != now)
             return false;
@@ -314,8 +353,9 @@ bool isListedItemAt(const File& file, const QString& path)
 ParkedItem park(File& file, const QString& from)
 {
     const ItemInMove item(file, from);
-    ParkedItem parked { DiskMove::park(from, file.isDirectory()), false };
-    parked.isListed = parked.at && item.isAt(file, *parked.at);
+    bool datedByTheDisk = false;
+    ParkedItem parked { DiskMove::park(from, file.isDirectory(), &datedByTheDisk), false };
+    parked.isListed = parked.at && item.isAt(file, *parked.at, datedByTheDisk);
     return parked;
 }
 
@@ -324,9 +364,10 @@ int moveListedItem(File& file, const QString& from, const QString& to, const Opt
     const ItemInMove item(file, from);
     if (item.asksFirst() && !item.isAt(file, from))
         return ENOENT;
-    if (const int result = DiskMove::moveNoReplace(from, to); result != 0)
+    bool datedByTheDisk = false;
+    if (const int result = DiskMove::moveNoReplace(from, to, &datedByTheDisk); result != 0)
         return result;
-    if (item.isAt(file, to))
+    if (item.isAt(file, to, datedByTheDisk))
         return 0;
     // Another item had taken the listed one's place. One that cannot go back
     // is reported where it is; either way the listed item did not move, and

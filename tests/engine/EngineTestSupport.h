@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,14 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
         return full;
+    }
+    // Dates the item itself (a link, not what it leads to) long before the
+    // run, in whole even seconds, as FAT keeps times: a user's files are old.
+    static constexpr qint64 LONG_AGO = 1'600'000'000;
+    void dateLongAgo(const QString& relative) const
+    {
+        const struct timespec times[2] = { { LONG_AGO, 0 }, { LONG_AGO, 0 } };
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << relative.toStdString();
     }
     QString mkdir(const QString& relative) const
     {

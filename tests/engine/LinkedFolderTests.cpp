@@ -639,7 +639,7 @@ protected:
     // Each case on the card at `card` (relative to the root): the preview
     // refuses what it must, and the run puts every other file where its
     // row shows it, with what it held, without a failed row.
-    void expectOneFolderWhateverTheLinkSpells(const QString& card, bool foldersMayMove)
+    void expectOneFolderWhateverTheLinkSpells(const QString& card, bool foldersMayMove, const std::function<void()>& dateInThePast = {})
     {
         const QString links = QStringLiteral("links");
         const QList<CardLinkCase> cases {
@@ -678,8 +678,13 @@ protected:
             mkdir(beside);
             for (const QString& folder : c.folders)
                 mkdir(base + QLatin1Char('/') + folder);
-            for (const QString& file : c.files)
+            for (const QString& file : c.files) {
                 touch(base + QLatin1Char('/') + file, file.toUtf8());
+                if (!dateInThePast)
+                    dateLongAgo(base + QLatin1Char('/') + file);
+            }
+            if (dateInThePast)
+                dateInThePast();
             for (const Link& link : c.links) {
                 ASSERT_EQ(::symlink(QFile::encodeName(path(base + QLatin1Char('/') + link.to)).constData(),
                               QFile::encodeName(path(beside + QLatin1Char('/') + link.at)).constData()),
@@ -750,7 +755,7 @@ TEST_F(CardLinkTest, AFolderALinkSpellsInAnotherCaseIsOneFolderOnARealFatImageTh
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
-    expectOneFolderWhateverTheLinkSpells(QStringLiteral("card"), false);
+    expectOneFolderWhateverTheLinkSpells(QStringLiteral("card"), false, [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
 }
 
 // After the preview, a link on a new path is pointed, in another case, to

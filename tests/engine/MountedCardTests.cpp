@@ -44,7 +44,8 @@ protected:
     // every other item where its row is shown, spelled so, a folder with what
     // it held; the card's top then holds the shown paths' first folders or
     // names and what stays. Without `andRun`, the preview alone.
-    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases, bool andRun = true)
+    void expectRowsEndAsShownAtTheTopOfTheCard(const QList<CardCase>& cases, bool andRun = true,
+        const std::function<void()>& dateInThePast = {})
     {
         for (const CardCase& c : cases) {
             QList<qsizetype> order;
@@ -56,8 +57,13 @@ protected:
                     listed << c.rows[k].first;
                 SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
                 emptyCard();
-                for (const QString& file : c.files)
+                for (const QString& file : c.files) {
                     touch(QStringLiteral("card/") + file, file.toUtf8());
+                    if (!dateInThePast)
+                        dateLongAgo(QStringLiteral("card/") + file);
+                }
+                if (dateInThePast)
+                    dateInThePast();
                 QList<File> files;
                 for (const qsizetype k : std::as_const(order))
                     files << fileTo(QStringLiteral("card/") + c.rows[k].first, QStringLiteral("card/") + c.rows[k].second);
@@ -184,8 +190,7 @@ TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnUnionfsFuse)
     ASSERT_TRUE(union_.failure.isEmpty()) << "the machine has unionfs-fuse, yet " << union_.failure.toStdString();
     if (!union_.isMounted())
         GTEST_SKIP() << union_.why.toStdString();
-    // Its renames through link and unlink are tested with the moves through FUSE.
-    expectCaseKeptApart(false);
+    expectCaseKeptApart();
 }
 
 // A disk through FUSE that keeps case apart, of a kind that cannot be told
@@ -245,8 +250,7 @@ TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnSshfsToThisMachine)
     ASSERT_TRUE(sshfs.failure.isEmpty()) << "the machine has sshfs, yet " << sshfs.failure.toStdString();
     if (!sshfs.isMounted())
         GTEST_SKIP() << sshfs.why.toStdString();
-    // Its renames through link and unlink are tested with the moves through FUSE.
-    expectCaseKeptApart(false);
+    expectCaseKeptApart();
 }
 
 TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnBindfsOverTheTestsDisk)
@@ -361,6 +365,6 @@ TEST_F(MountedCardTest, RowsEndAsShownOnAFatCardThroughAFuseProgramOfAKindNotTol
         { "two folders swapped", { "1/a", "2/b" }, { { "1", "2" }, { "2", "1" } }, { { "1", folderMove }, { "2", folderMove } }, { "1", "2" } },
         { "a folder into a new folder", { "1/in" }, { { "1", "n/1" } }, { { "1", folderMove } }, { "1" } },
     };
-    expectRowsEndAsShownAtTheTopOfTheCard(cases);
+    expectRowsEndAsShownAtTheTopOfTheCard(cases, true, [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
     waitForExecutors();
 }

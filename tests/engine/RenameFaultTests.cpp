@@ -213,6 +213,12 @@ public:
         };
         calls.look = numbered(calls.look);
         calls.lookAfresh = numbered(calls.lookAfresh);
+        calls.reserve = [this, system = calls.reserve](const QString& path, bool isDirectory, DiskMove::Identity& made) {
+            const int result = system(path, isDirectory, made);
+            made.inode = numberOf(path);
+            made.birthMilliseconds.reset();
+            return result;
+        };
         calls.rename = [this, system = calls.rename](const QString& from, const QString& to, unsigned int flags) {
             const int result = system(from, to, flags);
             if (result == 0 && !(flags & RENAME_EXCHANGE)) {
@@ -773,6 +779,9 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
         When when;
         QString target;
         QByteArray other; // the other program's file; the listed one holds "mine"
+        // The disk takes neither RENAME_NOREPLACE nor hard links, but times
+        // it is given: the move goes onto a placeholder, and the time still tells.
+        bool ontoPlaceholder = false;
     };
     const Case cases[] = {
         { "before the run, within its folder", When::beforeTheRun, "b", "other" },
@@ -783,6 +792,7 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
         { "just before its move, within its folder", When::justBeforeItsMove, "b", "other" },
         { "just before its move, into another folder", When::justBeforeItsMove, "d/b", "other" },
         { "just before its move, of the same size", When::justBeforeItsMove, "b", "mind" },
+        { "just before its move onto a placeholder, of the same size", When::justBeforeItsMove, "b", "mind", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -813,6 +823,8 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
                 acted = true;
                 otherProgramActs();
             }
+            if (c.ontoPlaceholder && (flags & RENAME_NOREPLACE))
+                return EINVAL;
             const int result = system(from, to, flags);
             if (!acted && c.when == When::whileTheRowBeforeMoves && result == 0 && endsWith(from, "z")) {
                 acted = true;
@@ -820,6 +832,8 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
             }
             return result;
         };
+        if (c.ontoPlaceholder)
+            calls.link = [](const QString&, const QString&) { return EPERM; };
         RenameContext context;
         {
             DiskMove::ScopedCalls scoped(calls);
@@ -834,6 +848,35 @@ TEST_F(RenameFaultTest, AnotherProgramsFileUnderAListedNameStaysWhereTheDiskNumb
         EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
             FileRenameError::sourceReplaced(QUrl::fromLocalFile(listed)).message().toStdString());
     }
+}
+
+// A listed folder whose name another program gives to a file of the folder's
+// time, where the disk numbers names: the file answers the folder's number, and
+// only its kind tells it apart. It stays, and the row fails.
+TEST_F(RenameFaultTest, AnotherProgramsFileInAListedFolderNameStaysWhereTheDiskNumbersNames)
+{
+    const QString listed = mkdir(QStringLiteral("d"));
+    touch(QStringLiteral("d/in"), "in");
+    NamesNumbered disk;
+    QList<File> files { fileTo(QStringLiteral("d"), QStringLiteral("e")) };
+    ExtendedFileInfo& record = files.first().source.fileInfo.edit();
+    record.inode = disk.numberOf(record.fullPath);
+    record.creationDate.reset();
+    ASSERT_TRUE(record.modificationDate);
+    ASSERT_EQ(::rename(QFile::encodeName(listed).constData(), QFile::encodeName(listed + QStringLiteral(".listed")).constData()), 0);
+    const QString other = touch(QStringLiteral("d"), "other");
+    const qint64 folderTime = record.modificationDate->toMSecsSinceEpoch();
+    const struct timespec times[2] = { { folderTime / 1000, (folderTime % 1000) * 1000000 }, { folderTime / 1000, (folderTime % 1000) * 1000000 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0), 0);
+    RenameContext context;
+    {
+        DiskMove::ScopedCalls scoped(disk.calls());
+        context = TransformationUtil::renameFiles(RenameContext::make(files));
+    }
+    EXPECT_EQ(describe(layout(root.path())), "d=other d.listed/= d.listed/in=in ");
+    EXPECT_EQ(context.totalSuccess, 0);
+    EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
+        FileRenameError::sourceReplaced(QUrl::fromLocalFile(listed)).message().toStdString());
 }
 
 // A swap is one exchange, so no instant has either file under a third name;

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BindfsMount.h"
+#include "EngineTestSupport.h"
+#include "FatImage.h"
+#include "FuseProgramMount.h"
+#include "NtfsImage.h"
+#include "engine/DiskMove.h"
+#include "engine/FileRenameError.h"
+#include "engine/TransformationUtil.h"
+#include "files/FilesAndDirectories.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Rows on a disk through FUSE, in a folder of their own; paths are relative
+// to it. Each file holds its own path.
+struct MoveCase {
+    const char* name;
+    QStringList folders;
+    QStringList files;
+    QList<std::pair<QString, QString>> links; // where, and where it leads
+    QList<std::pair<QString, QString>> rows;
+    // The folder afterwards: "d/" a folder, "f=content" a file, "l->target" a link.
+    QStringList endsAt;
+    bool needsLinks = false;
+    bool needsCaseApart = false;
+    // The one row is a link the user opens by name, listed as the folder it leads to.
+    bool openedByName = false;
+    // The row that fails, its target taken on disk.
+    QString fails;
+};
+
+// What a disk through FUSE takes.
+struct FuseDisk {
+    bool holdsLinks = true;
+    bool keepsCaseApart = true;
+    // fusefat dates every entry it moves with the time of the move, and keeps no time it is given.
+    bool keepsTimes = true;
+};
+
+} // namespace
+
+class FuseMoveTest : public EngineTest {
+protected:
+    // Every case on the disk, made at `below` (which the disk shows at
+    // `shown`) and listed at `shown`: each file and link ends where its row
+    // shows it, under that name only, keeping its time; a row that fails
+    // leaves its file under its own name only. `dateInThePast`, where given,
+    // dates the fixture instead of utimensat.
+    void expectRenamedAsShown(const QString& below, const QString& shown, const FuseDisk& disk, const std::function<void()>& dateInThePast = {})
+    {
+        setPreference(PreferenceKey::autoResolveDuplicates, false);
+        const QList<MoveCase> cases {
+            { "a file renamed", {}, { "x.txt" }, {}, { { "x.txt", "y.txt" } }, { "y.txt=x.txt" } },
+            { "a file into a new folder", {}, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
+            { "a file into a folder that is there", { "d" }, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
+            { "two files swapped", {}, { "a.txt", "b.txt" }, {}, { { "a.txt", "b.txt" }, { "b.txt", "a.txt" } }, { "a.txt=b.txt", "b.txt=a.txt" } },
+            { "two names in case only renamed apart", {}, { "A.txt", "a.txt" }, {}, { { "A.txt", "p.txt" }, { "a.txt", "Q.txt" } },
+                { "Q.txt=a.txt", "p.txt=A.txt" }, false, true },
+            { "a link to a folder renamed", { "t" }, { "t/i.txt" }, { { "l", "t" } }, { { "l", "l2" } }, { "l2->t", "t/", "t/i.txt=t/i.txt" }, true },
+            { "a link to a file renamed", {}, { "x.txt" }, { { "k", "x.txt" } }, { { "k", "k2" } }, { "k2->x.txt", "x.txt=x.txt" }, true },
+            { "a link to a folder opened by name renamed", { "e" }, {}, { { "l", "e" } }, { { "l", "l2" } }, { "e/", "l2->e" }, true, false, true },
+            { "a file whose target is taken on disk", {}, { "x.txt", "y.txt" }, {}, { { "x.txt", "y.txt" } }, { "x.txt=x.txt", "y.txt=y.txt" },
+                false, false, false, "x.txt" },
+        };
+        int round = 0;
+        for (const MoveCase& c : cases) {
+            if ((c.needsLinks && !disk.holdsLinks) || (c.needsCaseApart && !disk.keepsCaseApart))
+                continue;
+            SCOPED_TRACE(c.name);
+            const QString made = QStringLiteral("%1/%2").arg(below).arg(++round);
+            const QString listed = QStringLiteral("%1/%2").arg(shown).arg(round);
+            mkdir(made);
+            for (const QString& folder : c.folders)
+                mkdir(made + QLatin1Char('/') + folder);
+            for (const QString& file : c.files)
+                touch(made + QLatin1Char('/') + file, file.toUtf8());
+            for (const auto& [at, to] : c.links)
+                ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(path(made + QLatin1Char('/') + at)).constData()), 0);
+            if (dateInThePast) {
+                dateInThePast();
+            } else {
+                for (const QString& file : c.files)
+                    dateLongAgo(made + QLatin1Char('/') + file);
+                for (const auto& [at, to] : c.links)
+                    dateLongAgo(made + QLatin1Char('/') + at);
+            }
+            ASSERT_EQ(DiskMove::numberingIn(path(listed)), DiskMove::Numbering::names);
+
+            QList<File> files;
+            if (c.openedByName) {
+                DirectoryRoots roots;
+                roots.homeDirectory = root.path();
+                const FilesAndDirectories opened({ QUrl::fromLocalFile(path(listed + QLatin1Char('/') + c.rows.first().first)) }, false, true, roots);
+                files = opened.allFiles();
+                ASSERT_EQ(files.size(), 1);
+                ASSERT_TRUE(files.first().isDirectory());
+                files.first().transformed.transformedPath = path(listed + QLatin1Char('/') + c.rows.first().second);
+            } else {
+                for (const auto& [source, target] : c.rows)
+                    files << fileTo(listed + QLatin1Char('/') + source, listed + QLatin1Char('/') + target);
+            }
+            const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+
+            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+            if (c.fails.isEmpty()) {
+                EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error", "no error");
+                EXPECT_EQ(context.totalSuccess, c.rows.size());
+            } else {
+                const QString target = path(listed + QLatin1Char('/') + c.rows.first().second);
+                EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
+                    FileRenameError::targetAlreadyExists(QUrl::fromLocalFile(target)).message().toStdString());
+                EXPECT_EQ(context.totalSuccess, 0);
+            }
+            if (disk.keepsTimes)
+                EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps an item's time";
+        }
+    }
+
+    QStringList layout(const QString& folder) const
+    {
+        QStringList found;
+        const QString base = path(folder);
+        for (QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString entry = it.next();
+            const QString relative = entry.mid(base.size() + 1);
+            if (it.fileInfo().isSymLink())
+                found << relative + QStringLiteral("->") + QFile::symLinkTarget(entry).mid(QFileInfo(entry).absolutePath().size() + 1);
+            else if (it.fileInfo().isDir())
+                found << relative + QLatin1Char('/');
+            else
+                found << relative + QLatin1Char('=') + QString::fromUtf8(content(folder + QLatin1Char('/') + relative));
+        }
+        found.sort();
+        return found;
+    }
+
+    // The files and links below `folder` whose time is not the listed one.
+    QStringList undated(const QString& folder) const
+    {
+        QStringList found;
+        for (QDirIterator it(path(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString entry = it.next();
+            struct stat status {};
+            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != LONG_AGO)
+                found << QFileInfo(entry).fileName();
+        }
+        return found;
+    }
+};
+
+// bindfs passes on the numbers of the folder below, and takes no
+// RENAME_NOREPLACE; a link to a folder is a link there, not the folder.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnBindfs)
+{
+    mkdir(QStringLiteral("below"));
+    BindfsMount shown(path(QStringLiteral("below")), path(QStringLiteral("shown")));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has bindfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through bindfs: " << shown.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("below"), QStringLiteral("shown"), {});
+}
+
+// unionfs-fuse and sshfs take hard links but number each name apart.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownUnderOneNameAndKeepTheirTimesOnUnionfsFuse)
+{
+    mkdir(QStringLiteral("below"));
+    FuseProgramMount shown(QStringLiteral("unionfs"), { QStringLiteral("-o"), QStringLiteral("cow"), path(QStringLiteral("below")) + QStringLiteral("=RW") },
+        path(QStringLiteral("shown")), QStringLiteral("unionfs-fuse"));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has unionfs-fuse, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through unionfs-fuse: " << shown.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("below"), QStringLiteral("shown"), {});
+}
+
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownUnderOneNameAndKeepTheirTimesOnSshfs)
+{
+    mkdir(QStringLiteral("below"));
+    QFile script(path(QStringLiteral("sftp-server.sh")));
+    QString why;
+    const QStringList arguments = FuseProgramMount::sshfsArguments(path(QStringLiteral("below")), script, &why);
+    if (arguments.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FuseProgramMount shown(QStringLiteral("sshfs"), arguments, path(QStringLiteral("shown")), QStringLiteral("sshfs"));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has sshfs and an SFTP server, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through sshfs: " << shown.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("below"), QStringLiteral("shown"), {});
+}
+
+// ntfs-3g, as Debian mounts NTFS.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImage)
+{
+    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), {});
+}
+
+// fusefat dates what it moves itself and keeps no time it is given: the
+// rows end as shown all the same.
+TEST_F(FuseMoveTest, FilesAreRenamedAsShownOnARealFatImageThroughFusefat)
+{
+    FatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"), { false, false, false },
+        [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
+}
