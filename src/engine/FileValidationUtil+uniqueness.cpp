@@ -591,11 +591,17 @@ private:
             known.insert(folder, after);
             return after;
         };
+        // Files of one folder come one after another: asked once for them.
+        QString lastFolder;
+        QString spelled;
         for (qsizetype i = 0; i < m_count; ++i) {
             if (!m_moves[i])
                 continue;
             const QStringView folder = parentOf(m_paths[i]);
-            const QString spelled = afterTheRun(folder.toString()).spelled;
+            if (lastFolder.isNull() || folder != lastFolder) {
+                lastFolder = folder.toString();
+                spelled = afterTheRun(lastFolder).spelled;
+            }
             if (spelled == folder)
                 continue;
             m_paths[i] = spelled + m_paths[i].sliced(folder.size());
