@@ -34,6 +34,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -177,6 +178,7 @@ public:
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
         refuseWhereNoFolderCanBe();
+        refuseWhereALinkLeadsNewPathsInsideAFile();
         refuseWhereTheRunMovesFromTooLongAPath();
         refuseWhatTheOrderForbids(meetings);
         // A folder refused there takes what is inside no further than the folder above does.
@@ -1176,6 +1178,49 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
                 refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
+        }
+        refuseWhatFollows();
+    }
+
+    // A file's new path that other new paths go inside where a symbolic link
+    // on the way leads, the one or the others: the run could make no folder
+    // there. The file stays, as where their texts meet.
+    void refuseWhereALinkLeadsNewPathsInsideAFile()
+    {
+        const QHash<QString, QString> realFolders = m_sharedFolders.realFolders();
+        if (realFolders.isEmpty())
+            return;
+        // The new path of the mover `i` where the links on the way lead; empty where none does.
+        const auto linkedPath = [&](qsizetype i) {
+            const QStringView folder = FreePaths::folderOf(m_paths[i]);
+            const auto real = realFolders.constFind(folder.toString());
+            return real == realFolders.cend() ? QString() : *real + m_paths[i].sliced(folder.size());
+        };
+        QHash<QString, qsizetype> fileByRealPath;
+        std::vector<std::pair<qsizetype, QString>> linked;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            QString real = linkedPath(i);
+            if (!m_first[i].isDirectory())
+                fileByRealPath.insert(real.isEmpty() ? m_paths[i] : real, i);
+            if (!real.isEmpty())
+                linked.emplace_back(i, std::move(real));
+        }
+        std::set<qsizetype> refused;
+        for (const auto& [j, real] : linked) {
+            // A file others go inside by their text.
+            if (!m_first[j].isDirectory() && !moversInside(real).isEmpty())
+                refused.insert(j);
+            // A file this one goes inside.
+            for (QStringView above = parentOf(real); above.size() > 1; above = parentOf(above)) {
+                if (const qsizetype i = fileByRealPath.value(above.toString(), -1); i >= 0 && i != j)
+                    refused.insert(i);
+            }
+        }
+        for (const qsizetype i : refused) {
+            if (m_moves[i])
+                refuseBeforeClaims(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
         }
         refuseWhatFollows();
     }

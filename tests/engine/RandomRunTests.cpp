@@ -2357,6 +2357,12 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "o/x.txt", "l/d/x.txt" }, { RuleSpec::swapLastTwo, "", "" } }, true, true },
         { { "p/", "p/d/", "g", "l->p" }, { "p/d", "g" }, { { RuleSpec::setPath, "g", "l/d/g" }, { RuleSpec::swapLastTwo, "", "" } },
             true, true },
+        // A file sent through a link at the top to where another row's new
+        // path makes a folder, or the other way round: the file stays.
+        { { "d/", "d/b/", "d/b/x.txt", "o/", "o/x.txt", "l->d" }, { "o/x.txt", "d/b/x.txt" },
+            { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "o/x.txt", "l/x.txt" } }, false, false },
+        { { "d/", "d/b/", "d/b/x.txt", "o/", "o/x.txt", "l->d" }, { "o/x.txt", "d/b/x.txt" },
+            { { RuleSpec::setPath, "o/x.txt", "d/x.txt" }, { RuleSpec::setPath, "d/b/x.txt", "l/x.txt/b" } }, true, true },
         // A folder named with İ and a file in it, capitalized and moved with it.
         { { "q/", "q/\u0130/", "q/\u0130/a.txt" }, { "q/\u0130", "q/\u0130/a.txt" },
             { { RuleSpec::capitalizeLast, "", "" }, { RuleSpec::replacePath, "q", "n" } }, true, true },
