@@ -766,14 +766,14 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
                 EXPECT_EQ(entriesOf(base), "G");
                 EXPECT_EQ(entriesOf(base + QStringLiteral("G")), renamed.toStdString());
                 EXPECT_EQ(content(base + QStringLiteral("G/") + renamed + (innerIsFolder ? QStringLiteral("/inside") : QString())), QByteArray("mine"));
-                // Each row names its item as the preview showed it.
+                // Each row names its item as the preview showed it, where the card holds it.
                 QStringList rows;
                 for (const File& file : result.files) {
                     EXPECT_TRUE(file.validation.warnings.isEmpty()) << texts(file.validation.warnings);
                     rows << file.source.fileInfo->fullPath.mid(path(base).size());
                 }
                 rows.sort();
-                EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), ("G g/" + renamed).toStdString());
+                EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), ("G G/" + renamed).toStdString());
             }
         }
         {
