@@ -35,6 +35,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -185,6 +186,7 @@ public:
         refuseWhereAMovingFolderIsSpelledOtherwise();
         refuseWhereADiskNameReachesAMovingFolder();
         refuseWhereNoFolderCanBe();
+        refuseWhereALinkLeadsNewPathsInsideAFile();
         refuseWhereTheRunMovesFromTooLongAPath();
         refuseWhatTheOrderForbids(meetings);
         // A folder refused there takes what is inside no further than the folder above does.
@@ -199,14 +201,17 @@ public:
         const bool mayMeetInASharedFolder = !sharedFolders.isEmpty();
         m_taken.keepUnderRealFolders(std::move(sharedFolders));
         // Nothing in the way on disk either: the sets of taken paths are not needed.
-        if (!m_anyHeld && !meetings.mayMeet && !m_mayMeetAnArrivalSpelledOtherwise && !mayMeetInASharedFolder)
+        if (!m_anyHeld && !meetings.mayMeet && !m_mayMeetAnArrivalSpelledOtherwise && !mayMeetInASharedFolder) {
+            showFoldersAsTheRunLeavesThem();
             return counts();
+        }
         if (!claimNewPaths())
             return {};
         refuseWhereAnArrivingFolderIsSpelledOtherwise();
         // A mover that stays for its path may change where a folder arrives: both are asked again.
         while (m_aFolderArrivesElsewhere && refuseWhereTheRunMovesFromTooLongAPath())
             refuseWhereAnArrivingFolderIsSpelledOtherwise();
+        showFoldersAsTheRunLeavesThem();
         addCounterWarnings();
         return counts();
     }
@@ -323,8 +328,12 @@ private:
             return;
         m_paths[i] = file.transformed.transformedFullPath();
         if (respellFolders(i, place, asker.folderSpellings)) {
-            const std::lock_guard lock(m_respelledMutex);
-            m_respelled.push_back(i);
+            {
+                const std::lock_guard lock(m_respelledMutex);
+                m_respelled.push_back(i);
+            }
+            if (staysRespelled(i, place))
+                return;
         }
         if (!m_anyNotComposed && !CanonicalText::isNfc(m_paths[i]))
             m_anyNotComposed = true;
@@ -423,14 +432,27 @@ private:
             m_respelled.push_back(i);
             m_filesInTheWay.remove(i);
             m_isFolderMover[i] = false;
-            checkNewPath(i, asker);
+            if (!staysRespelled(i, m_first[i].source.fileInfo->fullPath))
+                checkNewPath(i, asker);
         }
+        m_anyNewFolderFoldsCase = spellings.anyFoldsCase();
         std::sort(m_respelled.begin(), m_respelled.end());
         m_respelled.erase(std::unique(m_respelled.begin(), m_respelled.end()), m_respelled.end());
         // Where the folders of the run arrive is told by the claims.
         m_arrivalsSpelledOtherwise = spellings.arrivalsSpelledOtherwise();
         if (!m_arrivalsSpelledOtherwise.isEmpty())
             m_mayMeetAnArrivalSpelledOtherwise = true;
+    }
+
+    // A new path that, spelled as the disk spells its folders, is the file's
+    // own place: the file stays there, and its place is taken like any
+    // other's. Answers whether it stays.
+    bool staysRespelled(qsizetype i, const QString& place)
+    {
+        if (m_paths[i] != place)
+            return false;
+        m_moves[i] = false;
+        return true;
     }
 
     // Whether a folder that moves arrives in, or leaves, a folder that folds case.
@@ -543,6 +565,102 @@ private:
         isInsideAListedFolder(u"/");
         m_listedFolders.remove(m_first[i].source.fileInfo->fullPath);
         m_staysInPlace.insert(i);
+    }
+
+    // A folder of a new path, as the disk will spell it after the run, and
+    // as it spells it now; `stays` where it is on disk and stays there.
+    struct FolderAfterTheRun {
+        QString spelled;
+        QString onDisk;
+        bool stays = false;
+    };
+
+    // Where folders fold case, the disk goes into a folder that is there
+    // whatever a new path spells: once every mover is known, each folder of a
+    // new path that is on disk and stays is shown as the run leaves it, as
+    // the disk spells it or as the row that respells it in place does.
+    void showFoldersAsTheRunLeavesThem()
+    {
+        if (!m_anyNewFolderFoldsCase)
+            return;
+        QSet<QString> leavingFolders;
+        QHash<QString, QString> respelledFolders;
+        for (qsizetype j = 0; j < m_count; ++j) {
+            if (!m_moves[j] || !m_first[j].isDirectory())
+                continue;
+            const QString place = CaseFolding::folded(m_first[j].source.fileInfo->fullPath);
+            if (isRespelled(j) && m_first[j].transformed.uniqueSuffix.isEmpty())
+                respelledFolders.insert(place, String::lastPathComponent(m_paths[j]));
+            else
+                leavingFolders.insert(place);
+        }
+        QHash<QString, FolderAfterTheRun> known;
+        QHash<QString, QMultiHash<QString, QString>> listings;
+        const std::function<FolderAfterTheRun(const QString&)> afterTheRun = [&](const QString& folder) {
+            if (const auto found = known.constFind(folder); found != known.cend())
+                return *found;
+            const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+            FolderAfterTheRun after { folder, folder, true };
+            if (slash > 0) {
+                const FolderAfterTheRun parent = afterTheRun(folder.first(slash));
+                const QString name = folder.sliced(slash + 1);
+                after = { parent.spelled + QLatin1Char('/') + name, QString(), false };
+                if (parent.stays)
+                    after = stayingInside(parent, name, leavingFolders, respelledFolders, listings);
+            }
+            known.insert(folder, after);
+            return after;
+        };
+        // Files of one folder come one after another: asked once for them.
+        QString lastFolder;
+        QString spelled;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            const QStringView folder = parentOf(m_paths[i]);
+            if (lastFolder.isNull() || folder != lastFolder) {
+                lastFolder = folder.toString();
+                spelled = afterTheRun(lastFolder).spelled;
+            }
+            if (spelled == folder)
+                continue;
+            m_paths[i] = spelled + m_paths[i].sliced(folder.size());
+            FileTransform& transformed = m_first[i].transformed;
+            transformed.transformedPath = transformed.isDirectory() ? m_paths[i] : spelled;
+            m_inPlace[i] = isInPlace(m_first[i]);
+        }
+    }
+
+    // The folder `name` inside `parent`, a folder that stays, after the run.
+    FolderAfterTheRun stayingInside(const FolderAfterTheRun& parent, const QString& name, const QSet<QString>& leavingFolders,
+        const QHash<QString, QString>& respelledFolders, QHash<QString, QMultiHash<QString, QString>>& listings)
+    {
+        FolderAfterTheRun after { parent.spelled + QLatin1Char('/') + name, QString(), false };
+        const CaseFolding::Fold fold = m_folding.foldOf(parent.onDisk);
+        QString listed = name;
+        if (fold != CaseFolding::Fold::none) {
+            auto listing = listings.constFind(parent.onDisk);
+            if (listing == listings.cend()) {
+                QMultiHash<QString, QString> byKey;
+                for (const QString& entry : CaseFolding::namesIn(parent.onDisk).value_or(QStringList {}))
+                    byKey.insert(CaseFolding::folded(entry, fold), entry);
+                listing = listings.insert(parent.onDisk, byKey);
+            }
+            // Two names alike are no one name the disk finds.
+            const QString key = CaseFolding::folded(name, fold);
+            if (listing->count(key) != 1)
+                return after;
+            listed = listing->value(key);
+        }
+        const QString onDisk = parent.onDisk + QLatin1Char('/') + listed;
+        struct stat status {};
+        if (::lstat(QFile::encodeName(onDisk).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return after;
+        const QString place = CaseFolding::folded(onDisk);
+        if (leavingFolders.contains(place))
+            return after;
+        const QString respelled = respelledFolders.value(place);
+        return { parent.spelled + QLatin1Char('/') + (respelled.isNull() ? listed : respelled), onDisk, true };
     }
 
     // The rows show the folders respelled; only once the new folders are
@@ -1078,6 +1196,49 @@ private:
         for (qsizetype i = 0; i < m_count; ++i) {
             if (m_moves[i] && mayHaveNewPathsInside(m_pathKeys[i]) && !m_first[i].isDirectory() && !moversInside(m_paths[i]).isEmpty())
                 refuse(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
+        }
+        refuseWhatFollows();
+    }
+
+    // A file's new path that other new paths go inside where a symbolic link
+    // on the way leads, the one or the others: the run could make no folder
+    // there. The file stays, as where their texts meet.
+    void refuseWhereALinkLeadsNewPathsInsideAFile()
+    {
+        const QHash<QString, QString> realFolders = m_sharedFolders.realFolders();
+        if (realFolders.isEmpty())
+            return;
+        // The new path of the mover `i` where the links on the way lead; empty where none does.
+        const auto linkedPath = [&](qsizetype i) {
+            const QStringView folder = FreePaths::folderOf(m_paths[i]);
+            const auto real = realFolders.constFind(folder.toString());
+            return real == realFolders.cend() ? QString() : *real + m_paths[i].sliced(folder.size());
+        };
+        QHash<QString, qsizetype> fileByRealPath;
+        std::vector<std::pair<qsizetype, QString>> linked;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            if (!m_moves[i])
+                continue;
+            QString real = linkedPath(i);
+            if (!m_first[i].isDirectory())
+                fileByRealPath.insert(real.isEmpty() ? m_paths[i] : real, i);
+            if (!real.isEmpty())
+                linked.emplace_back(i, std::move(real));
+        }
+        std::set<qsizetype> refused;
+        for (const auto& [j, real] : linked) {
+            // A file others go inside by their text.
+            if (!m_first[j].isDirectory() && !moversInside(real).isEmpty())
+                refused.insert(j);
+            // A file this one goes inside.
+            for (QStringView above = parentOf(real); above.size() > 1; above = parentOf(above)) {
+                if (const qsizetype i = fileByRealPath.value(above.toString(), -1); i >= 0 && i != j)
+                    refused.insert(i);
+            }
+        }
+        for (const qsizetype i : refused) {
+            if (m_moves[i])
+                refuseBeforeClaims(i, Message::othersGoInside(String::lastPathComponent(m_paths[i])));
         }
         refuseWhatFollows();
     }
@@ -1875,6 +2036,8 @@ private:
     // The folders of new paths spelled otherwise than where a folder of the
     // run arrives, with where those folders are before the run.
     QHash<QString, QStringList> m_arrivalsSpelledOtherwise;
+    // Whether a folder of the new paths folds case.
+    bool m_anyNewFolderFoldsCase = false;
     // The movers whose new folders the disk spells otherwise.
     std::vector<qsizetype> m_respelled;
     std::mutex m_respelledMutex;

@@ -108,8 +108,9 @@ QString NewFolderSpellings::lookedUp(const QString& folder)
         return arrival;
     if (spellings.first.isNull())
         spellings.first = name;
-    // The disk is asked only where another spelling came first.
-    if (spellings.first == name || m_stays(candidate))
+    // The disk is asked only where another spelling came first; where it
+    // folds case, as it spells the folder (one of the run may be found).
+    if (spellings.first == name || m_stays(fold == CaseFolding::Fold::none ? candidate : diskSpelling(candidate)))
         return candidate;
     return parent + QLatin1Char('/') + spellings.first;
 }
@@ -197,5 +198,6 @@ CaseFolding::Fold NewFolderSpellings::foldInside(const QString& folder)
     const QString parent = String::stringByDeletingLastPathComponent(folder);
     const CaseFolding::Fold fold = DiskMove::exists(folder) || parent.isEmpty() || parent == folder ? m_folding.foldOf(folder) : foldInside(parent);
     m_foldsInside.insert(folder, fold);
+    m_anyFoldsCase = m_anyFoldsCase || fold != CaseFolding::Fold::none;
     return fold;
 }

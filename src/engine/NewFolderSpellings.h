@@ -51,6 +51,8 @@ public:
     // Whether a folder made inside `folder` folds case, and how: as `folder`
     // does where it is there, else as the folder above it.
     CaseFolding::Fold foldInside(const QString& folder);
+    // Whether any folder asked so far folds case.
+    bool anyFoldsCase() const { return m_anyFoldsCase; }
 
     // The folders, as spelled(), that a new path goes through under another
     // spelling of where a folder of the run arrives, each with where those
@@ -83,6 +85,7 @@ private:
     bool m_anyNotComposed;
     QHash<QString, QString> m_spelled; // by folder as asked
     QHash<QString, CaseFolding::Fold> m_foldsInside;
+    bool m_anyFoldsCase = false;
     FolderReach m_reach;
     QHash<QString, QString> m_keys; // by folder as spelled
     QHash<QString, QString> m_diskSpellings;

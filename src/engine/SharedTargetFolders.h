@@ -48,6 +48,13 @@ public:
     // by one) is left out: nothing meets there.
     QHash<QString, QString> shared(const std::function<bool(size_t key)>& mayHaveNewPathsInside) const;
 
+    // Every folder noted whose text is not its real path, with that path.
+    QHash<QString, QString> realFolders() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_realOf;
+    }
+
 private:
     void noteFolder(Asker& asker, const QString& newPath, const FolderWriteCheck::OnDisk& onDisk);
 

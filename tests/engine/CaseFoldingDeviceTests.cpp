@@ -252,8 +252,9 @@ protected:
         QList<std::pair<QString, QString>> rows; // source → new path
         QHash<QString, QString> shown; // by source, where it differs from its new path: where it is shown, or its error
         std::string after; // the case's folder after the run
+        bool inThisOrderOnly = false; // what is shown depends on the order of the rows
     };
-    // Each case in every list order, in a folder of its own on the card: the
+    // Each case in every list order (or its own), in a folder of its own on the card: the
     // preview shows each row's new path or error, and the run puts every item
     // where its row shows it, spelled so.
     void expectRowsEndAsShownOnTheCard(const QList<CardCase>& cases)
@@ -316,7 +317,7 @@ protected:
                 }
                 for (auto it = contents.cbegin(); it != contents.cend(); ++it)
                     EXPECT_EQ(content(base + it.key()), *it) << it.key().toStdString();
-            } while (std::next_permutation(order.begin(), order.end()));
+            } while (!c.inThisOrderOnly && std::next_permutation(order.begin(), order.end()));
         }
     }
 };
@@ -765,14 +766,14 @@ TEST_F(CaseFoldingDeviceTest, ThePreviewAndTheRunAgreeWhereSpellingsDifferOnlyIn
                 EXPECT_EQ(entriesOf(base), "G");
                 EXPECT_EQ(entriesOf(base + QStringLiteral("G")), renamed.toStdString());
                 EXPECT_EQ(content(base + QStringLiteral("G/") + renamed + (innerIsFolder ? QStringLiteral("/inside") : QString())), QByteArray("mine"));
-                // Each row names its item as the preview showed it.
+                // Each row names its item as the preview showed it, where the card holds it.
                 QStringList rows;
                 for (const File& file : result.files) {
                     EXPECT_TRUE(file.validation.warnings.isEmpty()) << texts(file.validation.warnings);
                     rows << file.source.fileInfo->fullPath.mid(path(base).size());
                 }
                 rows.sort();
-                EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), ("G g/" + renamed).toStdString());
+                EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), ("G G/" + renamed).toStdString());
             }
         }
         {
@@ -1135,6 +1136,36 @@ TEST_F(CaseFoldingDeviceTest, ANewPathThroughAFolderTheCardSpellsOtherwiseShowsT
         // "ab" stays: the path is the leaving folder's own, and goes after it into the folder made anew.
         { "into a folder that leaves, through the folder above respelled", true, { "ab/n/g h/in", "ab/g h/in" },
             { { "ab/n/g h", "AB/g h/n" }, { "ab/g h", "g h/AB" } }, { { "ab/n/g h", "ab/g h/n" } }, "ab g h" },
+    };
+    expectRowsEndAsShownOnTheCard(cases);
+    waitForExecutors();
+}
+
+// On the card every folder of a new path is shown as the card holds it after
+// the run: a folder there that stays as the card spells it, also where its
+// listed row is refused; a folder respelled in place as its row spells it; a
+// folder made anew where one left as the first row to it spells it. A file
+// whose new path so spelled is its own place stays, and a row that wants
+// its name is counted.
+TEST_F(CaseFoldingDeviceTest, RowsShowEveryFolderAsTheCardHoldsItAfterTheRunOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    const QList<CardCase> cases {
+        { "a file whose folder only the card spells otherwise, and a file renamed to its name", true, { "g h/x.txt", "g h/b.txt" },
+            { { "g h/x.txt", "G h/b.txt" }, { "g h/b.txt", "G h/b.txt" } }, { { "g h/x.txt", "g h/b 2.txt" }, { "g h/b.txt", "g h/b.txt" } },
+            "g h" },
+        { "a file through another spelling of its listed folder, which is refused", false, { "g/a.txt", "k/in" },
+            { { "g", "k" }, { "g/a.txt", "G/n/a.txt" } }, { { "g", FileValidationUtil::Message::alreadyExists }, { "g/a.txt", "g/n/a.txt" } },
+            "g k" },
+        { "a file in a folder respelled in place", true, { "n/c.md" }, { { "n", "N" }, { "n/c.md", "n/C.MD" } }, { { "n/c.md", "N/C.MD" } },
+            "N" },
+        { "a file into a folder respelled in place", true, { "a/in", "c/x.txt" }, { { "a", "A" }, { "c/x.txt", "a/c/x.txt" } },
+            { { "c/x.txt", "A/c/x.txt" } }, "A" },
+        { "a folder made where one left, first spelled by a file from outside it", true, { "a/d/f.txt", "x.txt" },
+            { { "x.txt", "a/x.txt" }, { "a/d/f.txt", "A/e/f.txt" }, { "a", "b" } }, { { "a/d/f.txt", "a/e/f.txt" } }, "a b", true },
     };
     expectRowsEndAsShownOnTheCard(cases);
     waitForExecutors();

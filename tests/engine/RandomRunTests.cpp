@@ -1585,11 +1585,33 @@ protected:
             }
             return QString();
         };
+        // How deep the part of `expected` lies that a link at the top spelled:
+        // the disk may spell the folder the link names otherwise.
+        const auto linkedDepth = [&](const QString& shownAt) {
+            const QString top = shownAt.left(shownAt.indexOf(QLatin1Char('/')));
+            return shownAt.contains(QLatin1Char('/')) && links.contains(top) ? links.value(top).count(QLatin1Char('/')) + 1 : 0;
+        };
+        // Whether every folder of `path` and its own name are listed as spelled.
+        QHash<QString, QStringList> listings;
+        const auto isListedAsSpelled = [&](const QString& path, qsizetype fromDepth) {
+            const QStringList names = path.split(QLatin1Char('/'));
+            QString folder;
+            for (qsizetype k = 0; k < names.size(); ++k) {
+                if (k >= fromDepth) {
+                    auto listing = listings.constFind(folder);
+                    if (listing == listings.cend())
+                        listing = listings.insert(folder, QDir(folder.isEmpty() ? base : at(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+                    if (!listing->contains(names[k]))
+                        return false;
+                }
+                folder = joined(folder, names[k]);
+            }
+            return true;
+        };
         // Whether an item is at `expected`. Where the file system folds case,
-        // the disk tells which spellings are one place, and the folders above
-        // may keep their spelling: only a renamed item's own name must be as
-        // shown.
-        const auto isAt = [&](const QString& item, bool isFolder, const QString& expected, const QString& found, bool renamed) {
+        // the disk tells which spellings are one place: every folder of the
+        // path shown, and the item's own name, must be listed as shown.
+        const auto isAt = [&](const QString& item, bool isFolder, const QString& expected, const QString& found, qsizetype fromDepth) {
             if (!foldersByPath)
                 return found == expected;
             const QFileInfo there(at(expected));
@@ -1598,12 +1620,13 @@ protected:
             QFile file(at(expected));
             if (!isFolder && (!file.open(QIODevice::ReadOnly) || QString::fromUtf8(file.readAll()) != item))
                 return false;
-            return !renamed || QDir(there.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).contains(lastOf(expected));
+            return isListedAsSpelled(expected, fromDepth);
         };
         for (auto it = plan.isFolder.cbegin(); it != plan.isFolder.cend(); ++it) {
             const QString& item = it.key();
             const QString shownAt = plan.finalPath(item);
             const QString expected = onDisk(shownAt);
+            const qsizetype fromDepth = expected == shownAt ? 0 : linkedDepth(shownAt);
             const bool renamed = plan.moves.contains(item);
             const QString role = renamed ? QStringLiteral("shown at %1").arg(shownAt)
                                          : QStringLiteral("%1 expected at %2").arg(plan.rows.contains(item) ? "row" : "unlisted", shownAt);
@@ -1613,12 +1636,12 @@ protected:
                     note("lost", QStringLiteral("%1 (%2) is nowhere").arg(item, role));
                 else if (at.size() > 1)
                     note("doubled", QStringLiteral("%1 is at %2").arg(item, at.join(QLatin1Char(' '))));
-                else if (!isAt(item, false, expected, at.first(), renamed))
+                else if (!isAt(item, false, expected, at.first(), fromDepth))
                     note(renamed ? "away" : "moved", QStringLiteral("%1 %2, found at %3").arg(item, role, at.first()));
                 continue;
             }
             if (foldersByPath) {
-                if (!isAt(item, true, expected, QString(), renamed) && !plan.mayBeRemoved(item))
+                if (!isAt(item, true, expected, QString(), fromDepth) && !plan.mayBeRemoved(item))
                     note(renamed ? "away" : "removed", QStringLiteral("folder %1 (%2) is not there").arg(item, role));
                 continue;
             }
@@ -2135,6 +2158,20 @@ TEST_F(RandomRunTest, CasesTheSearchFoundEndAsTheirPreviewShowedInEveryListOrder
         { { "d/", "d/a/", "a/", "a/ab/", "d/a/d/", "a/ab/b/", "d/a/d/a.txt" }, { "d", "a/ab/b", "d/a/d" },
             { { RuleSpec::upperLast, "", "" }, { RuleSpec::setPath, "d", "a/ab/b" }, { RuleSpec::setPath, "a/ab/b", "d/a/d/a.txt" } },
             true, false },
+        // Where case folds, a file whose new path, as the disk spells its
+        // folder, is its own place stays, and a row wanting its name is
+        // counted; a new path through a folder respelled in place, or through
+        // a folder made anew where one left, is shown as the disk spells it.
+        { { "g h/", "g h/x.txt", "g h/b.txt" }, { "g h/x.txt", "g h/b.txt" },
+            { { RuleSpec::replaceName, "x", "b" }, { RuleSpec::replacePath, "g h", "G h" } }, false, true },
+        { { "c/", "a/", "c/x.txt" }, { "c/x.txt", "a" }, { { RuleSpec::replacePath, "a", "A" }, { RuleSpec::replacePath, "c", "a/c" } },
+            true, true },
+        { { "g/", "g/a.txt", "k/" }, { "g", "g/a.txt" }, { { RuleSpec::setPath, "g", "k" }, { RuleSpec::setPath, "g/a.txt", "G/n/a.txt" } },
+            true, false },
+        { { "f.txt", "a/", "a/d/", "a/d/f.txt" }, { "f.txt", "a/d/f.txt", "a" },
+            { { RuleSpec::replacePath, "a", "A" }, { RuleSpec::setPath, "a", "f.txt" }, { RuleSpec::setPath, "f.txt", "c.md" },
+                { RuleSpec::replacePath, "c", "a/c" } },
+            true, true },
         // A folder and a file in it change only in case (where case folds, both at once).
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, true },
         { { "g/", "g/x.txt" }, { "g", "g/x.txt" }, { { RuleSpec::upperLast, "", "" } }, true, false },
@@ -2320,6 +2357,12 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "o/x.txt", "l/d/x.txt" }, { RuleSpec::swapLastTwo, "", "" } }, true, true },
         { { "p/", "p/d/", "g", "l->p" }, { "p/d", "g" }, { { RuleSpec::setPath, "g", "l/d/g" }, { RuleSpec::swapLastTwo, "", "" } },
             true, true },
+        // A file sent through a link at the top to where another row's new
+        // path makes a folder, or the other way round: the file stays.
+        { { "d/", "d/b/", "d/b/x.txt", "o/", "o/x.txt", "l->d" }, { "o/x.txt", "d/b/x.txt" },
+            { { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::setPath, "o/x.txt", "l/x.txt" } }, false, false },
+        { { "d/", "d/b/", "d/b/x.txt", "o/", "o/x.txt", "l->d" }, { "o/x.txt", "d/b/x.txt" },
+            { { RuleSpec::setPath, "o/x.txt", "d/x.txt" }, { RuleSpec::setPath, "d/b/x.txt", "l/x.txt/b" } }, true, true },
         // A folder named with İ and a file in it, capitalized and moved with it.
         { { "q/", "q/\u0130/", "q/\u0130/a.txt" }, { "q/\u0130", "q/\u0130/a.txt" },
             { { RuleSpec::capitalizeLast, "", "" }, { RuleSpec::replacePath, "q", "n" } }, true, true },
