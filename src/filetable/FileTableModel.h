@@ -52,6 +52,8 @@ public:
     int fileCount() const { return static_cast<int>(m_rows.size()); }
     // The file of a shown row, assembled from the snapshot; none outside the rows.
     std::optional<File> fileAt(int row) const;
+    // Where the file of a row was listed from, without reading the rest of its record; null outside the rows.
+    const FileSource* sourceAt(int row) const;
     const FileComponents& snapshot() const { return m_snapshot; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

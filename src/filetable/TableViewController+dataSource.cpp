@@ -48,6 +48,31 @@ void TableViewController::afterReload()
     }
 }
 
+void TableViewController::SelectedFiles::add(const FileSource* source)
+{
+    if (!source)
+        return;
+    ids.insert(source->id);
+    paths.insert(source->fullPath());
+}
+
+QList<int> TableViewController::SelectedFiles::rowsIn(const FileTableModel& model) const
+{
+    // By the files' ids, which a file keeps through sorts and renames; where
+    // none is listed any more (a Reload lists every file anew), by path.
+    QList<int> found;
+    for (const bool byPath : { false, true }) {
+        for (int row = 0; row < model.fileCount(); ++row) {
+            const FileSource& source = *model.sourceAt(row);
+            if (byPath ? paths.contains(source.fullPath()) : ids.contains(source.id))
+                found << row;
+        }
+        if (!found.isEmpty())
+            break;
+    }
+    return found;
+}
+
 void TableViewController::dataSourceUpdatedEvent(const Notification& notification)
 {
     const std::optional<IndexSet> rows = AppNotification::DataSourceUpdated::getRowIndexes(notification);
@@ -67,30 +92,37 @@ void TableViewController::dataSourceUpdatedEvent(const Notification& notificatio
     }
     updateFilesView();
 
-    // A reset of the rows drops the selection and the scroll position: both are
-    // put back by row number afterwards. The selection's own indexes die with
-    // the reset, so the row runs are kept as numbers.
+    // A reset of the rows drops the selection and the scroll position. The
+    // rows are numbered anew (a Reload lists other files, a sort or a filter
+    // moves them): the selection goes back to its files, the scroll position
+    // by its value.
     QItemSelectionModel* selectionModel = m_fileTableView->selectionModel();
-    QList<std::pair<int, int>> selectedRuns;
+    SelectedFiles selected;
     for (const QItemSelectionRange& range : selectionModel->selection())
-        selectedRuns.append({ range.top(), range.bottom() });
-    const int currentRow = selectionModel->currentIndex().row();
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.add(m_model->sourceAt(row));
+    SelectedFiles current;
+    current.add(m_model->sourceAt(selectionModel->currentIndex().row()));
     const int horizontal = m_fileTableView->horizontalScrollBar()->value();
     const int vertical = m_fileTableView->verticalScrollBar()->value();
 
     const bool reset = m_model->reloadData(rows);
     afterReload();
 
-    if (reset) {
-        const int lastRow = m_model->rowCount() - 1;
+    if (reset && !(selected.isEmpty() && current.isEmpty())) {
+        const QList<int> restoredRows = selected.isEmpty() ? QList<int>() : selected.rowsIn(*m_model);
+        const QList<int> currentRows = current.isEmpty() ? QList<int>() : current.rowsIn(*m_model);
         const int lastColumn = m_model->columnCount() - 1;
         QItemSelection restored;
-        for (const auto& [top, bottom] : std::as_const(selectedRuns)) {
-            if (top <= std::min(bottom, lastRow))
-                restored.select(m_model->index(top, 0), m_model->index(std::min(bottom, lastRow), lastColumn));
+        for (qsizetype k = 0; k < restoredRows.size();) {
+            qsizetype end = k + 1;
+            while (end < restoredRows.size() && restoredRows.at(end) == restoredRows.at(end - 1) + 1)
+                ++end;
+            restored.select(m_model->index(restoredRows.at(k), 0), m_model->index(restoredRows.at(end - 1), lastColumn));
+            k = end;
         }
-        if (currentRow >= 0 && currentRow <= lastRow)
-            selectionModel->setCurrentIndex(m_model->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+        if (!currentRows.isEmpty())
+            selectionModel->setCurrentIndex(m_model->index(currentRows.first(), 0), QItemSelectionModel::NoUpdate);
         selectionModel->select(restored, QItemSelectionModel::ClearAndSelect);
     }
     m_fileTableView->layoutRowsNow();

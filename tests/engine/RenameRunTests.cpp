@@ -204,7 +204,7 @@ TEST_F(RenameRunTest, AbortInTheDialogKeepsTheFilesAlreadyRenamedAndReportsTheRe
     runPreview();
     EXPECT_TRUE(fileDataSource->getAllFiles().at(1).validation.errors.contains(question.error.message));
     EXPECT_EQ(partialCompletionTexts(), QStringList({ QStringLiteral(
-                                            "Rename Partially Completed|Successfully renamed 1 files.\n3 files could not be renamed.") }));
+                                            "Rename Partially Completed|Successfully renamed 1 file.\n3 files could not be renamed.") }));
     TestEnvironment::drainEvents();
     EXPECT_TRUE(delegate->completions.empty()) << "the partial completion says it";
 }
@@ -234,6 +234,53 @@ TEST_F(RenameRunTest, ContinueWithTheRememberBoxIgnoresThatErrorForTheRestOfTheR
         EXPECT_EQ(entries(), QStringList({ QStringLiteral("A_a.txt"), QStringLiteral("A_c.txt") }));
         EXPECT_EQ(partialCompletionTexts(), QStringList({ QStringLiteral(
                                                 "Rename Partially Completed|Successfully renamed 2 files.\n2 files could not be renamed.") }));
+    }
+}
+
+// The run's question and its end count the files as they are: the overlay
+// says how many are renamed while the question waits (also in a run too short
+// to have reported), and one file is "1 file".
+TEST_F(RenameRunTest, TheQuestionAndTheEndCountWhatIsRenamed)
+{
+    struct Case {
+        QStringList gone;
+        // "renamed of total" in the overlay at each question.
+        QStringList atQuestions;
+        QString completion;
+    };
+    const Case cases[] = {
+        { { "b.txt" }, { "1 of 4" }, "Successfully renamed 3 files.\n1 file could not be renamed." },
+        { { "d.txt" }, { "3 of 4" }, "Successfully renamed 3 files.\n1 file could not be renamed." },
+        { { "a.txt", "c.txt", "d.txt" }, { "0 of 4", "1 of 4", "1 of 4" },
+            "Successfully renamed 1 file.\n3 files could not be renamed." },
+        { { "a.txt", "b.txt" }, { "0 of 4", "0 of 4" }, "Successfully renamed 2 files.\n2 files could not be renamed." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone.join(QLatin1Char(' ')).toStdString());
+        setUp4Files();
+        afterValidation([&] {
+            for (const QString& name : c.gone)
+                QFile::remove(path(name));
+        });
+        delegate->questions.clear();
+        delegate->partialCompletions.clear();
+        delegate->answers.assign(c.gone.size(), RenameRunDelegate::AbortResponse::continueRenaming(false));
+        NotificationRecorder recorder({ NotificationName::updateProgressView });
+        QStringList atQuestions;
+        delegate->onAsk = [&](const RenameRunDelegate::Question&) {
+            QString shown = QStringLiteral("nothing");
+            for (const Notification& notification : recorder.received) {
+                const auto progress = AppNotification::UpdateProgressView::get(notification);
+                shown = QStringLiteral("%1 of %2").arg(progress.currentProgressCount).arg(progress.maxProgressCount);
+            }
+            atQuestions << shown;
+        };
+        runRename();
+        delegate->onAsk = nullptr;
+
+        EXPECT_EQ(atQuestions, c.atQuestions);
+        EXPECT_EQ(entries().size(), 4 - c.gone.size());
+        EXPECT_EQ(partialCompletionTexts(), QStringList({ QStringLiteral("Rename Partially Completed|") + c.completion }));
     }
 }
 
