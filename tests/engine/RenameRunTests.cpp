@@ -255,13 +255,18 @@ TEST_F(RenameRunTest, TheQuestionAndTheEndCountWhatIsRenamed)
             "Successfully renamed 1 file.\n3 files could not be renamed." },
         { { "a.txt", "b.txt" }, { "0 of 4", "0 of 4" }, "Successfully renamed 2 files.\n2 files could not be renamed." },
     };
+    // The files of the case go once the run's names are made.
+    const Case* running = nullptr;
+    afterValidation([&] {
+        if (running)
+            for (const QString& name : running->gone)
+                QFile::remove(path(name));
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gone.join(QLatin1Char(' ')).toStdString());
+        running = nullptr;
         setUp4Files();
-        afterValidation([&] {
-            for (const QString& name : c.gone)
-                QFile::remove(path(name));
-        });
+        running = &c;
         delegate->questions.clear();
         delegate->partialCompletions.clear();
         delegate->answers.assign(c.gone.size(), RenameRunDelegate::AbortResponse::continueRenaming(false));
@@ -277,10 +282,16 @@ TEST_F(RenameRunTest, TheQuestionAndTheEndCountWhatIsRenamed)
         };
         runRename();
         delegate->onAsk = nullptr;
+        running = nullptr;
+        QStringList renamed;
+        for (const QString& name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+            if (!c.gone.contains(name))
+                renamed << QStringLiteral("A_") + name;
 
-        EXPECT_EQ(atQuestions, c.atQuestions);
-        EXPECT_EQ(entries().size(), 4 - c.gone.size());
-        EXPECT_EQ(partialCompletionTexts(), QStringList({ QStringLiteral("Rename Partially Completed|") + c.completion }));
+        EXPECT_EQ(atQuestions.join(QLatin1Char(',')).toStdString(), c.atQuestions.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(entries(), renamed);
+        EXPECT_EQ(partialCompletionTexts().join(QLatin1Char('#')).toStdString(),
+            (QStringLiteral("Rename Partially Completed|") + c.completion).toStdString());
     }
 }
 
