@@ -60,9 +60,11 @@ QList<int> TableViewController::SelectedFiles::rowsIn(const FileTableModel& mode
 {
     // By the files' ids, which a file keeps through sorts and renames; where
     // none is listed any more (a Reload lists every file anew), by path.
+    // A file is listed once: the walk ends when each is found.
     QList<int> found;
     for (const bool byPath : { false, true }) {
-        for (int row = 0; row < model.fileCount(); ++row) {
+        const qsizetype wanted = byPath ? paths.size() : ids.size();
+        for (int row = 0; row < model.fileCount() && found.size() < wanted; ++row) {
             const FileSource& source = *model.sourceAt(row);
             if (byPath ? paths.contains(source.fullPath()) : ids.contains(source.id))
                 found << row;
