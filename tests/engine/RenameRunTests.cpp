@@ -272,13 +272,18 @@ TEST_F(RenameRunTest, TheQuestionAndTheEndCountWhatIsRenamed)
         delegate->answers.assign(c.gone.size(), RenameRunDelegate::AbortResponse::continueRenaming(false));
         NotificationRecorder recorder({ NotificationName::updateProgressView });
         QStringList atQuestions;
+        const auto shown = [&] {
+            if (recorder.received.empty())
+                return QStringLiteral("nothing");
+            const auto progress = AppNotification::UpdateProgressView::get(recorder.received.back());
+            return QStringLiteral("%1 of %2").arg(progress.currentProgressCount).arg(progress.maxProgressCount);
+        };
         delegate->onAsk = [&](const RenameRunDelegate::Question&) {
-            QString shown = QStringLiteral("nothing");
-            for (const Notification& notification : recorder.received) {
-                const auto progress = AppNotification::UpdateProgressView::get(notification);
-                shown = QStringLiteral("%1 of %2").arg(progress.currentProgressCount).arg(progress.maxProgressCount);
-            }
-            atQuestions << shown;
+            // The overlay shows at most one count a frame: the question's
+            // dialog runs the event loop meanwhile, as this does.
+            const QString expected = c.atQuestions.value(atQuestions.size());
+            TestEnvironment::processEventsUntil([&] { return shown() == expected; });
+            atQuestions << shown();
         };
         runRename();
         delegate->onAsk = nullptr;
