@@ -131,11 +131,17 @@ TEST_F(XServerKeyTest, CtrlReturnOnAddAddsNoRuleWhereRenameIsOff)
     ASSERT_NE(bar, nullptr);
     window->validateMenuItems();
     bar->setFocus(Qt::TabFocusReason);
-    keys({ "End", "ctrl+Return", "ctrl+KP_Enter", "Home", "ctrl+Delete", "shift+BackSpace" });
+    keys({ "End", "ctrl+Return", "ctrl+KP_Enter" });
     TestEnvironment::drainEvents();
-    EXPECT_EQ(transformers->count(), 1);
+    EXPECT_EQ(transformers->count(), 1) << "added";
+    // An added rule would have taken the focus.
+    bar->setFocus(Qt::TabFocusReason);
+    const qsizetype before = transformers->count();
+    keys({ "Home", "ctrl+Delete", "shift+BackSpace" });
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(transformers->count(), before) << "deleted";
     keys({ "End", "Return" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 2; }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == before + 1; }));
 }
 
 TEST_F(XServerKeyTest, CtrlEnterOfTheKeypadRenamesAndQuickLookKeepsTheRules)
