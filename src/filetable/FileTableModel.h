@@ -54,6 +54,8 @@ public:
     std::optional<File> fileAt(int row) const;
     // Where the file of a row was listed from, without reading the rest of its record; null outside the rows.
     const FileSource* sourceAt(int row) const;
+    // The storage index of each row's file in `snapshot()`.
+    const QList<int>& storageIndexes() const { return m_rows; }
     const FileComponents& snapshot() const { return m_snapshot; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

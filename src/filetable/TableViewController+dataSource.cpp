@@ -97,21 +97,31 @@ void TableViewController::dataSourceUpdatedEvent(const Notification& notificatio
     // A reset of the rows drops the selection and the scroll position. The
     // rows are numbered anew (a Reload lists other files, a sort or a filter
     // moves them): the selection goes back to its files, the scroll position
-    // by its value.
+    // by its value. The files the rows showed are looked at only then.
+    // The selection's own indexes die with the reset: its row runs are kept as numbers.
     QItemSelectionModel* selectionModel = m_fileTableView->selectionModel();
-    SelectedFiles selected;
+    QList<std::pair<int, int>> selectedRuns;
     for (const QItemSelectionRange& range : selectionModel->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            selected.add(m_model->sourceAt(row));
-    SelectedFiles current;
-    current.add(m_model->sourceAt(selectionModel->currentIndex().row()));
+        selectedRuns.append({ range.top(), range.bottom() });
+    const int currentRow = selectionModel->currentIndex().row();
+    FileComponents shown = m_model->snapshot();
+    const QList<int> shownRows = m_model->storageIndexes();
     const int horizontal = m_fileTableView->horizontalScrollBar()->value();
     const int vertical = m_fileTableView->verticalScrollBar()->value();
 
     const bool reset = m_model->reloadData(rows);
     afterReload();
 
-    if (reset && !(selected.isEmpty() && current.isEmpty())) {
+    if (reset && (!selectedRuns.isEmpty() || currentRow >= 0)) {
+        const auto shownAt = [&](int row) -> const FileSource* {
+            return row >= 0 && row < shownRows.size() ? &shown.fileSources.at(shownRows.at(row)) : nullptr;
+        };
+        SelectedFiles selected;
+        for (const auto& [top, bottom] : std::as_const(selectedRuns))
+            for (int row = top; row <= bottom; ++row)
+                selected.add(shownAt(row));
+        SelectedFiles current;
+        current.add(shownAt(currentRow));
         const QList<int> restoredRows = selected.isEmpty() ? QList<int>() : selected.rowsIn(*m_model);
         const QList<int> currentRows = current.isEmpty() ? QList<int>() : current.rowsIn(*m_model);
         const int lastColumn = m_model->columnCount() - 1;
@@ -127,6 +137,8 @@ void TableViewController::dataSourceUpdatedEvent(const Notification& notificatio
             selectionModel->setCurrentIndex(m_model->index(currentRows.first(), 0), QItemSelectionModel::NoUpdate);
         selectionModel->select(restored, QItemSelectionModel::ClearAndSelect);
     }
+    // The list the rows showed may have left the store: its records go on a worker.
+    FileComponents::releaseInBackground(std::move(shown));
     m_fileTableView->layoutRowsNow();
     m_fileTableView->horizontalScrollBar()->setValue(horizontal);
     m_fileTableView->verticalScrollBar()->setValue(vertical);
