@@ -101,11 +101,6 @@ std::optional<File> FileTableModel::fileAt(int row) const
     return std::nullopt;
 }
 
-const FileSource* FileTableModel::sourceAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_snapshot.fileSources.at(m_rows.at(row)) : nullptr;
-}
-
 const FileTableModel::CachedRow* FileTableModel::cachedRow(int row) const
 {
     if (row < 0 || row >= m_rows.size())

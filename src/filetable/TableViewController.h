@@ -12,8 +12,6 @@
 #include "platform/Notification.h"
 
 #include <QHash>
-#include <QSet>
-#include <QUuid>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -79,15 +77,6 @@ public:
     // Data source.
     void reloadData(const std::optional<IndexSet>& rows = std::nullopt);
     void dataSourceUpdatedEvent(const Notification& notification);
-    // Files of the table's selection, found again in the rows after they change.
-    struct SelectedFiles {
-        QSet<QUuid> ids;
-        QSet<QString> paths;
-        void add(const FileSource* source);
-        bool isEmpty() const { return ids.isEmpty(); }
-        // Their rows, in order.
-        QList<int> rowsIn(const FileTableModel& model) const;
-    };
     void applyChangesEvent();
     void updateFilesView();
     void recalculateFittingColumnWidths();
