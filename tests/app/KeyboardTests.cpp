@@ -1028,6 +1028,9 @@ TEST_F(KeyboardTest, AfterReloadTheSelectionStaysWithItsFiles)
     FileTableView* view = table->fileTableView();
     view->setFocus(Qt::TabFocusReason);
     view->selectRow(1);
+    TestEnvironment::drainEvents();
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    ASSERT_EQ(view->selectionModel()->selectedRows().first().row(), 1);
     // Another program adds a file before the selected one.
     {
         QFile added(folder + "/b.txt");
