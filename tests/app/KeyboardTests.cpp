@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QMenuBar>
@@ -922,13 +923,18 @@ TEST_F(KeyboardTest, KeysInQuickLookDoNotActOnTheRules)
     TestEnvironment::drainEvents();
     FileTableView* view = table->fileTableView();
     view->setFocus(Qt::TabFocusReason);
-    view->selectRow(0);
-    QTest::keyClick(view, Qt::Key_Space);
+    // Not selectRow: it reads the modifiers the application thinks are held.
+    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The table's Quick Look, as its Space key gives it.
+    table->quickLookAction(nullptr);
     PreviewWindow* preview = nullptr;
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
         preview = QuickLookController::shared().previewWindow();
-        return preview && preview->isVisible() && QApplication::activeWindow() == preview;
-    }));
+        return preview && preview->isVisible();
+    })) << "preview " << (preview ? "hidden" : "none");
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return QApplication::activeWindow() == preview; }))
+        << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     const auto hidePreview = qScopeGuard([&] {
         if (PreviewWindow* shown = QuickLookController::shared().previewWindow())
             shown->hide();
@@ -1027,7 +1033,8 @@ TEST_F(KeyboardTest, AfterReloadTheSelectionStaysWithItsFiles)
     ASSERT_EQ(listed(), QStringList({ "a.txt", "c.txt", "d.txt" }));
     FileTableView* view = table->fileTableView();
     view->setFocus(Qt::TabFocusReason);
-    view->selectRow(1);
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     TestEnvironment::drainEvents();
     ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
     ASSERT_EQ(view->selectionModel()->selectedRows().first().row(), 1);

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -167,7 +168,8 @@ TEST_F(XServerKeyTest, CtrlEnterOfTheKeypadRenamesAndQuickLookKeepsTheRules)
     // QuickLook in front: the rule commands' keys do nothing.
     FileTableView* view = table->fileTableView();
     view->setFocus(Qt::TabFocusReason);
-    view->selectRow(0);
+    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     keys({ "space" });
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
         PreviewWindow* preview = QuickLookController::shared().previewWindow();
