@@ -119,7 +119,9 @@ void MainWindow::buildMenuBar()
     rules->addSeparator();
     addItem(rules, QStringLiteral("&Clear All Rename Actions"), QStringLiteral("clearRenamingActions:"));
     rules->addSeparator();
-    addItem(rules, QStringLiteral("Re&name Files"), QStringLiteral("renameFiles:"), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Enter is the keypad's Return: both keys rename.
+    addItem(rules, QStringLiteral("Re&name Files"), QStringLiteral("renameFiles:"), QKeySequence(Qt::CTRL | Qt::Key_Return))
+        ->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
 
     QMenu* help = addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Brackenfold"));
@@ -132,7 +134,7 @@ void MainWindow::undoOrRedo(bool redo)
 {
     // A field with a history of its own (the token search box) takes its
     // step first, as it takes the key.
-    if (QWidget* field = TextFieldUndoFilter::fieldWithOwnStep(focusWidget(), redo)) {
+    if (QWidget* field = TextFieldUndoFilter::fieldWithOwnStep(commandFocus(focusWidget()), redo)) {
         TextFieldUndoFilter::undoOrRedoIn(field, redo);
         updateUndoItems();
         return;
@@ -177,9 +179,12 @@ QAction* MainWindow::addTextItem(QMenu* menu, const QString& title, const char* 
     QAction* action = menu->addAction(title);
     action->setShortcut(shortcut);
     action->setProperty(TEXT_COMMAND_PROPERTY, QByteArray(method));
-    connect(action, &QAction::triggered, this, [method] {
-        if (QWidget* focus = QApplication::focusWidget(); focus && hasTextCommand(focus, method))
+    connect(action, &QAction::triggered, this, [this, method] {
+        if (QWidget* focus = commandFocus(QApplication::focusWidget()); focus && hasTextCommand(focus, method)) {
+            if (qstrcmp(method, "cut") == 0 || qstrcmp(method, "paste") == 0)
+                TextFieldUndoFilter::saveTypingBeforeSelectionEdit(focus);
             QMetaObject::invokeMethod(focus, method, Qt::DirectConnection);
+        }
     });
     m_textItems << action;
     return action;

@@ -81,7 +81,11 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&m_undoManager, &UndoManager::stacksChanged, this, &MainWindow::updateUndoItems);
     buildMenuBar();
     // The text commands follow the focus; a disabled item's shortcut never fires.
-    connect(qApp, &QApplication::focusChanged, this, &MainWindow::updateTextItems);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (qobject_cast<QMenuBar*>(now))
+            m_focusBeforeMenuBar = old;
+        updateTextItems();
+    });
     // Where the focus had to leave a control, the file list the run or the
     // open has changed takes it.
     new WindowFocusKeeper(this, [this]() -> QWidget* {
@@ -186,15 +190,22 @@ bool MainWindow::hasTextCommand(const QObject* target, const char* method)
                 && target->inherits("QAbstractItemView")));
 }
 
+QWidget* MainWindow::commandFocus(QWidget* focus) const
+{
+    return qobject_cast<QMenuBar*>(focus) && m_focusBeforeMenuBar ? m_focusBeforeMenuBar.data() : focus;
+}
+
 void MainWindow::updateTextItems()
 {
+    QWidget* focus = commandFocus(QApplication::focusWidget());
     for (QAction* item : std::as_const(m_textItems))
-        item->setEnabled(hasTextCommand(QApplication::focusWidget(), item->property(TEXT_COMMAND_PROPERTY).toByteArray()));
+        item->setEnabled(hasTextCommand(focus, item->property(TEXT_COMMAND_PROPERTY).toByteArray()));
 }
 
 QObject* MainWindow::targetForAction(const QString& selector, QObject* sender)
 {
-    for (QWidget* widget = QApplication::focusWidget(); widget && widget->window() == this; widget = widget->parentWidget())
+    for (QWidget* widget = commandFocus(QApplication::focusWidget()); widget && widget->window() == this;
+         widget = widget->parentWidget())
         if (respondsTo(widget, selector))
             return widget;
     return supplementalTarget(selector, sender);
@@ -318,7 +329,7 @@ void MainWindow::enableItemsOfKey(const QKeyEvent& key)
     // checked anyway when its command is sent.
     const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
     for (QAction* item : std::as_const(m_keyItems))
-        if (!item->isEnabled() && item->shortcut() == pressed && validateMenuItem(item))
+        if (!item->isEnabled() && item->shortcuts().contains(pressed) && validateMenuItem(item))
             item->setEnabled(true);
 }
 
@@ -346,7 +357,7 @@ void MainWindow::updateUndoItems()
         return;
     // The items do what their keys do: a field's own step comes first.
     for (const bool redo : { false, true }) {
-        const bool ownStep = TextFieldUndoFilter::fieldWithOwnStep(focusWidget(), redo);
+        const bool ownStep = TextFieldUndoFilter::fieldWithOwnStep(commandFocus(focusWidget()), redo);
         const QString name = ownStep ? TextFieldUndoFilter::OWN_STEP_NAME
             : redo                   ? m_undoManager.redoActionName()
                                      : m_undoManager.undoActionName();

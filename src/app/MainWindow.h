@@ -90,6 +90,10 @@ private:
     // Edit commands of the focused text field (a method without arguments of the field).
     QAction* addTextItem(QMenu* menu, const QString& title, const char* method, const QKeySequence& shortcut);
     void updateTextItems();
+    // The widget a command acts on where `focus` has the keyboard focus: the
+    // menu bar, which takes the focus while it is worked from the keyboard
+    // (Alt+E), stands for the widget it gives the focus back to.
+    QWidget* commandFocus(QWidget* focus) const;
     static bool hasTextCommand(const QObject* target, const char* method);
     static constexpr const char* TEXT_COMMAND_PROPERTY = "textCommand";
     void validateMenu(QMenu* menu);
@@ -107,6 +111,8 @@ private:
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QList<QAction*> m_textItems;
+    // The widget that had the focus when the menu bar took it.
+    QPointer<QWidget> m_focusBeforeMenuBar;
     // The items of addItem that have a key.
     QList<QAction*> m_keyItems;
 };

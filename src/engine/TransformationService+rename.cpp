@@ -292,10 +292,12 @@ void TransformationService::showFileRenamePartiallyCompletedAlert(qint64 filesRe
         ? (filesToRenameCount == 1 ? QStringLiteral("The file could not be renamed; its row in the list says why.")
                                    : QStringLiteral("None of the %1 files could be renamed; their rows in the list say why.")
                                          .arg(filesToRenameCount))
-        : QStringLiteral("Successfully renamed %1 files.").arg(filesRenamedCount);
+        : filesRenamedCount == 1 ? QStringLiteral("Successfully renamed 1 file.")
+                                 : QStringLiteral("Successfully renamed %1 files.").arg(filesRenamedCount);
     const qint64 notRenamed = filesToRenameCount - filesRenamedCount;
     if (!none && notRenamed >= 1)
-        informativeText += QStringLiteral("\n%1 files could not be renamed.").arg(notRenamed);
+        informativeText += notRenamed == 1 ? QStringLiteral("\n1 file could not be renamed.")
+                                           : QStringLiteral("\n%1 files could not be renamed.").arg(notRenamed);
     if (!strandedReports.isEmpty())
         informativeText += QStringLiteral("\n\n") + strandedReports.join(QLatin1Char('\n'));
     const QString messageText = none ? QStringLiteral("No Files Renamed") : QStringLiteral("Rename Partially Completed");
@@ -431,6 +433,9 @@ void TransformationService::applyTransformationsAndRename(bool force, std::stop_
         if (!context.errorDetails)
             continue;
         const RenameContext::ErrorDetails details = *context.errorDetails;
+        // While the question waits, the overlay counts what is renamed: a run
+        // shorter than the reporting interval has said nothing yet.
+        progress(ProgressData { context.totalSuccess, toRename });
         const RenameRunDelegate::AbortResponse response = askAbortOrContinue(context.files.at(details.fileIndex), details.error);
         if (response.kind == RenameRunDelegate::AbortResponse::Kind::abortRenaming) {
             Log::info(PROCESS, "Aborted by user request");

@@ -52,6 +52,8 @@ public:
     int fileCount() const { return static_cast<int>(m_rows.size()); }
     // The file of a shown row, assembled from the snapshot; none outside the rows.
     std::optional<File> fileAt(int row) const;
+    // The storage index of each row's file in `snapshot()`.
+    const QList<int>& storageIndexes() const { return m_rows; }
     const FileComponents& snapshot() const { return m_snapshot; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

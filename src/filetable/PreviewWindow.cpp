@@ -266,6 +266,17 @@ void PreviewWindow::resizeEvent(QResizeEvent* event)
         scaleImage();
 }
 
+bool PreviewWindow::event(QEvent* event)
+{
+    // A tool window leaves the keys no control of it took to its main
+    // window's shortcuts: taken here, they reach keyPressEvent and end there.
+    if (event->type() == QEvent::ShortcutOverride && !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Quit)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -279,8 +290,9 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown:
     case Qt::Key_Home:
     case Qt::Key_End:
-        // The table moves its selection and the preview follows it.
-        if (m_responder) {
+        // The table moves its selection and the preview follows it. With
+        // Ctrl, Alt or Meta the key is a command, which the preview does not take.
+        if (m_responder && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             QKeyEvent forwarded(event->type(), event->key(), event->modifiers(), event->text());
             QApplication::sendEvent(m_responder, &forwarded);
             return;

@@ -67,6 +67,10 @@ public:
     QPushButton* openButton() const { return m_openButton; }
 
 protected:
+    // The window's menu keys act on what the preview hides (the rules, the
+    // list): here they do nothing, but Quit. A key a control of the preview
+    // takes (Copy in the text) stays its own.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -588,7 +588,10 @@ void ButtonCollectionView::focusOutEvent(QFocusEvent* event)
 void ButtonCollectionView::keyPressEvent(QKeyEvent* event)
 {
     const int count = int(m_items.size());
-    if (count == 0 || !m_focusIndex)
+    // The bar's keys are plain ones: with a modifier they are the window's
+    // commands (Ctrl+Return renames), whether or not the command is on now.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (count == 0 || !m_focusIndex || !plain)
         return QWidget::keyPressEvent(event);
     const int focused = *m_focusIndex;
     const bool onAdd = item(focused) && item(focused)->style() == ButtonStyle::add;

@@ -23,7 +23,8 @@ class QPropertyAnimation;
 // The row is one stop of the Tab chain (a click never focuses it): the arrow
 // keys, Home and End move among the buttons and select the rule under the
 // focus, Space or Return on "Add" adds a rule, Delete removes the focused
-// rule, the menu key opens the context menu.
+// rule, the menu key opens the context menu. These keys act only without a
+// modifier; with one they are left to the window's commands.
 class ButtonCollectionView : public QWidget {
     Q_OBJECT
 public:

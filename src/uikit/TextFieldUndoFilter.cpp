@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uikit/TextFieldUndoFilter.h"
 
+#include "core/DelayedUpdateWorker.h"
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -29,6 +31,24 @@ const QLineEdit* lineOf(const QWidget* widget)
 bool isTextField(const QWidget* widget)
 {
     return lineOf(widget) || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+bool hasEditableSelection(const QWidget* widget)
+{
+    if (const QLineEdit* line = lineOf(widget))
+        return !line->isReadOnly() && line->hasSelectedText();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly() && text->textCursor().hasSelection();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly() && plain->textCursor().hasSelection();
+    return false;
+}
+
+// Whether the key deletes or replaces a selection.
+bool editsSelection(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace || key.matches(QKeySequence::Cut)
+        || key.matches(QKeySequence::Paste) || (!key.text().isEmpty() && key.text().at(0).isPrint());
 }
 
 struct OneHistoryWindow {
@@ -109,6 +129,12 @@ void TextFieldUndoFilter::undoOrRedoIn(QWidget* field, bool redo)
     QMetaObject::invokeMethod(editor ? editor : field, redo ? "redo" : "undo", Qt::DirectConnection);
 }
 
+void TextFieldUndoFilter::saveTypingBeforeSelectionEdit(const QWidget* field)
+{
+    if (keepsNoHistory(field) && hasEditableSelection(field))
+        DelayedUpdateWorker::saveNow();
+}
+
 bool TextFieldUndoFilter::keepsNoHistory(const QWidget* widget)
 {
     return widget && isTextField(widget) && oneHistoryWindowOf(widget);
@@ -144,6 +170,8 @@ bool TextFieldUndoFilter::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress && editsSelection(*key))
+        saveTypingBeforeSelectionEdit(widget);
     const bool undo = key->matches(QKeySequence::Undo);
     const bool redo = !undo && key->matches(QKeySequence::Redo);
     if ((!undo && !redo) || !isTextField(widget))

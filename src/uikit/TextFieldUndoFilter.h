@@ -35,6 +35,11 @@ public:
     static QWidget* fieldWithOwnStep(QWidget* focus, bool redo);
     // Undoes (or redoes) the own step of such a field, as its key does.
     static void undoOrRedoIn(QWidget* field, bool redo);
+    // Before a field of a window of one history deletes or replaces its
+    // selection (a key, Cut, Paste): the typing before is saved as a step of
+    // its own, even within the burst that makes one step of typing, so that
+    // Undo brings the selected text back, also where the field ends as it began.
+    static void saveTypingBeforeSelectionEdit(const QWidget* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,9 @@
 #include "core/AppNotification+Typed.h"
 #include "engine/TransformationEventHandler.h"
 #include "filetable/FileTableView.h"
+#include "filetable/PreviewWindow.h"
+#include "filetable/QuickLookController.h"
+#include "core/DelayedUpdateWorker.h"
 #include "rules/Transformers.h"
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonViewController.h"
@@ -32,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QMenuBar>
@@ -754,4 +758,306 @@ TEST_F(KeyboardTest, ARenameGivesTheFocusBack)
         EXPECT_EQ(QApplication::focusWidget(), c.expected()) << focusName().toStdString();
         clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     }
+}
+
+// The rule bar's own keys are plain ones. With a modifier they belong to the
+// window's commands, and where such a command is off (Rename with no file
+// listed) the key does nothing: it neither adds nor deletes a rule.
+TEST_F(KeyboardTest, TheRuleBarsOwnKeysActOnlyWithoutAModifier)
+{
+    auto* bar = ruleBar->findChild<ButtonCollectionView*>();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* name;
+        // The key that puts the focus on "Add" (End) or on the first rule (Home).
+        Qt::Key to;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        qsizetype rules;
+    };
+    const Case cases[] = {
+        { "Ctrl+Return on Add", Qt::Key_End, Qt::Key_Return, Qt::ControlModifier, 2 },
+        { "Ctrl+Enter of the keypad on Add", Qt::Key_End, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, 2 },
+        { "Shift+Return on Add", Qt::Key_End, Qt::Key_Return, Qt::ShiftModifier, 2 },
+        { "Ctrl+Space on Add", Qt::Key_End, Qt::Key_Space, Qt::ControlModifier, 2 },
+        { "Ctrl+Delete on a rule", Qt::Key_Home, Qt::Key_Delete, Qt::ControlModifier, 2 },
+        { "Shift+Delete on a rule", Qt::Key_Home, Qt::Key_Delete, Qt::ShiftModifier, 2 },
+        { "Ctrl+Backspace on a rule", Qt::Key_Home, Qt::Key_Backspace, Qt::ControlModifier, 2 },
+        { "Alt+Backspace on a rule", Qt::Key_Home, Qt::Key_Backspace, Qt::AltModifier, 2 },
+        { "Return on Add adds", Qt::Key_End, Qt::Key_Return, Qt::NoModifier, 3 },
+        { "Enter of the keypad on Add adds", Qt::Key_End, Qt::Key_Enter, Qt::KeypadModifier, 3 },
+        { "Delete on a rule deletes it", Qt::Key_Home, Qt::Key_Delete, Qt::NoModifier, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Transformer> rules;
+        for (int k = 0; k < 2; ++k) {
+            Transformer rule = Transformer::newTransformer();
+            rule.type = TransformerType::simple;
+            rules << rule;
+        }
+        transformers->load(rules);
+        transformers->selectTransformerAt(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        TestEnvironment::drainEvents();
+        window->validateMenuItems();
+        ASSERT_FALSE(menuItem("renameFiles:")->isEnabled()) << "no file listed";
+        bar->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(bar->hasFocus());
+        QTest::keyClick(bar, c.to);
+        QTest::keyClick(bar, c.key, c.modifiers);
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(transformers->count(), c.rules);
+    }
+}
+
+// Alt+E gives the focus to the menu bar while its menu shows: the Edit
+// menu's text commands are still the focused field's, as when it is clicked.
+TEST_F(KeyboardTest, TheEditMenuOpenedByItsKeyActsOnTheFocusedField)
+{
+    ASSERT_NE(shownFindTextEditor(), nullptr);
+    auto* find = shownFindTextEditor()->findTextField()->tokenTextFieldEditor();
+    find->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), find);
+    QTest::keyClicks(find, QStringLiteral("abc"));
+    QTest::keyClick(find, Qt::Key_E, Qt::AltModifier);
+    QMenu* edit = nullptr;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        edit = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return edit && edit->title() == QStringLiteral("&Edit");
+    }));
+    for (const QString& title : { QStringLiteral("Cu&t"), QStringLiteral("&Copy"), QStringLiteral("&Paste"),
+             QStringLiteral("Select &All") }) {
+        QAction* item = nullptr;
+        for (QAction* action : edit->actions())
+            if (action->text() == title)
+                item = action;
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        EXPECT_TRUE(item->isEnabled()) << title.toStdString();
+    }
+    // Select All by its letter, from the keyboard as the menu was opened.
+    QTest::keyClick(edit, Qt::Key_A);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !QApplication::activePopupWidget(); }));
+    TestEnvironment::drainEvents();
+    // The window's focus goes back to the field (the offscreen platform may
+    // not give the window its activation back after a popup).
+    EXPECT_EQ(window->focusWidget(), find);
+    EXPECT_EQ(find->textCursor().selectedText(), QStringLiteral("abc"));
+}
+
+// Keys sent back to back, within the pause that makes one step of typing:
+// after the selection is deleted or typed over, Ctrl+Z brings it back in the
+// field, even where the field then holds what it held before the typing. It
+// never takes back an older step of another control and moves the focus there.
+TEST_F(KeyboardTest, UndoInAFieldFirstTakesBackWhatWasJustDoneInIt)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        { "Delete", Qt::Key_Delete, Qt::NoModifier },
+        { "Backspace", Qt::Key_Backspace, Qt::NoModifier },
+        { "Cut", Qt::Key_X, Qt::ControlModifier },
+        { "typing over it", Qt::Key_Q, Qt::NoModifier },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        transformers->load({ rule });
+        transformers->selectTransformerAt(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        TestEnvironment::drainEvents();
+        window->undoManager().removeAllActions();
+        FindTextTransformerViewController* editor = shownFindTextEditor();
+        ASSERT_NE(editor, nullptr);
+        // An older step of another control.
+        auto* replace = editor->textField()->tokenTextFieldEditor();
+        replace->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(replace, QStringLiteral("xyz"));
+        DelayedUpdateWorker::saveNow();
+        TestEnvironment::drainEvents();
+        ASSERT_EQ(window->undoManager().undoCount(), 1);
+
+        auto* find = editor->findTextField()->tokenTextFieldEditor();
+        find->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), find);
+        QTest::keyClicks(find, QStringLiteral("abc"));
+        QTest::keySequence(find, QKeySequence::SelectAll);
+        QTest::keyClick(find, c.key, c.modifiers);
+        QTest::keySequence(find, QKeySequence::Undo);
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(find->toPlainText(), QStringLiteral("abc"));
+        EXPECT_EQ(transformers->currentTransformer()->properties.simpleFindText.value_or(QString()), QStringLiteral("abc"));
+        EXPECT_EQ(replace->toPlainText(), QStringLiteral("xyz")) << "the older step stays";
+        EXPECT_EQ(QApplication::focusWidget(), find) << focusName().toStdString();
+        // The next Undo takes back the typing, the one after the other control's step.
+        QTest::keySequence(find, QKeySequence::Undo);
+        TestEnvironment::drainEvents();
+        EXPECT_EQ(find->toPlainText(), QString());
+        EXPECT_EQ(replace->toPlainText(), QStringLiteral("xyz"));
+        DelayedUpdateWorker::saveNow();
+        TestEnvironment::drainEvents();
+    }
+}
+
+// The preview window shows one file: the window's commands, which act on the
+// rules and the list it hides, take no key there.
+TEST_F(KeyboardTest, KeysInQuickLookDoNotActOnTheRules)
+{
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(table);
+    const QString folder = makeFolder({ "a.txt" });
+    dataSource->replaceFiles({ File(QUrl::fromLocalFile(folder + "/a.txt"), false) }, FileAction::replace);
+    QList<Transformer> rules;
+    for (int k = 0; k < 2; ++k) {
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        rules << rule;
+    }
+    transformers->load(rules);
+    transformers->selectTransformerAt(0);
+    ASSERT_TRUE(settleBackgroundWork());
+    TestEnvironment::drainEvents();
+    FileTableView* view = table->fileTableView();
+    view->setFocus(Qt::TabFocusReason);
+    // Not selectRow: it reads the modifiers the application thinks are held.
+    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The table's Quick Look, as its Space key gives it.
+    table->quickLookAction(nullptr);
+    PreviewWindow* preview = nullptr;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+        preview = QuickLookController::shared().previewWindow();
+        return preview && preview->isVisible();
+    })) << "preview " << (preview ? "hidden" : "none");
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return QApplication::activeWindow() == preview; }))
+        << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    const auto hidePreview = qScopeGuard([&] {
+        if (PreviewWindow* shown = QuickLookController::shared().previewWindow())
+            shown->hide();
+    });
+    window->validateMenuItems();
+    const QKeySequence keys[] = { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown),
+        QKeySequence(Qt::CTRL | Qt::Key_PageDown) };
+    for (const QKeySequence& key : keys) {
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : preview, key);
+        TestEnvironment::drainEvents();
+    }
+    QStringList ids;
+    for (const Transformer& rule : transformers->list())
+        ids << rule.id;
+    EXPECT_EQ(ids, QStringList({ rules.at(0).id, rules.at(1).id }));
+    EXPECT_EQ(transformers->currentTransformer()->id, rules.at(0).id);
+    EXPECT_TRUE(preview->isVisible());
+}
+
+// Enter of the keypad is the Return of the main block: Ctrl with either renames.
+TEST_F(KeyboardTest, CtrlEnterOfTheKeypadRenamesAsCtrlReturnDoes)
+{
+    const auto handler = DependencyInjectionRegistry::get<TransformationEventHandler>("test", "test", 0);
+    ASSERT_TRUE(handler);
+    OpenFolderEventHandler opener;
+    ManualClock clock;
+    ruleBar->setClock(&clock);
+    const auto restoreClock = qScopeGuard([&] { ruleBar->setClock(nullptr); });
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        { "Ctrl+Return", Qt::Key_Return, Qt::ControlModifier },
+        { "Ctrl+Enter of the keypad", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = makeFolder({ "IMG_1.txt", "IMG_2.txt" });
+        AppNotification::OpenFolder::post({ QUrl::fromLocalFile(folder) }, false, FileAction::replace);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return dataSource->count() == 2 && !opener.openFilesTask().isValid(); }));
+        Transformer rule = Transformer::newTransformer();
+        rule.type = TransformerType::simple;
+        rule.properties.simpleFindText = "IMG";
+        rule.properties.simpleReplaceText = TokenString::string("Pic");
+        transformers->load({ rule });
+        transformers->selectTransformerAt(0);
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
+        QWidget* field = shownFindTextEditor()->textField()->tokenTextFieldEditor();
+        field->setFocus(Qt::TabFocusReason);
+        int changes = 0;
+        UserInputBlockObserver input([&](bool) { ++changes; });
+        QTest::keyClick(field, c.key, c.modifiers);
+        // The window held and free again.
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
+            const TaskHandle& run = handler->transformationTask();
+            return changes == 2 && (!run.isValid() || run.isFinished());
+        }));
+        ASSERT_TRUE(settleBackgroundWork());
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        names.sort();
+        EXPECT_EQ(names, QStringList({ "Pic_1.txt", "Pic_2.txt" }));
+        clock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    }
+}
+
+// Reload lists the files anew: the selection stays with the files it held,
+// and Delete then takes those off the list, never the file now at their row.
+TEST_F(KeyboardTest, AfterReloadTheSelectionStaysWithItsFiles)
+{
+    const auto table = DependencyInjectionRegistry::get<TableViewController>("test", "test", 0);
+    ASSERT_TRUE(table);
+    OpenFolderEventHandler opener;
+    const QString folder = makeFolder({ "a.txt", "c.txt", "d.txt" });
+    const auto age = [](const QString& path) {
+        QFile file(path);
+        const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-30);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(past, QFileDevice::FileModificationTime)
+            && file.setFileTime(past, QFileDevice::FileAccessTime);
+    };
+    for (const char* name : { "a.txt", "c.txt", "d.txt" })
+        ASSERT_TRUE(age(folder + "/" + name));
+    AppNotification::OpenFolder::post({ QUrl::fromLocalFile(folder) }, false, FileAction::replace);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dataSource->count() == 3 && !opener.openFilesTask().isValid(); }));
+    ASSERT_TRUE(settleBackgroundWork());
+    const auto listed = [&] {
+        QStringList names;
+        for (const File& file : dataSource->getAllFiles())
+            names << QFileInfo(file.source.fullPath()).fileName();
+        return names;
+    };
+    ASSERT_EQ(listed(), QStringList({ "a.txt", "c.txt", "d.txt" }));
+    FileTableView* view = table->fileTableView();
+    view->setFocus(Qt::TabFocusReason);
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TestEnvironment::drainEvents();
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    ASSERT_EQ(view->selectionModel()->selectedRows().first().row(), 1);
+    // Another program adds a file before the selected one.
+    {
+        QFile added(folder + "/b.txt");
+        ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(age(folder + "/b.txt"));
+    window->validateMenuItems();
+    QTest::keySequence(view, QKeySequence(Qt::CTRL | Qt::Key_R));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dataSource->count() == 4 && !opener.openFilesTask().isValid(); }));
+    ASSERT_TRUE(settleBackgroundWork());
+    TestEnvironment::drainEvents();
+    ASSERT_EQ(listed(), QStringList({ "a.txt", "b.txt", "c.txt", "d.txt" }));
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 2);
+    EXPECT_EQ(view->selectionModel()->currentIndex().row(), 2);
+    QTest::keyClick(view, Qt::Key_Delete);
+    TestEnvironment::drainEvents();
+    EXPECT_EQ(listed(), QStringList({ "a.txt", "b.txt", "d.txt" }));
+    QStringList onDisk = QDir(folder).entryList(QDir::Files);
+    onDisk.sort();
+    EXPECT_EQ(onDisk, QStringList({ "a.txt", "b.txt", "c.txt", "d.txt" })) << "Delete only takes rows off the list";
 }

@@ -52,12 +52,12 @@ TEST_F(RenameRoadTest, TheQuestionAfterAFailedFileDecidesTheRestOfTheRun)
         QString report;
     };
     const Case cases[] = {
-        { "continue, remember", 0, true, 1, { "b3.txt" }, "Successfully renamed 1 files.\n2 files could not be renamed." },
-        { "continue", 0, false, 2, { "b3.txt" }, "Successfully renamed 1 files.\n2 files could not be renamed." },
+        { "continue, remember", 0, true, 1, { "b3.txt" }, "Successfully renamed 1 file.\n2 files could not be renamed." },
+        { "continue", 0, false, 2, { "b3.txt" }, "Successfully renamed 1 file.\n2 files could not be renamed." },
         { "abort", 1, true, 1, {}, "None of the 3 files could be renamed; their rows in the list say why." },
         // Escape or the close button: only Abort stops the run.
-        { "closed, remember", AlertPresenter::NO_BUTTON, true, 1, { "b3.txt" }, "Successfully renamed 1 files.\n2 files could not be renamed." },
-        { "closed", AlertPresenter::NO_BUTTON, false, 2, { "b3.txt" }, "Successfully renamed 1 files.\n2 files could not be renamed." },
+        { "closed, remember", AlertPresenter::NO_BUTTON, true, 1, { "b3.txt" }, "Successfully renamed 1 file.\n2 files could not be renamed." },
+        { "closed", AlertPresenter::NO_BUTTON, false, 2, { "b3.txt" }, "Successfully renamed 1 file.\n2 files could not be renamed." },
     };
     Preference::set(false, PreferenceKey::autoResolveDuplicates);
     transformers->load({ replaceRule(QStringLiteral("a"), QStringLiteral("b")) });

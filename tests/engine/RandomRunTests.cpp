@@ -1752,7 +1752,8 @@ protected:
         if (delegate->completions.empty() && delegate->partialCompletions.size() == 1) {
             const auto& [message, informative] = delegate->partialCompletions.front();
             const bool told = toRename == 0 ? message == QStringLiteral("No Files Renamed")
-                                            : informative.startsWith(QStringLiteral("Successfully renamed %1 files.\n1 files could not be renamed.").arg(toRename));
+                                            : informative.startsWith((toRename == 1 ? QStringLiteral("Successfully renamed 1 file.") : QStringLiteral("Successfully renamed %1 files.").arg(toRename))
+                                                  + QStringLiteral("\n1 file could not be renamed."));
             if (told) {
                 delegate->partialCompletions.clear();
                 if (toRename >= 1)

@@ -254,7 +254,7 @@ TEST_F(RenameRefusalTest, FilesNotTriedAfterAnAbortSaySo)
         // Continue renames the next file before the run sees the abort button.
         { "the abort button while asked, then Continue", RenameRunDelegate::AbortResponse::continueRenaming(false), true,
             { "a.txt", "A_b.txt", "c.txt" }, {},
-            "Rename Partially Completed|Successfully renamed 1 files.\n2 files could not be renamed." },
+            "Rename Partially Completed|Successfully renamed 1 file.\n2 files could not be renamed." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

@@ -204,7 +204,7 @@ TEST_F(RenameRunTest, AbortInTheDialogKeepsTheFilesAlreadyRenamedAndReportsTheRe
     runPreview();
     EXPECT_TRUE(fileDataSource->getAllFiles().at(1).validation.errors.contains(question.error.message));
     EXPECT_EQ(partialCompletionTexts(), QStringList({ QStringLiteral(
-                                            "Rename Partially Completed|Successfully renamed 1 files.\n3 files could not be renamed.") }));
+                                            "Rename Partially Completed|Successfully renamed 1 file.\n3 files could not be renamed.") }));
     TestEnvironment::drainEvents();
     EXPECT_TRUE(delegate->completions.empty()) << "the partial completion says it";
 }
@@ -234,6 +234,69 @@ TEST_F(RenameRunTest, ContinueWithTheRememberBoxIgnoresThatErrorForTheRestOfTheR
         EXPECT_EQ(entries(), QStringList({ QStringLiteral("A_a.txt"), QStringLiteral("A_c.txt") }));
         EXPECT_EQ(partialCompletionTexts(), QStringList({ QStringLiteral(
                                                 "Rename Partially Completed|Successfully renamed 2 files.\n2 files could not be renamed.") }));
+    }
+}
+
+// The run's question and its end count the files as they are: the overlay
+// says how many are renamed while the question waits (also in a run too short
+// to have reported), and one file is "1 file".
+TEST_F(RenameRunTest, TheQuestionAndTheEndCountWhatIsRenamed)
+{
+    struct Case {
+        QStringList gone;
+        // "renamed of total" in the overlay at each question.
+        QStringList atQuestions;
+        QString completion;
+    };
+    const Case cases[] = {
+        { { "b.txt" }, { "1 of 4" }, "Successfully renamed 3 files.\n1 file could not be renamed." },
+        { { "d.txt" }, { "3 of 4" }, "Successfully renamed 3 files.\n1 file could not be renamed." },
+        { { "a.txt", "c.txt", "d.txt" }, { "0 of 4", "1 of 4", "1 of 4" },
+            "Successfully renamed 1 file.\n3 files could not be renamed." },
+        { { "a.txt", "b.txt" }, { "0 of 4", "0 of 4" }, "Successfully renamed 2 files.\n2 files could not be renamed." },
+    };
+    // The files of the case go once the run's names are made.
+    const Case* running = nullptr;
+    afterValidation([&] {
+        if (running)
+            for (const QString& name : running->gone)
+                QFile::remove(path(name));
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone.join(QLatin1Char(' ')).toStdString());
+        running = nullptr;
+        setUp4Files();
+        running = &c;
+        delegate->questions.clear();
+        delegate->partialCompletions.clear();
+        delegate->answers.assign(c.gone.size(), RenameRunDelegate::AbortResponse::continueRenaming(false));
+        NotificationRecorder recorder({ NotificationName::updateProgressView });
+        QStringList atQuestions;
+        const auto shown = [&] {
+            if (recorder.received.empty())
+                return QStringLiteral("nothing");
+            const auto progress = AppNotification::UpdateProgressView::get(recorder.received.back());
+            return QStringLiteral("%1 of %2").arg(progress.currentProgressCount).arg(progress.maxProgressCount);
+        };
+        delegate->onAsk = [&](const RenameRunDelegate::Question&) {
+            // The overlay shows at most one count a frame: the question's
+            // dialog runs the event loop meanwhile, as this does.
+            const QString expected = c.atQuestions.value(atQuestions.size());
+            TestEnvironment::processEventsUntil([&] { return shown() == expected; });
+            atQuestions << shown();
+        };
+        runRename();
+        delegate->onAsk = nullptr;
+        running = nullptr;
+        QStringList renamed;
+        for (const QString& name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+            if (!c.gone.contains(name))
+                renamed << QStringLiteral("A_") + name;
+
+        EXPECT_EQ(atQuestions.join(QLatin1Char(',')).toStdString(), c.atQuestions.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(entries(), renamed);
+        EXPECT_EQ(partialCompletionTexts().join(QLatin1Char('#')).toStdString(),
+            (QStringLiteral("Rename Partially Completed|") + c.completion).toStdString());
     }
 }
 

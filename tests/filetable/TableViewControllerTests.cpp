@@ -365,15 +365,16 @@ TEST_F(TableViewControllerTest, TenThousandFilesKeepSelectionAndScrollPositionAc
     EXPECT_EQ(selectedRows(*controller), QList<int>({ 5000, 5001, 5002, 9000 }));
     EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
 
-    // Rows above the selection go: the same row numbers stay selected, and rows
-    // past the end are dropped.
+    // Rows above the selection go: the selection stays with its files, which
+    // moved up, and never lands on the files now at its old rows.
     QSet<int> removed;
     for (int i = 0; i < 1500; ++i)
         removed << i;
     store->removeFiles(removed);
     TestEnvironment::drainEvents();
     ASSERT_EQ(controller->numberOfRows(), 8500);
-    EXPECT_EQ(selectedRows(*controller), QList<int>({ 5000, 5001, 5002 }));
+    EXPECT_EQ(selectedRows(*controller), QList<int>({ 3500, 3501, 3502, 7500 }));
+    EXPECT_EQ(controller->model()->index(3500, 1).data().toString(), QStringLiteral("file05000.txt"));
     EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
     EXPECT_EQ(controller->model()->index(5000, 1).data().toString(), QStringLiteral("file06500.txt"));
 }
