@@ -17,6 +17,8 @@
 
 #include <QLabel>
 
+#include <functional>
+
 // The whole road through the shell: start-up, the open-folder flow, the preview
 // and the rename run started by commitChanges, with scripted alerts.
 class RenameRoadTest : public AppTest {
@@ -98,6 +100,21 @@ protected:
         return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    // 22 files a01.txt … a22.txt opened and previewed with the prefix "x_";
+    // then the second goes away, so that the run stops there and asks.
+    void openFilesWhoseSecondGoesAwayAfterThePreview(QStringList& names, QString& folder)
+    {
+        names.clear();
+        for (int i = 1; i <= 22; ++i)
+            names << QStringLiteral("a%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        folder = makeFolder(names);
+        const QString elsewhere = makeFolder({});
+        open(folder, 22);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return newNames().value(1) == "x_a02.txt"; }));
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_TRUE(QFile::rename(folder + "/a02.txt", elsewhere + "/a02.txt"));
+    }
+
     QTemporaryDir settings;
     std::unique_ptr<DefaultsStore> store;
     std::unique_ptr<AppDelegate> delegate;
@@ -106,4 +123,23 @@ protected:
     std::shared_ptr<TransformationEventHandler> handler;
     ScriptedAlertPresenter presenter;
     QStringList report; // message and informative text of the last report
+};
+
+// Questions in the application's own dialog, after `beforeShowing` if set;
+// reports kept, as the scripted presenter keeps them.
+class DialogQuestions final : public AlertPresenter {
+public:
+    std::function<void()> beforeShowing;
+    QList<QDialog*> presented;
+
+    int runAlert(const AlertRequest& request) override { return runAlertWithCheckbox(request).button; }
+    AlertAnswer runAlertWithCheckbox(const AlertRequest& request) override
+    {
+        if (beforeShowing)
+            beforeShowing();
+        return DialogAlertPresenter().runAlertWithCheckbox(request);
+    }
+    void showNotice(const AlertRequest&) override {}
+    void presentSheet(QDialog* sheet, QWidget*) override { presented << sheet; }
+    void dismissSheet(QDialog*) override {}
 };

@@ -253,19 +253,6 @@ TEST_F(RenameRoadTest, ASecondPressRightAfterARunRenamesNothingMore)
 // window, never answers Continue for a user who has not seen the question.
 TEST_F(RenameRoadTest, TheRenameKeyNeverAnswersTheRunsQuestion)
 {
-    // Questions in a real dialog; reports and notices kept, as the scripted presenter keeps them.
-    class DialogQuestions final : public AlertPresenter {
-    public:
-        int runAlert(const AlertRequest& request) override { return DialogAlertPresenter().runAlert(request); }
-        AlertAnswer runAlertWithCheckbox(const AlertRequest& request) override
-        {
-            return DialogAlertPresenter().runAlertWithCheckbox(request);
-        }
-        void showNotice(const AlertRequest&) override {}
-        void presentSheet(QDialog* sheet, QWidget*) override { presented << sheet; }
-        void dismissSheet(QDialog*) override {}
-        QList<QDialog*> presented;
-    };
     struct Case {
         const char* name;
         QList<QKeySequence> keys;
@@ -291,16 +278,9 @@ TEST_F(RenameRoadTest, TheRenameKeyNeverAnswersTheRunsQuestion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList names;
-        for (int i = 1; i <= 22; ++i)
-            names << QStringLiteral("a%1.txt").arg(i, 2, 10, QLatin1Char('0'));
-        const QString folder = makeFolder(names);
-        const QString elsewhere = makeFolder({});
-        open(folder, 22);
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return newNames().value(1) == "x_a02.txt"; }));
-        ASSERT_TRUE(settleBackgroundWork());
+        QString folder;
+        ASSERT_NO_FATAL_FAILURE(openFilesWhoseSecondGoesAwayAfterThePreview(names, folder));
         ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
-        // The second file goes away after the preview: the run stops there and asks.
-        ASSERT_TRUE(QFile::rename(folder + "/a02.txt", elsewhere + "/a02.txt"));
 
         DialogQuestions questions;
         AlertPresenter::setCurrent(&questions);

@@ -39,25 +39,6 @@ protected:
 
 namespace {
 
-// Questions in the application's dialog, a key pressed first if asked;
-// reports kept as the scripted presenter keeps them.
-class DialogQuestions final : public AlertPresenter {
-public:
-    std::function<void()> beforeShowing;
-    QList<QDialog*> presented;
-
-    int runAlert(const AlertRequest& request) override { return runAlertWithCheckbox(request).button; }
-    AlertAnswer runAlertWithCheckbox(const AlertRequest& request) override
-    {
-        if (beforeShowing)
-            beforeShowing();
-        return DialogAlertPresenter().runAlertWithCheckbox(request);
-    }
-    void showNotice(const AlertRequest&) override {}
-    void presentSheet(QDialog* sheet, QWidget*) override { presented << sheet; }
-    void dismissSheet(QDialog*) override {}
-};
-
 // Notes each Shift key press the application receives: the last key sent, so
 // the keys before it have been handled.
 class ShiftSeen : public QObject {
@@ -109,16 +90,9 @@ TEST_F(RunQuestionKeysTest, OnlyAKeyPressedForTheQuestionAnswersIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList names;
-        for (int i = 1; i <= 22; ++i)
-            names << QStringLiteral("a%1.txt").arg(i, 2, 10, QLatin1Char('0'));
-        const QString folder = makeFolder(names);
-        const QString elsewhere = makeFolder({});
-        open(folder, 22);
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return newNames().value(1) == "x_a02.txt"; }));
-        ASSERT_TRUE(settleBackgroundWork());
+        QString folder;
+        ASSERT_NO_FATAL_FAILURE(openFilesWhoseSecondGoesAwayAfterThePreview(names, folder));
         ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
-        // The second file goes away after the preview: the run stops there and asks.
-        ASSERT_TRUE(QFile::rename(folder + "/a02.txt", elsewhere + "/a02.txt"));
 
         DialogQuestions questions;
         if (!c.beforeShown.isEmpty())
