@@ -444,11 +444,12 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
     // holds may get a new inode number at its next lookup (after a failed
     // move, say), and would no longer be known as ours.
     const HeldItem held(to);
-    if (datedByTheDisk)
-        *datedByTheDisk = !isDirectory && !keepsGivenTimes(to);
-    // Whatever replaced or filled the placeholder since is never replaced.
+    // Whatever replaced or filled the placeholder since is never replaced,
+    // nor given a time.
     if (!isUntouchedPlaceholder(to, placeholder, isDirectory))
         return EEXIST;
+    if (datedByTheDisk)
+        *datedByTheDisk = !isDirectory && !keepsGivenTimes(to);
     const int result = system.rename(from, to, 0);
     if (result == 0)
         return 0;
