@@ -665,6 +665,11 @@ std::optional<Identity> HeldItem::identity() const
     return identityAt(m_fd, "", AT_EMPTY_PATH, status);
 }
 
+int respell(const QString& from, const QString& to)
+{
+    return calls().rename(from, to, 0);
+}
+
 int exchange(const QString& a, const QString& b)
 {
     return calls().rename(a, b, RENAME_EXCHANGE);

@@ -146,6 +146,11 @@ private:
     int m_fd = -1;
 };
 
+// Gives an item another spelling of its name on a disk that holds one entry
+// under every spelling (exFAT, FAT): the only move that may go onto a name
+// found taken, since what takes it is the item itself. 0 or the errno.
+int respell(const QString& from, const QString& to);
+
 // Swaps two items in one step. 0 or the errno (EINVAL where the file system
 // cannot swap).
 int exchange(const QString& a, const QString& b);

@@ -6,6 +6,7 @@
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileRenameError.h"
+#include "engine/FileSystemKind.h"
 #include "files/FileManager.h"
 #include "files/FileManagerError.h"
 #include "platform/Log.h"
@@ -56,6 +57,8 @@ void moveBack(File& file, const QString& away, const QString& source, const Opti
     throw FileManagerError(result, target, QStringLiteral("move"));
 }
 
+bool respelledOnACard(File& file, const QString& source, const QString& target, const Options& options);
+
 // Two spellings of one item: only a file system that folds case gives them one
 // inode without two entries. The item goes through a temporary name, since a
 // move onto itself would change nothing. Answers false, with the item back in
@@ -63,6 +66,8 @@ void moveBack(File& file, const QString& away, const QString& source, const Opti
 // link); throws when the item could not be moved.
 bool renameInPlace(File& file, const QString& source, const QString& target, const Options& options)
 {
+    if (respelledOnACard(file, source, target, options))
+        return true;
     const ParkedItem parked = park(file, source);
     if (!parked.at)
         throw FileManagerError::fromErrno(source, QStringLiteral("move"));
@@ -378,6 +383,31 @@ int moveListedItem(File& file, const QString& from, const QString& to, const Opt
 }
 
 namespace {
+
+// A card (exFAT, FAT) served through FUSE holds one entry under every
+// spelling of a name, and its program renames it in place. A park would not
+// do there: where one FUSE program shows a folder of another (bindfs over
+// the card), the parked item's old spellings are still found through the
+// program below for a while, and every move onto them is refused as taken.
+// Answers false, with nothing moved, where this is no such card or the move
+// failed; throws where another item had taken the listed one's place.
+bool respelledOnACard(File& file, const QString& source, const QString& target, const Options& options)
+{
+    if (DiskMove::numberingIn(folderOf(source)) != DiskMove::Numbering::names)
+        return false;
+    const QString kind = FileSystemKind::of(folderOf(source).toString());
+    if (kind != QLatin1String("exfat") && kind != QLatin1String("vfat"))
+        return false;
+    const ItemInMove item(file, source);
+    if (!item.isAt(file, source) || DiskMove::respell(source, target) != 0)
+        return false;
+    if (item.isAt(file, target))
+        return true;
+    if (DiskMove::respell(target, source) != 0)
+        reportStranded(options, source, target);
+    checkSource(file);
+    throw FileRenameError::sourceReplaced(file.source.fileInfo->url());
+}
 
 // What follows a move on disk: the links that led to the item, the folder it left.
 QStringList followMove(const File& file, const QString& source, const QString& used, const Options& options)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BindfsMount.h"
 #include "ExfatImage.h"
 #include "RunTestSupport.h"
 #include "core/String+path.h"
 #include "engine/CaseFolding.h"
 #include "engine/DiskMove.h"
 #include "engine/FileRenameError.h"
+#include "engine/FileSystemKind.h"
 #include "engine/FileValidationUtil.h"
 #include "engine/RenameError.h"
 #include "engine/TransformationUtil.h"
@@ -460,6 +462,28 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnARealExfatImageKeepsTheName)
     setPreference(PreferenceKey::autoResolveDuplicates, true);
     expectCaseOnlyRenamesInPlace(QStringLiteral("card"));
     // The list lets go of the files before the image is unmounted.
+    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
+// The same card shown through bindfs, mounted as a user mounts it: bindfs
+// over a card is a card, and a case-only rename goes through it in place,
+// with no counter.
+TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnBindfsOverARealExfatImageKeepsTheName)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    BindfsMount shown(path(QStringLiteral("card")), path(QStringLiteral("shown")));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has bindfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "the card could not be shown through bindfs: " << shown.why.toStdString();
+    if (!shown.namesItsFolder())
+        GTEST_SKIP() << BindfsMount::namesNoFolder;
+    EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("shown"))).toStdString(), "exfat");
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    expectCaseOnlyRenamesInPlace(QStringLiteral("shown"));
     fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
     waitForExecutors();
 }
