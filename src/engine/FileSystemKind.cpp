@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 #include <fcntl.h>
@@ -238,6 +240,14 @@ QString FileSystemKind::ofFuseMount(const QByteArray& mountTable, dev_t device)
     if (keepsCaseAndAnyName(subtype))
         return {};
     return kindOfSource(mount.source);
+}
+
+int FileSystemKind::nameLimitOf(const QString& folder)
+{
+    struct statfs fileSystem {};
+    if (::statfs(QFile::encodeName(folder).constData(), &fileSystem) != 0 || fileSystem.f_type != FUSE_SUPER_MAGIC || fileSystem.f_namelen <= 0)
+        return NAME_MAX;
+    return int(std::min<long>(fileSystem.f_namelen, NAME_MAX));
 }
 
 bool FileSystemKind::movesFoldersWhole(const QString& folder)

@@ -26,6 +26,11 @@ public:
     // /proc/self/mountinfo writes it, in the order of mounting.
     static QString ofFuseMount(const QByteArray& mountTable, dev_t device);
 
+    // The longest name, in bytes, the file system of `folder` takes. A FUSE
+    // program says what it takes (fuse-overlayfs keeps room in a name for
+    // its own marks: 251); every other disk takes NAME_MAX.
+    static int nameLimitOf(const QString& folder);
+
     // Whether a folder on the file system of `folder` keeps what it holds
     // when it is renamed or moved: fusefat moves only the folder's own entry,
     // and what the folder held is lost.

@@ -81,6 +81,11 @@ QString characterName(QChar character)
     return QStringLiteral("\u201c%1\u201d").arg(character);
 }
 
+QString tooLongFor(int bytes)
+{
+    return QStringLiteral("Filename is longer than %1 bytes").arg(bytes);
+}
+
 QString refusedByDisk(const QString& name, const QList<QChar>& characters)
 {
     QStringList names;

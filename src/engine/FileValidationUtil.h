@@ -27,6 +27,8 @@ inline constexpr qsizetype CHUNK_SIZE = 4096;
 namespace Message {
 inline const QString empty = QStringLiteral("Filename is empty");
 inline const QString tooLong = QStringLiteral("Filename is longer than 255 bytes");
+// The same for a disk that takes names of at most `bytes` bytes.
+QString tooLongFor(int bytes);
 inline const QString pathTooLong = QStringLiteral("Path is longer than 4095 bytes");
 // The new path fits, but the move of a folder above goes first and takes the
 // item where its path, as the run moves it from there, does not.

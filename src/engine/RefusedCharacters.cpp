@@ -51,7 +51,7 @@ QStringView deviceNamed(const QString& name)
 
 RefusedCharacters::Lookups RefusedCharacters::systemLookups()
 {
-    return { &FileSystemKind::of };
+    return { &FileSystemKind::of, &FileSystemKind::nameLimitOf };
 }
 
 RefusedCharacters::ScopedLookups::ScopedLookups(Lookups replacement)
@@ -59,6 +59,8 @@ RefusedCharacters::ScopedLookups::ScopedLookups(Lookups replacement)
 {
     if (replacement.fileSystemOf)
         installed().fileSystemOf = std::move(replacement.fileSystemOf);
+    if (replacement.nameLimitOf)
+        installed().nameLimitOf = std::move(replacement.nameLimitOf);
 }
 
 RefusedCharacters::ScopedLookups::~ScopedLookups()
@@ -68,7 +70,9 @@ RefusedCharacters::ScopedLookups::~ScopedLookups()
 
 RefusedCharacters RefusedCharacters::of(const QString& folder)
 {
-    return ofKind(installed().fileSystemOf(folder));
+    RefusedCharacters refused = ofKind(installed().fileSystemOf(folder));
+    refused.m_nameLimit = installed().nameLimitOf(folder);
+    return refused;
 }
 
 RefusedCharacters RefusedCharacters::ofKind(const QString& fileSystem)
@@ -105,6 +109,9 @@ std::optional<QString> RefusedCharacters::refusal(const QString& name) const
     using namespace FileValidationUtil::Message;
     if (const QList<QChar> found = foundIn(name); !found.isEmpty())
         return refusedByDisk(name, found);
+    // A character is at most three bytes a UTF-16 unit.
+    if (m_nameLimit < NAME_MAX && name.size() * 3 > m_nameLimit && name.toUtf8().size() > m_nameLimit)
+        return tooLongFor(m_nameLimit);
     if (m_rules != Rules::windows || name.isEmpty())
         return std::nullopt;
     if (const QStringView device = deviceNamed(name); !device.isEmpty())

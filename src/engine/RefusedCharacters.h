@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -13,7 +14,9 @@
 // those too, the names of devices (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
 // LPT9, with any extension) and a name ending in a dot or a space; so does a
 // FUSE disk whose kind cannot be told. The folder cannot be asked without
-// making an entry, so its file system's kind decides.
+// making an entry, so its file system's kind decides. A name longer than the
+// disk takes is refused too, where the disk takes fewer bytes than any
+// name may have (NAME_MAX).
 // Asked once per folder.
 class RefusedCharacters {
 public:
@@ -22,6 +25,8 @@ public:
         // The kind of file system the folder is on (FileSystemKind), which is
         // there; empty when it cannot be told.
         std::function<QString(const QString& folder)> fileSystemOf;
+        // The longest name in bytes the folder's file system takes.
+        std::function<int(const QString& folder)> nameLimitOf;
     };
     static Lookups systemLookups();
 
@@ -42,7 +47,7 @@ public:
     // Those of a file system of that kind.
     static RefusedCharacters ofKind(const QString& fileSystem);
 
-    bool isEmpty() const { return m_rules == Rules::none; }
+    bool isEmpty() const { return m_rules == Rules::none && m_nameLimit >= NAME_MAX; }
     // Why the disk refuses `name`, in words naming the characters or the
     // name; none where it takes it.
     std::optional<QString> refusal(const QString& name) const;
@@ -58,4 +63,5 @@ private:
     QList<QChar> foundIn(QStringView name) const;
 
     Rules m_rules = Rules::none;
+    int m_nameLimit = NAME_MAX;
 };

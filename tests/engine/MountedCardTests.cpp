@@ -239,6 +239,39 @@ TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnFuseOverlayfs)
     expectCaseKeptApart();
 }
 
+// fuse-overlayfs takes names of 251 bytes at most, and says so (statfs):
+// a longer new name, of the file or of a folder the run would make, is
+// refused in the preview in the words of a name too long; one of 251 bytes
+// is renamed, as on the disk below. In every list order.
+TEST_F(CaseKeepingFuseTest, NamesLongerThanFuseOverlayfsTakesAreRefusedInThePreview)
+{
+    using FileValidationUtil::Message::tooLongFor;
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("lower"));
+    mkdir(QStringLiteral("work"));
+    FuseProgramMount overlay(QStringLiteral("fuse-overlayfs"),
+        { QStringLiteral("-o"),
+            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+        path(QStringLiteral("card")), QStringLiteral("fuse-overlayfs"));
+    ASSERT_TRUE(overlay.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << overlay.failure.toStdString();
+    if (!overlay.isMounted())
+        GTEST_SKIP() << overlay.why.toStdString();
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    const auto named = [](qsizetype bytes, const QString& ext = QString()) { return QString(bytes - ext.size(), QLatin1Char('n')) + ext; };
+    // Three bytes a letter: 84 of them are 252 bytes.
+    const QString accented = QString(84, QChar(u'\u20AC'));
+    const QString refused = tooLongFor(251);
+    expectRowsEndAsShownAtTheTopOfTheCard({
+        { "1: names of 251, 252 and 255 bytes", { "1/a", "1/b", "1/c" },
+            { { "1/a", "1/" + named(251, ".txt") }, { "1/b", "1/" + named(252, ".txt") }, { "1/c", "1/" + named(255) } },
+            { { "1/b", refused }, { "1/c", refused } }, { "1" } },
+        { "1: 252 bytes in letters of three", { "1/a" }, { { "1/a", "1/" + accented } }, { { "1/a", refused } }, { "1" } },
+        { "1: a folder of 252 bytes to be made, and one of 251", { "1/a", "1/b" },
+            { { "1/a", named(252) + "/a" }, { "1/b", named(251) + "/b" } }, { { "1/a", refused } }, { "1" } },
+    });
+    waitForExecutors();
+}
+
 TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnSshfsToThisMachine)
 {
     QFile script(path(QStringLiteral("sftp-server.sh")));
@@ -259,6 +292,8 @@ TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnBindfsOverTheTestsDisk)
     ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has bindfs, yet " << shown.failure.toStdString();
     if (!shown.isMounted())
         GTEST_SKIP() << "the folder could not be shown through bindfs: " << shown.why.toStdString();
+    if (!shown.namesItsFolder())
+        GTEST_SKIP() << BindfsMount::namesNoFolder;
     if (FileSystemKind::of(path(QStringLiteral("shown"))) != QString())
         GTEST_SKIP() << "the tests' folder is on a disk of the kind " << FileSystemKind::of(path(QStringLiteral("shown"))).toStdString();
     expectCaseKeptApart();
