@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BindfsMount.h"
 #include "EngineTestSupport.h"
+#include "ExfatImage.h"
 #include "engine/FileSystemKind.h"
 
+#include <sys/mount.h>
 #include <sys/sysmacros.h>
 
 class FileSystemKindTest : public EngineTest {
@@ -74,6 +77,17 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
         { "bindfs on a folder beside a FAT mount whose name begins alike", other + mountAt("8:17", besideIt, "vfat /dev/sdb1 rw") + showing(shown),
             QString() },
         { "bindfs on a folder of FAT mounted after it", other + showing(shown) + mountAt("8:17", shown, "vfat /dev/sdb1 rw"), QString() },
+        // A systemd automount: autofs at the folder, the card mounted over it
+        // at the first look; the folder shows the card, the last mounted there.
+        { "bindfs on a folder of FAT over an automount",
+            other + mountAt("0:52", shown, "autofs systemd-1 rw,fd=51") + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + showing(shown), QStringLiteral("vfat") },
+        { "bindfs on a folder inside exfat-fuse over an automount",
+            other + mountAt("0:52", shown, "autofs systemd-1 rw,fd=51") + mountAt("0:40", shown, "fuse.exfat /dev/sdb1 rw") + showing(inside),
+            QStringLiteral("exfat") },
+        { "bindfs on a folder of fusefat over an automount",
+            other + mountAt("0:52", shown, "autofs systemd-1 rw,fd=51") + mountAt("0:40", shown, "fuse.fusefat fusefat rw") + showing(shown), unknown, false },
+        { "bindfs on a folder of ext4 over a FAT mount under it",
+            other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + mountAt("8:2", shown, "ext4 /dev/sda2 rw") + showing(shown), QString() },
         { "bindfs on a folder of exfat-fuse", other + mountAt("0:40", shown, "fuse.exfat /dev/sdb1 rw") + showing(shown), QStringLiteral("exfat") },
         { "bindfs on a folder of fusefat", other + mountAt("0:40", shown, "fuse.fusefat fusefat rw") + showing(shown), unknown, false },
         { "bindfs on a folder of sshfs", other + mountAt("0:40", shown, "fuse.sshfs nas:/srv rw") + showing(shown), QString() },
@@ -94,4 +108,28 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
         EXPECT_EQ(FileSystemKind::ofFuseMount(c.table, makedev(0, 41)).toStdString(), c.kind.toStdString()) << c.table.toStdString();
         EXPECT_EQ(FileSystemKind::fuseMountMovesFoldersWhole(c.table, makedev(0, 41)), c.movesFoldersWhole) << c.table.toStdString();
     }
+}
+
+// A card mounted over another mount at one folder, as a systemd automount
+// does (autofs, then the card): bindfs over that folder shows the card, the
+// mount made there last, here exFAT through FUSE over a tmpfs.
+TEST_F(FileSystemKindTest, BindfsOverAFolderOfTwoMountsShowsTheLastOnARealExfatImageOverTmpfs)
+{
+    if (!TestEnvironment::hasCapability(CAP_SYS_ADMIN))
+        GTEST_SKIP() << "no right to mount: neither root nor CAP_SYS_ADMIN";
+    const QByteArray card = QFile::encodeName(mkdir(QStringLiteral("card")));
+    ASSERT_EQ(::mount("tmpfs", card.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    // Unmounted last, whatever the test did: the card over it goes first.
+    const std::shared_ptr<void> under(nullptr, [&](void*) { ::umount2(card.constData(), MNT_DETACH); });
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    BindfsMount shown(path(QStringLiteral("card")), path(QStringLiteral("shown")));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has bindfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "the card could not be shown through bindfs: " << shown.why.toStdString();
+    if (!shown.namesItsFolder())
+        GTEST_SKIP() << BindfsMount::namesNoFolder;
+    EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("shown"))).toStdString(), "exfat");
 }
