@@ -488,6 +488,45 @@ TEST_F(CaseFoldingDeviceTest, ACaseOnlyRenameOnBindfsOverARealExfatImageKeepsThe
     waitForExecutors();
 }
 
+// Another program moves the listed file aside and saves its own under the
+// listed name just as the card respells the listed one: the run moves its
+// file, finds it is not the listed one, and gives it its name back. Nothing
+// is renamed in the listed file's name, and both files keep what they hold.
+TEST_F(CaseFoldingDeviceTest, AFileAnotherProgramSavesJustBeforeACaseOnlyRenameGetsItsNameBackOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    setPreference(PreferenceKey::autoResolveDuplicates, true);
+    touch(QStringLiteral("card/abc.txt"), "mine");
+    dateLongAgo(QStringLiteral("card/abc.txt"));
+    listFiles({ QStringLiteral("card/abc.txt") });
+    setRules({ uppercaseRule() });
+    TestEnvironment::drainEvents();
+    runPreview();
+    bool acted = false;
+    DiskMove::ScopedCalls other({ .rename = [&, system = DiskMove::systemCalls().rename](const QString& from, const QString& to, unsigned int flags) {
+        // At the first move that may go onto a name found taken.
+        if (flags == 0 && !std::exchange(acted, true)) {
+            EXPECT_EQ(::rename(QFile::encodeName(path(QStringLiteral("card/abc.txt"))).constData(),
+                          QFile::encodeName(path(QStringLiteral("card/aside.txt"))).constData()),
+                0);
+            touch(QStringLiteral("card/abc.txt"), "theirs");
+        }
+        return system(from, to, flags);
+    } });
+    runRename();
+
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(QDir(path(QStringLiteral("card"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+        "abc.txt aside.txt");
+    EXPECT_EQ(content(QStringLiteral("card/abc.txt")), QByteArray("theirs"));
+    EXPECT_EQ(content(QStringLiteral("card/aside.txt")), QByteArray("mine"));
+    fileDataSource->replaceFilesNoUndo({}, FileAction::replace, false);
+    waitForExecutors();
+}
+
 // A file that stays keeps its place under every spelling on the card: the
 // file that wanted another spelling of it is refused in the preview, and the
 // run leaves both where they are. The card answers for "B.txt" with an inode
