@@ -65,6 +65,10 @@ protected:
             { "a link to a folder renamed", { "t" }, { "t/i.txt" }, { { "l", "t" } }, { { "l", "l2" } }, { "l2->t", "t/", "t/i.txt=t/i.txt" }, true },
             { "a link to a file renamed", {}, { "x.txt" }, { { "k", "x.txt" } }, { { "k", "k2" } }, { "k2->x.txt", "x.txt=x.txt" }, true },
             { "a link to a folder opened by name renamed", { "e" }, {}, { { "l", "e" } }, { { "l", "l2" } }, { "e/", "l2->e" }, true, false, true },
+            { "a link to a folder moved into another folder", { "m/t" }, { "m/t/i.txt" }, { { "m/l", "t" } }, { { "m/l", "m/e/l" } },
+                { "m/", "m/e/", "m/e/l->t", "m/t/", "m/t/i.txt=m/t/i.txt" }, true },
+            { "a link to a folder opened by name moved into another folder", { "m/t" }, {}, { { "m/l", "t" } }, { { "m/l", "m/e/l" } },
+                { "m/", "m/e/", "m/e/l->t", "m/t/" }, true, false, true },
             { "a file whose target is taken on disk", {}, { "x.txt", "y.txt" }, {}, { { "x.txt", "y.txt" } }, { "x.txt=x.txt", "y.txt=y.txt" },
                 false, false, false, "x.txt" },
         };
@@ -193,6 +197,22 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownUnderOneNameAndKeepTheirTimes
     expectRenamedAsShown(QStringLiteral("below"), QStringLiteral("shown"), {});
 }
 
+// fuse-overlayfs, every item made through it in its upper layer.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnFuseOverlayfs)
+{
+    mkdir(QStringLiteral("lower"));
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("work"));
+    FuseProgramMount shown(QStringLiteral("fuse-overlayfs"),
+        { QStringLiteral("-o"),
+            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+        path(QStringLiteral("shown")), QStringLiteral("fuse-overlayfs"));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through fuse-overlayfs: " << shown.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("shown"), QStringLiteral("shown"), {});
+}
+
 // ntfs-3g, as Debian mounts NTFS.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImage)
 {
@@ -201,6 +221,16 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsI
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
     expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), {});
+}
+
+// lowntfs-3g, folding case as the disk's own table does.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageThroughLowntfs)
+{
+    NtfsFoldingImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted through lowntfs-3g: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { true, false, true });
 }
 
 // fusefat dates what it moves itself and keeps no time it is given: the
