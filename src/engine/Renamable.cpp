@@ -160,19 +160,18 @@ enum class Match {
     butItsTime,
 };
 
-// Whether the item found at `path` is of the listed kind: a link for a link;
-// for a folder, a folder, or where the folder was named through a link (listed
-// as that folder under the link's number), a link that still leads to one.
-bool isOfListedKind(const ExtendedFileInfo& info, const QString& path, const struct statx& status)
+// Whether the item found is of the listed kind: a link for a link, and for a
+// folder listed through a link the user named (under the link's number); a
+// folder for any other folder. A link is never followed: one put where a
+// folder was listed may lead to a folder too, and a relative link that moved
+// leads elsewhere from its new place.
+bool isOfListedKind(const ExtendedFileInfo& info, const struct statx& status)
 {
-    if (info.isSymbolicLink)
+    if (info.isSymbolicLink || info.openedThroughLink)
         return S_ISLNK(status.stx_mode);
-    if (!info.isDirectory)
-        return !S_ISDIR(status.stx_mode);
-    if (S_ISDIR(status.stx_mode))
-        return true;
-    struct stat followed {};
-    return S_ISLNK(status.stx_mode) && ::stat(QFile::encodeName(path).constData(), &followed) == 0 && S_ISDIR(followed.st_mode);
+    if (info.isDirectory)
+        return S_ISDIR(status.stx_mode);
+    return !S_ISDIR(status.stx_mode);
 }
 
 // Whether the entry at `path` is still the one `info` lists, where
@@ -186,7 +185,7 @@ Match matchAt(const ExtendedFileInfo& info, const QString& path, DiskMove::Numbe
 {
     if (numbering != DiskMove::Numbering::names)
         return isListed(info, DiskMove::identity(path)) ? Match::yes : Match::no;
-    if (!isListed(info, DiskMove::identityAfresh(path, status)) || !isOfListedKind(info, path, status))
+    if (!isListed(info, DiskMove::identityAfresh(path, status)) || !isOfListedKind(info, status))
         return Match::no;
     if (info.isDirectory)
         return Match::yes;

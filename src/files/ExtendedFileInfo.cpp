@@ -309,6 +309,7 @@ std::optional<ExtendedFileInfo> ExtendedFileInfo::readLinkedFolder(const QUrl& u
     struct statx link {};
     if (statx(AT_FDCWD, nativePath.constData(), AT_SYMLINK_NOFOLLOW, STATUS_FIELDS, &link) != 0 || !S_ISLNK(link.stx_mode))
         return std::nullopt;
+    folder.openedThroughLink = true;
     folder.inode = static_cast<quint64>(link.stx_ino);
     folder.device = static_cast<quint64>(makedev(link.stx_dev_major, link.stx_dev_minor));
     if (link.stx_mask & STATX_BTIME)

@@ -27,6 +27,7 @@ struct ExtendedFileInfo {
     bool isSymbolicLink = false;
     bool isAliasDirectory = false;
     bool givenAsFolderURL = false; // read from a URL that ends in "/", which its URL keeps
+    bool openedThroughLink = false; // a folder read through a link the user named: the link is the item
     QUrl linkTargetURL;            // a link's final target; none for other items
     QString kind;
     std::optional<QString> contentType;              // MIME type name

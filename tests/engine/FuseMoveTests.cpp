@@ -11,6 +11,10 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +47,32 @@ struct FuseDisk {
     bool keepsTimes = true;
 };
 
+// Calls that make `change` once, right before the run first looks at or
+// moves the item at `at`: another program at work while the run is.
+DiskMove::Calls changedBeforeFirstCallAt(const QString& at, std::function<void()> change)
+{
+    const auto pending = std::make_shared<std::function<void()>>(std::move(change));
+    const auto before = [pending, at](const QString& path) {
+        if (path == at && *pending)
+            std::exchange(*pending, nullptr)();
+    };
+    const DiskMove::Calls system = DiskMove::systemCalls();
+    DiskMove::Calls calls;
+    calls.look = [before, look = system.look](const QString& path, struct statx& status) {
+        before(path);
+        return look(path, status);
+    };
+    calls.lookAfresh = [before, lookAfresh = system.lookAfresh](const QString& path, struct statx& status) {
+        before(path);
+        return lookAfresh(path, status);
+    };
+    calls.rename = [before, rename = system.rename](const QString& from, const QString& to, unsigned int flags) {
+        before(from);
+        return rename(from, to, flags);
+    };
+    return calls;
+}
+
 } // namespace
 
 class FuseMoveTest : public EngineTest {
@@ -65,6 +95,10 @@ protected:
             { "a link to a folder renamed", { "t" }, { "t/i.txt" }, { { "l", "t" } }, { { "l", "l2" } }, { "l2->t", "t/", "t/i.txt=t/i.txt" }, true },
             { "a link to a file renamed", {}, { "x.txt" }, { { "k", "x.txt" } }, { { "k", "k2" } }, { "k2->x.txt", "x.txt=x.txt" }, true },
             { "a link to a folder opened by name renamed", { "e" }, {}, { { "l", "e" } }, { { "l", "l2" } }, { "e/", "l2->e" }, true, false, true },
+            { "a link to a folder moved into another folder", { "m/t" }, { "m/t/i.txt" }, { { "m/l", "t" } }, { { "m/l", "m/e/l" } },
+                { "m/", "m/e/", "m/e/l->t", "m/t/", "m/t/i.txt=m/t/i.txt" }, true },
+            { "a link to a folder opened by name moved into another folder", { "m/t" }, {}, { { "m/l", "t" } }, { { "m/l", "m/e/l" } },
+                { "m/", "m/e/", "m/e/l->t", "m/t/" }, true, false, true },
             { "a file whose target is taken on disk", {}, { "x.txt", "y.txt" }, {}, { { "x.txt", "y.txt" } }, { "x.txt=x.txt", "y.txt=y.txt" },
                 false, false, false, "x.txt" },
         };
@@ -119,6 +153,68 @@ protected:
             }
             if (disk.keepsTimes)
                 EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps an item's time";
+        }
+    }
+
+    // During the run another program moves a listed item aside and puts
+    // an item of its own under its name, working on `below` (which the disk
+    // shows at `shown`): a link where a folder was listed, a folder where a
+    // link the user opened by name was. Where the disk numbers names, the
+    // new item answers the listed number. The row is refused as replaced,
+    // and both items stay as the other program left them.
+    void expectAnotherProgramsItemLeftAlone(const QString& below, const QString& shown)
+    {
+        setPreference(PreferenceKey::autoResolveDuplicates, false);
+        const struct {
+            const char* name;
+            QStringList folders;
+            QList<std::pair<QString, QString>> links;
+            bool openedByName;
+            // The other program's own item at the listed name: a folder, or a link to `elsewhere`.
+            bool putsAFolder;
+            QStringList endsAt;
+        } cases[] = {
+            { "a link where a listed folder was", { "d/in", "elsewhere" }, {}, false, false, { "d->elsewhere", "elsewhere/", "moved/", "moved/in/" } },
+            { "a folder where a link opened by name was", { "t" }, { { "d", "t" } }, true, true, { "d/", "moved->t", "t/" } },
+        };
+        int round = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString made = QStringLiteral("%1/r%2").arg(below).arg(++round);
+            const QString listed = QStringLiteral("%1/r%2").arg(shown).arg(round);
+            for (const QString& folder : c.folders)
+                mkdir(made + QLatin1Char('/') + folder);
+            for (const auto& [at, to] : c.links)
+                ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(path(made + QLatin1Char('/') + at)).constData()), 0);
+            const QString source = path(listed + QStringLiteral("/d"));
+            File file = fileTo(listed + QStringLiteral("/d"), listed + QStringLiteral("/e"));
+            if (c.openedByName) {
+                DirectoryRoots roots;
+                roots.homeDirectory = root.path();
+                const QList<File> opened = FilesAndDirectories({ QUrl::fromLocalFile(source) }, false, true, roots).allFiles();
+                ASSERT_EQ(opened.size(), 1);
+                file = opened.first();
+                file.transformed.transformedPath = path(listed + QStringLiteral("/e"));
+            }
+            ASSERT_TRUE(file.isDirectory());
+
+            // Held by another program (a file manager showing it, say), the
+            // item stays known to the kernel: a FUSE program that numbers
+            // names keeps its name's number for whatever comes under it.
+            const int held = ::open(QFile::encodeName(source).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            const auto release = qScopeGuard([held] { ::close(held); });
+            const QByteArray ownName = QFile::encodeName(path(made + QStringLiteral("/d")));
+            DiskMove::ScopedCalls otherProgram(changedBeforeFirstCallAt(source, [&] {
+                ASSERT_EQ(::rename(ownName.constData(), QFile::encodeName(path(made + QStringLiteral("/moved"))).constData()), 0);
+                ASSERT_EQ(c.putsAFolder ? ::mkdir(ownName.constData(), 0777) : ::symlink("elsewhere", ownName.constData()), 0);
+            }));
+            const RenameContext context = TransformationUtil::renameFiles(RenameContext::make({ file }));
+
+            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+            EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
+                FileRenameError::sourceReplaced(file.source.fileInfo->url()).message().toStdString());
+            EXPECT_EQ(context.totalSuccess, 0);
         }
     }
 
@@ -193,6 +289,59 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownUnderOneNameAndKeepTheirTimes
     expectRenamedAsShown(QStringLiteral("below"), QStringLiteral("shown"), {});
 }
 
+// On the test's own disk each item has a number of its own.
+TEST_F(FuseMoveTest, AnItemAnotherProgramPutsUnderAListedNameDuringTheRunIsLeftAloneOnTheTestDisk)
+{
+    expectAnotherProgramsItemLeftAlone(QStringLiteral("disk"), QStringLiteral("disk"));
+}
+
+// The other program works in the branch unionfs-fuse shows, or on the SFTP
+// server's side. The kernel (and sshfs) keep nothing they found: as when the
+// run comes a while after the preview, the change is seen at once.
+TEST_F(FuseMoveTest, AnItemAnotherProgramPutsUnderAListedNameDuringTheRunIsLeftAloneOnUnionfsFuse)
+{
+    mkdir(QStringLiteral("below"));
+    FuseProgramMount shown(QStringLiteral("unionfs"),
+        { QStringLiteral("-o"), QStringLiteral("cow,entry_timeout=0,attr_timeout=0"), path(QStringLiteral("below")) + QStringLiteral("=RW") },
+        path(QStringLiteral("shown")), QStringLiteral("unionfs-fuse"));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has unionfs-fuse, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through unionfs-fuse: " << shown.why.toStdString();
+    expectAnotherProgramsItemLeftAlone(QStringLiteral("below"), QStringLiteral("shown"));
+}
+
+TEST_F(FuseMoveTest, AnItemAnotherProgramPutsUnderAListedNameDuringTheRunIsLeftAloneOnSshfs)
+{
+    mkdir(QStringLiteral("below"));
+    QFile script(path(QStringLiteral("sftp-server.sh")));
+    QString why;
+    const QStringList arguments = FuseProgramMount::sshfsArguments(path(QStringLiteral("below")), script, &why);
+    if (arguments.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    FuseProgramMount shown(QStringLiteral("sshfs"), QStringList { QStringLiteral("-o"), QStringLiteral("cache=no,entry_timeout=0,attr_timeout=0") } + arguments,
+        path(QStringLiteral("shown")), QStringLiteral("sshfs"));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has sshfs and an SFTP server, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through sshfs: " << shown.why.toStdString();
+    expectAnotherProgramsItemLeftAlone(QStringLiteral("below"), QStringLiteral("shown"));
+}
+
+// fuse-overlayfs, every item made through it in its upper layer.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnFuseOverlayfs)
+{
+    mkdir(QStringLiteral("lower"));
+    mkdir(QStringLiteral("upper"));
+    mkdir(QStringLiteral("work"));
+    FuseProgramMount shown(QStringLiteral("fuse-overlayfs"),
+        { QStringLiteral("-o"),
+            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+        path(QStringLiteral("shown")), QStringLiteral("fuse-overlayfs"));
+    ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << shown.failure.toStdString();
+    if (!shown.isMounted())
+        GTEST_SKIP() << "no folder could be shown through fuse-overlayfs: " << shown.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("shown"), QStringLiteral("shown"), {});
+}
+
 // ntfs-3g, as Debian mounts NTFS.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImage)
 {
@@ -201,6 +350,16 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsI
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
     expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), {});
+}
+
+// lowntfs-3g, folding case as the disk's own table does.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageThroughLowntfs)
+{
+    NtfsFoldingImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted through lowntfs-3g: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { true, false, true });
 }
 
 // fusefat dates what it moves itself and keeps no time it is given: the
