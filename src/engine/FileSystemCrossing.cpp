@@ -84,7 +84,7 @@ private:
     std::optional<Key> m_lastKey;
 };
 
-enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft };
+enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft, fileMayBeLost };
 
 // Whether a folder of the run may move where it is: not where a file system
 // is mounted on it (a link to one may), nor on a file system that would lose
@@ -102,6 +102,16 @@ Verdict verdictOnFolder(const QString& folder, QHash<quint64, bool>& movesWholeO
     if (known == movesWholeOnDevice.cend())
         known = movesWholeOnDevice.insert(device, FileSystemKind::movesFoldersWhole(folderOf(folder).toString()));
     return *known ? allowed : losesWhatItHolds;
+}
+
+// Whether a file in `folder`, on `device`, may move with nothing lost (not
+// on rclone), asked once per device.
+bool movesFilesOn(quint64 device, QStringView folder, QHash<quint64, bool>& movesFilesOnDevice)
+{
+    auto known = movesFilesOnDevice.constFind(device);
+    if (known == movesFilesOnDevice.cend())
+        known = movesFilesOnDevice.insert(device, FileSystemKind::movesFilesSafely(folder.isEmpty() ? QStringLiteral("/") : folder.toString()));
+    return *known;
 }
 
 // The folder on disk now that the run finds where a new path goes, by the
@@ -245,7 +255,7 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
         // thread asking once per folder.
         forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
             return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts(), lastFolder = QStringView(),
-                       lastAtTheMove = FolderAtTheMove()](qsizetype begin, qsizetype end) mutable {
+                       lastAtTheMove = FolderAtTheMove(), movesFilesOnDevice = QHash<quint64, bool>()](qsizetype begin, qsizetype end) mutable {
                 for (qsizetype i = begin; i < end; ++i) {
                     if (!movesStill[i])
                         continue;
@@ -261,7 +271,12 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
                         folderThen = lastAtTheMove.folder;
                         leaver = lastAtTheMove.leaver;
                     }
-                    const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
+                    const QStringView sourceFolder = folderOf(files[i].source.fileInfo->fullPath);
+                    const auto source = sourceMounts.of(sourceFolder);
+                    if (source && !files[i].isDirectory() && !movesFilesOn(source->device, sourceFolder, movesFilesOnDevice)) {
+                        found[i] = fileMayBeLost;
+                        continue;
+                    }
                     const auto target = targetMounts.of(folderThen);
                     if (source && target && *source != *target) {
                         found[i] = leaver < 0 ? otherFileSystem : otherFileSystemOnceLeft;
@@ -298,6 +313,10 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
             break;
         case otherFileSystem:
             found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };
+            break;
+        case fileMayBeLost:
+            found << RenameOrder::Refusal { i,
+                QStringLiteral("Not renamed: the program that serves this disk (rclone) renames a file only by replacing whatever has the new name, and may later write an empty file over the renamed one.") };
             break;
         case otherFileSystemOnceLeft:
             found << RenameOrder::Refusal { i,
