@@ -104,15 +104,27 @@ Verdict verdictOnFolder(const QString& folder, QHash<quint64, bool>& movesWholeO
     return *known ? allowed : losesWhatItHolds;
 }
 
-// Whether a file in `folder`, on `device`, may move with nothing lost (not
-// on rclone), asked once per device.
-bool movesFilesOn(quint64 device, QStringView folder, QHash<quint64, bool>& movesFilesOnDevice)
-{
-    auto known = movesFilesOnDevice.constFind(device);
-    if (known == movesFilesOnDevice.cend())
-        known = movesFilesOnDevice.insert(device, FileSystemKind::movesFilesSafely(folder.isEmpty() ? QStringLiteral("/") : folder.toString()));
-    return *known;
-}
+// Whether a file in a folder on a device may move with nothing lost (not on
+// rclone), asked once per device; the files of one device mostly come together.
+class FilesMoveSafely {
+public:
+    bool on(quint64 device, QStringView folder)
+    {
+        if (m_lastDevice && *m_lastDevice == device)
+            return m_lastAnswer;
+        auto known = m_known.constFind(device);
+        if (known == m_known.cend())
+            known = m_known.insert(device, FileSystemKind::movesFilesSafely(folder.isEmpty() ? QStringLiteral("/") : folder.toString()));
+        m_lastDevice = device;
+        m_lastAnswer = *known;
+        return m_lastAnswer;
+    }
+
+private:
+    QHash<quint64, bool> m_known;
+    std::optional<quint64> m_lastDevice;
+    bool m_lastAnswer = true;
+};
 
 // The folder on disk now that the run finds where a new path goes, by the
 // folders of the run that move; and the folder that takes it away, if any.
@@ -255,7 +267,7 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
         // thread asking once per folder.
         forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
             return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts(), lastFolder = QStringView(),
-                       lastAtTheMove = FolderAtTheMove(), movesFilesOnDevice = QHash<quint64, bool>()](qsizetype begin, qsizetype end) mutable {
+                       lastAtTheMove = FolderAtTheMove(), filesMoveSafely = FilesMoveSafely()](qsizetype begin, qsizetype end) mutable {
                 for (qsizetype i = begin; i < end; ++i) {
                     if (!movesStill[i])
                         continue;
@@ -273,7 +285,7 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
                     }
                     const QStringView sourceFolder = folderOf(files[i].source.fileInfo->fullPath);
                     const auto source = sourceMounts.of(sourceFolder);
-                    if (source && !files[i].isDirectory() && !movesFilesOn(source->device, sourceFolder, movesFilesOnDevice)) {
+                    if (source && !files[i].isDirectory() && !filesMoveSafely.on(source->device, sourceFolder)) {
                         found[i] = fileMayBeLost;
                         continue;
                     }
