@@ -79,7 +79,7 @@ public:
         QStringList found;
         for (QDirIterator it(m_cacheFolder + QStringLiteral("/vfsMeta"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
             QFile record(it.next());
-            if (record.open(QIODevice::ReadOnly) && record.readAll().simplified().contains("\"Dirty\": true"))
+            if (record.open(QIODevice::ReadOnly) && record.readAll().simplified().replace(' ', "").contains("\"Dirty\":true"))
                 found << it.fileName();
         }
         return found;
