@@ -435,6 +435,12 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
 {
     const Calls& system = calls();
     const bool isDirectory = isFolder(from);
+    // Where numbers are made from paths (rclone), no road keeps both a file
+    // and what its new name holds: rclone takes no link, and writes a
+    // placeholder over the file moved onto it later. The preview refuses
+    // such a file; one that comes here all the same stays.
+    if (!isDirectory && numberingIn(splitPath(from).first) == Numbering::paths)
+        return ENOTSUP;
     // Where a number may stand for a name (FUSE), the link's new name gets a
     // number of its own, and the old name could not be told from another
     // item's: it would never be removed. A move onto a placeholder takes the

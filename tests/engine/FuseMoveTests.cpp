@@ -141,9 +141,10 @@ protected:
     // Every case on `below` served by rclone with `options`: the preview
     // refuses every file's move, saying why, and the run moves every folder
     // as shown, with what it holds and its files' times; a folder whose new
-    // name another program takes fails, keeping both. So it is seen through
-    // the mount, and again on `below` once rclone has ended, with nothing
-    // left in its cache to write later.
+    // name another program takes fails, keeping both; and a file the run's
+    // move is asked for all the same stays. So it is seen through the mount,
+    // and again on `below` once rclone has ended, with nothing left in its
+    // cache to write later.
     void expectNothingLostOnRclone(const QStringList& options)
     {
         setPreference(PreferenceKey::autoResolveDuplicates, false);
@@ -171,6 +172,9 @@ protected:
         // rclone lists a folder once: what it serves is made before it starts.
         const QString below = QStringLiteral("below");
         mkdir(below);
+        // And one more folder, for a file the run's move is asked for.
+        touch(QStringLiteral("%1/%2/p.txt").arg(below).arg(cases.size() + 1), "p.txt");
+        dateLongAgo(QStringLiteral("%1/%2/p.txt").arg(below).arg(cases.size() + 1));
         for (qsizetype n = 0; n < cases.size(); ++n) {
             for (const QString& file : cases[n].files) {
                 const QString at = QStringLiteral("%1/%2/%3").arg(below).arg(n + 1).arg(file);
@@ -216,8 +220,18 @@ protected:
             }
             EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps a file's time";
         }
+        // A file that reaches the run's move all the same stays, and its
+        // new name is not taken.
+        {
+            SCOPED_TRACE("a file the preview did not refuse");
+            const QString folder = path(QStringLiteral("shown/%1").arg(cases.size() + 1));
+            EXPECT_NE(DiskMove::moveNoReplace(folder + QStringLiteral("/p.txt"), folder + QStringLiteral("/r.txt")), 0);
+            EXPECT_EQ(layout(QStringLiteral("shown/%1").arg(cases.size() + 1)).join(QLatin1Char(' ')).toStdString(), "p.txt=p.txt");
+        }
         // rclone writes what it holds before it ends.
         shown.unmount();
+        EXPECT_EQ(layout(QStringLiteral("%1/%2").arg(below).arg(cases.size() + 1)).join(QLatin1Char(' ')).toStdString(), "p.txt=p.txt")
+            << "a file the preview did not refuse, once rclone has ended";
         for (qsizetype n = 0; n < cases.size(); ++n) {
             SCOPED_TRACE(std::string(cases[n].name) + ", once rclone has ended");
             const QString made = QStringLiteral("%1/%2").arg(below).arg(n + 1);
