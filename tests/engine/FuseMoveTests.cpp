@@ -228,7 +228,8 @@ protected:
             EXPECT_NE(DiskMove::moveNoReplace(folder + QStringLiteral("/p.txt"), folder + QStringLiteral("/r.txt")), 0);
             EXPECT_EQ(layout(QStringLiteral("shown/%1").arg(cases.size() + 1)).join(QLatin1Char(' ')).toStdString(), "p.txt=p.txt");
         }
-        // rclone writes what it holds before it ends.
+        // Once rclone has ended, what it wrote late is on the folder; what
+        // its cache still holds, it would write at its next start.
         shown.unmount();
         EXPECT_EQ(layout(QStringLiteral("%1/%2").arg(below).arg(cases.size() + 1)).join(QLatin1Char(' ')).toStdString(), "p.txt=p.txt")
             << "a file the preview did not refuse, once rclone has ended";
