@@ -5,6 +5,7 @@
 #include "core/String+utilities.h"
 #include "core/TextOffsets.h"
 #include "engine/CaseFolding.h"
+#include "engine/FileSystemKind.h"
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
@@ -139,6 +140,17 @@ public:
             m_slots[0].fileSystemType = installed().fileSystemType(fd);
         return m_slots[0].fileSystemType;
     }
+    // Whether the FUSE program serving `folder` numbers items by their path,
+    // asked of `ask` once while the folder is held; none when it cannot be held.
+    template <typename Ask>
+    std::optional<bool> numbersByPath(QStringView folder, Ask ask)
+    {
+        if (open(folder) < 0)
+            return std::nullopt;
+        if (!m_slots[0].numbersByPath)
+            m_slots[0].numbersByPath = ask();
+        return m_slots[0].numbersByPath;
+    }
     // Whether the disk of `folder` keeps a time given to a file, asked of
     // `ask` once while the folder is held; none when it cannot be held.
     template <typename Ask>
@@ -178,6 +190,7 @@ private:
         QString path;
         std::optional<long> fileSystemType;
         std::optional<bool> keepsGivenTimes;
+        std::optional<bool> numbersByPath;
     };
     struct Watch {
         int watch = -1;
@@ -400,6 +413,20 @@ bool keepsGivenTimes(const QString& placeholder)
     return ask();
 }
 
+// The disk refused to put the folder in place of the placeholder folder, while
+// it was ours and empty, which the kernel's file systems replace: it puts a
+// folder in place of nothing (rclone answers EEXIST wherever its remote holds
+// a name, and the kernel refuses a folder in place of a file). So the
+// placeholder goes, and the folder moves by name: whatever another program
+// puts there meanwhile is kept.
+int moveFolderOntoNoItem(const QString& from, const QString& to, const Identity& placeholder)
+{
+    if (!isUntouchedPlaceholder(to, placeholder, true) || ::rmdir(NativePath(to).get()) != 0)
+        return EEXIST;
+    const int result = calls().rename(from, to, 0);
+    return result == ENOTEMPTY ? EEXIST : result;
+}
+
 // The file system refused RENAME_NOREPLACE: a hard link cannot replace either,
 // so link + unlink is as safe where it works and identities tell items.
 // Elsewhere the destination is first taken by a placeholder of our own, and
@@ -408,6 +435,12 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
 {
     const Calls& system = calls();
     const bool isDirectory = isFolder(from);
+    // Where numbers are made from paths (rclone), no road keeps both a file
+    // and what its new name holds: rclone takes no link, and writes a
+    // placeholder over the file moved onto it later. The preview refuses
+    // such a file; one that comes here all the same stays.
+    if (!isDirectory && numberingIn(splitPath(from).first) == Numbering::paths)
+        return ENOTSUP;
     // Where a number may stand for a name (FUSE), the link's new name gets a
     // number of its own, and the old name could not be told from another
     // item's: it would never be removed. A move onto a placeholder takes the
@@ -453,6 +486,8 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
     const int result = system.rename(from, to, 0);
     if (result == 0)
         return 0;
+    if (isDirectory && result == EEXIST)
+        return moveFolderOntoNoItem(from, to, placeholder);
     removePlaceholder(to, placeholder, isDirectory);
     // A placeholder folder something was put in since is taken.
     return result == ENOTEMPTY ? EEXIST : result;
@@ -624,6 +659,20 @@ int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk)
     return result;
 }
 
+namespace {
+// What identities tell through FUSE: a name's number, or a path's (rclone).
+Numbering fuseNumberingIn(QStringView folder)
+{
+    const auto ask = [&] { return FileSystemKind::numbersItemsByPath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()); };
+    std::optional<bool> byPath;
+    if (heldFolder && folder.startsWith(QLatin1Char('/')))
+        byPath = heldFolder->numbersByPath(folder, ask);
+    if (!byPath)
+        byPath = ask();
+    return *byPath ? Numbering::paths : Numbering::names;
+}
+} // namespace
+
 Numbering numberingIn(QStringView folder)
 {
     std::optional<long> type;
@@ -640,7 +689,7 @@ Numbering numberingIn(QStringView folder)
     case OVERLAYFS_SUPER_MAGIC:
         return Numbering::itemsCopiedUp;
     case FUSE_SUPER_MAGIC:
-        return Numbering::names;
+        return fuseNumberingIn(folder);
     default:
         return Numbering::items;
     }

@@ -17,7 +17,9 @@
 // else a move onto a placeholder the move itself created at the destination
 // (an empty file or folder made with O_EXCL or mkdir), only while that
 // placeholder is still untouched; a move that fails removes its placeholder,
-// and only that.
+// and only that. Where a disk refuses to move a folder onto its own empty
+// placeholder folder, it refuses to put a folder in place of anything, and
+// the folder moves by name once the placeholder is gone.
 namespace DiskMove {
 
 // What makes an item itself, whatever its name: its device and inode, and its
@@ -123,6 +125,10 @@ enum class Numbering {
     // reaches under another spelling of it, answers that name's number, from
     // the kernel's cache and from the file system itself alike.
     names,
+    // Only the path: a driver that makes an item's number from its path
+    // (rclone) gives whatever is at a path that path's number, and an item
+    // it moved, once the kernel looks it up again, its new path's number.
+    paths,
 };
 
 // What identities tell within `folder`, asked of its file system once while

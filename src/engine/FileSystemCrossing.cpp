@@ -84,7 +84,7 @@ private:
     std::optional<Key> m_lastKey;
 };
 
-enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft };
+enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft, fileMayBeLost };
 
 // Whether a folder of the run may move where it is: not where a file system
 // is mounted on it (a link to one may), nor on a file system that would lose
@@ -103,6 +103,28 @@ Verdict verdictOnFolder(const QString& folder, QHash<quint64, bool>& movesWholeO
         known = movesWholeOnDevice.insert(device, FileSystemKind::movesFoldersWhole(folderOf(folder).toString()));
     return *known ? allowed : losesWhatItHolds;
 }
+
+// Whether a file in a folder on a device may move with nothing lost (not on
+// rclone), asked once per device; the files of one device mostly come together.
+class FilesMoveSafely {
+public:
+    bool on(quint64 device, QStringView folder)
+    {
+        if (m_lastDevice && *m_lastDevice == device)
+            return m_lastAnswer;
+        auto known = m_known.constFind(device);
+        if (known == m_known.cend())
+            known = m_known.insert(device, FileSystemKind::movesFilesSafely(folder.isEmpty() ? QStringLiteral("/") : folder.toString()));
+        m_lastDevice = device;
+        m_lastAnswer = *known;
+        return m_lastAnswer;
+    }
+
+private:
+    QHash<quint64, bool> m_known;
+    std::optional<quint64> m_lastDevice;
+    bool m_lastAnswer = true;
+};
 
 // The folder on disk now that the run finds where a new path goes, by the
 // folders of the run that move; and the folder that takes it away, if any.
@@ -245,7 +267,7 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
         // thread asking once per folder.
         forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
             return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts(), lastFolder = QStringView(),
-                       lastAtTheMove = FolderAtTheMove()](qsizetype begin, qsizetype end) mutable {
+                       lastAtTheMove = FolderAtTheMove(), filesMoveSafely = FilesMoveSafely()](qsizetype begin, qsizetype end) mutable {
                 for (qsizetype i = begin; i < end; ++i) {
                     if (!movesStill[i])
                         continue;
@@ -261,7 +283,12 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
                         folderThen = lastAtTheMove.folder;
                         leaver = lastAtTheMove.leaver;
                     }
-                    const auto source = sourceMounts.of(folderOf(files[i].source.fileInfo->fullPath));
+                    const QStringView sourceFolder = folderOf(files[i].source.fileInfo->fullPath);
+                    const auto source = sourceMounts.of(sourceFolder);
+                    if (source && !files[i].isDirectory() && !filesMoveSafely.on(source->device, sourceFolder)) {
+                        found[i] = fileMayBeLost;
+                        continue;
+                    }
                     const auto target = targetMounts.of(folderThen);
                     if (source && target && *source != *target) {
                         found[i] = leaver < 0 ? otherFileSystem : otherFileSystemOnceLeft;
@@ -298,6 +325,10 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
             break;
         case otherFileSystem:
             found << RenameOrder::Refusal { i, QStringLiteral("Not renamed: the new place is on another file system, and renaming cannot move a file there.") };
+            break;
+        case fileMayBeLost:
+            found << RenameOrder::Refusal { i,
+                QStringLiteral("Not renamed: the program that serves this disk (rclone) renames a file only by replacing whatever has the new name, and may later write an empty file over the renamed one.") };
             break;
         case otherFileSystemOnceLeft:
             found << RenameOrder::Refusal { i,

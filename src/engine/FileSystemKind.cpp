@@ -268,3 +268,40 @@ bool FileSystemKind::fuseMountMovesFoldersWhole(const QByteArray& mountTable, de
     const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
     return !lines || !lines->at(lineShown(*lines)).type.endsWith(".fusefat");
 }
+
+namespace {
+// Whether the FUSE mount of `device` shows rclone's, itself or through
+// another program (bindfs passes on its numbers, and its moves).
+bool showsRclone(const QByteArray& mountTable, dev_t device)
+{
+    const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
+    return lines && lines->at(lineShown(*lines)).type == "fuse.rclone";
+}
+
+// Whether `folder` is on a disk served by rclone.
+bool isOnRclone(const QString& folder)
+{
+    struct statfs fileSystem {};
+    struct stat status {};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::statfs(path.constData(), &fileSystem) != 0 || fileSystem.f_type != FUSE_SUPER_MAGIC || ::stat(path.constData(), &status) != 0)
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    return mounts.open(QIODevice::ReadOnly) && showsRclone(mounts.readAll(), status.st_dev);
+}
+} // namespace
+
+bool FileSystemKind::movesFilesSafely(const QString& folder)
+{
+    return !isOnRclone(folder);
+}
+
+bool FileSystemKind::fuseMountMovesFilesSafely(const QByteArray& mountTable, dev_t device)
+{
+    return !showsRclone(mountTable, device);
+}
+
+bool FileSystemKind::numbersItemsByPath(const QString& folder)
+{
+    return isOnRclone(folder);
+}

@@ -37,4 +37,17 @@ public:
     static bool movesFoldersWhole(const QString& folder);
     // The same for the FUSE mount of `device` in `mountTable`.
     static bool fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device);
+
+    // Whether a file on the file system of `folder` can be renamed or moved
+    // with nothing lost: rclone takes neither RENAME_NOREPLACE nor links,
+    // replaces whatever holds a file's new name, and writes a placeholder
+    // made there first over the moved file later (at the release the kernel
+    // sends after close, or when its cache uploads what was made).
+    static bool movesFilesSafely(const QString& folder);
+    // The same for the FUSE mount of `device` in `mountTable`.
+    static bool fuseMountMovesFilesSafely(const QByteArray& mountTable, dev_t device);
+
+    // Whether the FUSE program serving `folder` makes an item's number from
+    // its path (rclone): a moved item gets its new path's number.
+    static bool numbersItemsByPath(const QString& folder);
 };

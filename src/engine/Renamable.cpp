@@ -174,18 +174,27 @@ bool isOfListedKind(const ExtendedFileInfo& info, const struct statx& status)
     return !S_ISDIR(status.stx_mode);
 }
 
+// Whether identities may tell no more than a name or a path, so that the
+// file system itself is asked.
+bool numbersNamesOnly(DiskMove::Numbering numbering)
+{
+    return numbering == DiskMove::Numbering::names || numbering == DiskMove::Numbering::paths;
+}
+
 // Whether the entry at `path` is still the one `info` lists, where
 // identities tell what `numbering` says. Where they may only tell a name,
 // the file system itself is asked, and the item must be of the listed kind,
 // a file also have the size and modification time it was listed with: a
 // driver that serves paths acts on whatever the name leads to now. A new file
 // of the same size and time under that name cannot be told from the listed
-// one there. `status` receives what the file system answered.
+// one there. Where the number is made from the path, it tells only that
+// something is there. `status` receives what the file system answered.
 Match matchAt(const ExtendedFileInfo& info, const QString& path, DiskMove::Numbering numbering, struct statx& status)
 {
-    if (numbering != DiskMove::Numbering::names)
+    if (!numbersNamesOnly(numbering))
         return isListed(info, DiskMove::identity(path)) ? Match::yes : Match::no;
-    if (!isListed(info, DiskMove::identityAfresh(path, status)) || !isOfListedKind(info, status))
+    const std::optional<DiskMove::Identity> found = DiskMove::identityAfresh(path, status);
+    if (!(numbering == DiskMove::Numbering::paths ? found.has_value() : isListed(info, found)) || !isOfListedKind(info, status))
         return Match::no;
     if (info.isDirectory)
         return Match::yes;
@@ -249,7 +258,7 @@ public:
     // Whether the source is asked before the move too. Where identities may
     // only tell names, an item the move took in the listed one's name would
     // go back under the listed spelling, not under its own.
-    bool asksFirst() const { return m_numbering == DiskMove::Numbering::names; }
+    bool asksFirst() const { return numbersNamesOnly(m_numbering); }
 
 private:
     static void takeIdentity(File& file, const DiskMove::Identity& identity)
@@ -335,7 +344,7 @@ void checkSource(const File& file)
     if (isListedAt(*file.source.fileInfo, source, numbering))
         return;
     struct statx status {};
-    const bool found = numbering == DiskMove::Numbering::names ? DiskMove::identityAfresh(source, status).has_value() : DiskMove::exists(source);
+    const bool found = numbersNamesOnly(numbering) ? DiskMove::identityAfresh(source, status).has_value() : DiskMove::exists(source);
     if (!found) {
         if (errno != ENOENT && errno != ENOTDIR)
             throw FileManagerError::fromErrno(source, QStringLiteral("move"));

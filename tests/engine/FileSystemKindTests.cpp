@@ -133,3 +133,34 @@ TEST_F(FileSystemKindTest, BindfsOverAFolderOfTwoMountsShowsTheLastOnARealExfatI
         GTEST_SKIP() << BindfsMount::namesNoFolder;
     EXPECT_EQ(FileSystemKind::of(path(QStringLiteral("shown"))).toStdString(), "exfat");
 }
+
+// rclone may lose a file it moves, or what the file replaces, also where
+// another program shows one of its folders; other FUSE programs move files
+// as the kernel's file systems do.
+TEST_F(FileSystemKindTest, OnlyRcloneIsKnownToLoseAFileItMoves)
+{
+    const QByteArray other = "36 25 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+    const QByteArray at = "47 28 0:41 / /media/cloud rw,nosuid,nodev,relatime shared:310 - ";
+    const QByteArray shown = QFile::encodeName(mkdir(QStringLiteral("shown"))).replace(' ', "\\040");
+    const auto showing = [&](const QByteArray& below) {
+        return "50 28 0:40 / " + shown + " rw,relatime - " + below + "\n47 28 0:41 / /media/shown rw - fuse " + shown + " rw\n";
+    };
+    const struct {
+        const char* what;
+        QByteArray table;
+        bool movesFilesSafely;
+    } cases[] {
+        { "rclone", other + at + "fuse.rclone remote: rw,user_id=1000\n", false },
+        { "rclone serving a local folder", other + at + "fuse.rclone /srv/photos rw,user_id=0\n", false },
+        { "bindfs on a folder of rclone", other + showing("fuse.rclone remote: rw"), false },
+        { "rclone on another device", other + "48 28 0:42 / /media/other rw - fuse.rclone remote: rw\n" + at + "fuse.sshfs nas:/srv rw\n", true },
+        { "sshfs", other + at + "fuse.sshfs nas:/srv/photos rw,user_id=1000\n", true },
+        { "fusefat", other + at + "fuse.fusefat fusefat rw,user_id=0\n", true },
+        { "bindfs on a folder of sshfs", other + showing("fuse.sshfs nas:/srv rw"), true },
+        { "no line of the device", other + "47 28 0:42 / /media/cloud rw - fuse.rclone remote: rw\n", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileSystemKind::fuseMountMovesFilesSafely(c.table, makedev(0, 41)), c.movesFilesSafely) << c.table.toStdString();
+    }
+}

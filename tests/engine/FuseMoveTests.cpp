@@ -4,8 +4,10 @@
 #include "FatImage.h"
 #include "FuseProgramMount.h"
 #include "NtfsImage.h"
+#include "RcloneMount.h"
 #include "engine/DiskMove.h"
 #include "engine/FileRenameError.h"
+#include "engine/FileValidationUtil.h"
 #include "engine/TransformationUtil.h"
 #include "files/FilesAndDirectories.h"
 
@@ -37,6 +39,20 @@ struct MoveCase {
     bool openedByName = false;
     // The row that fails, its target taken on disk.
     QString fails;
+};
+
+// Rows on a disk served by rclone, in a folder of their own made before
+// rclone serves it; paths are relative to it. Each file holds its own path.
+struct RcloneCase {
+    const char* name;
+    QStringList files; // with their folders
+    QList<std::pair<QString, QString>> rows;
+    // The sources of the rows the preview refuses: files, which rclone may lose.
+    QStringList refused;
+    // The folder afterwards: "d/" a folder, "f=content" a file.
+    QStringList endsAt;
+    // A folder another program makes once the preview is shown, where the one row goes.
+    QString takenAfterThePreview;
 };
 
 // What a disk through FUSE takes.
@@ -218,6 +234,110 @@ protected:
         }
     }
 
+    // Every case on `below` served by rclone with `options`: the preview
+    // refuses every file's move, saying why, and the run moves every folder
+    // as shown, with what it holds and its files' times; a folder whose new
+    // name another program takes fails, keeping both; and a file the run's
+    // move is asked for all the same stays. So it is seen through the mount,
+    // and again on `below` once rclone has ended, with nothing left in its
+    // cache to write later.
+    void expectNothingLostOnRclone(const QStringList& options)
+    {
+        setPreference(PreferenceKey::autoResolveDuplicates, false);
+        const QString mayLoseAFile = QStringLiteral(
+            "Not renamed: the program that serves this disk (rclone) renames a file only by replacing whatever has the new name, and may later write an empty file over the renamed one.");
+        const QList<RcloneCase> cases {
+            { "a file renamed", { "p.txt" }, { { "p.txt", "r.txt" } }, { "p.txt" }, { "p.txt=p.txt" } },
+            { "a file into a new folder", { "x.txt" }, { { "x.txt", "d/x.txt" } }, { "x.txt" }, { "x.txt=x.txt" } },
+            { "two files swapped", { "a.txt", "b.txt" }, { { "a.txt", "b.txt" }, { "b.txt", "a.txt" } }, { "a.txt", "b.txt" },
+                { "a.txt=a.txt", "b.txt=b.txt" } },
+            { "three files in a cycle", { "a.txt", "b.txt", "c.txt" }, { { "a.txt", "b.txt" }, { "b.txt", "c.txt" }, { "c.txt", "a.txt" } },
+                { "a.txt", "b.txt", "c.txt" }, { "a.txt=a.txt", "b.txt=b.txt", "c.txt=c.txt" } },
+            { "a folder renamed", { "g/f.txt" }, { { "g", "h" } }, {}, { "h/", "h/f.txt=g/f.txt" } },
+            { "a folder renamed in case only", { "g/f.txt" }, { { "g", "G" } }, {}, { "G/", "G/f.txt=g/f.txt" } },
+            { "a folder into a new folder", { "g/f.txt" }, { { "g", "n/g" } }, {}, { "n/", "n/g/", "n/g/f.txt=g/f.txt" } },
+            { "a folder into a folder that is there", { "g/f.txt", "d/e.txt" }, { { "g", "d/g" } }, {},
+                { "d/", "d/e.txt=d/e.txt", "d/g/", "d/g/f.txt=g/f.txt" } },
+            { "two folders swapped", { "g/f.txt", "h/f.txt" }, { { "g", "h" }, { "h", "g" } }, {}, { "g/", "g/f.txt=h/f.txt", "h/", "h/f.txt=g/f.txt" } },
+            { "three folders in a cycle", { "g/f.txt", "h/f.txt", "k/f.txt" }, { { "g", "h" }, { "h", "k" }, { "k", "g" } }, {},
+                { "g/", "g/f.txt=k/f.txt", "h/", "h/f.txt=g/f.txt", "k/", "k/f.txt=h/f.txt" } },
+            { "a folder renamed, and a file in it", { "g/f.txt" }, { { "g", "h" }, { "g/f.txt", "g/e.txt" } }, { "g/f.txt" }, { "h/", "h/f.txt=g/f.txt" } },
+            { "a folder whose new name another program takes after the preview", { "g/f.txt" }, { { "g", "h" } }, {}, { "g/", "g/f.txt=g/f.txt", "h/" },
+                "h" },
+        };
+        // rclone lists a folder once: what it serves is made before it starts.
+        const QString below = QStringLiteral("below");
+        mkdir(below);
+        // And one more folder, for a file the run's move is asked for.
+        touch(QStringLiteral("%1/%2/p.txt").arg(below).arg(cases.size() + 1), "p.txt");
+        dateLongAgo(QStringLiteral("%1/%2/p.txt").arg(below).arg(cases.size() + 1));
+        for (qsizetype n = 0; n < cases.size(); ++n) {
+            for (const QString& file : cases[n].files) {
+                const QString at = QStringLiteral("%1/%2/%3").arg(below).arg(n + 1).arg(file);
+                touch(at, file.toUtf8());
+                dateLongAgo(at);
+            }
+        }
+        RcloneMount shown(path(below), path(QStringLiteral("shown")), path(QStringLiteral("rclone cache")), options);
+        ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has rclone, yet " << shown.failure.toStdString();
+        if (!shown.isMounted())
+            GTEST_SKIP() << "no folder could be served by rclone: " << shown.why.toStdString();
+        for (qsizetype n = 0; n < cases.size(); ++n) {
+            const RcloneCase& c = cases[n];
+            SCOPED_TRACE(c.name);
+            const QString listed = QStringLiteral("shown/%1").arg(n + 1);
+            QList<File> files;
+            for (const auto& [source, target] : c.rows)
+                files << fileTo(listed + QLatin1Char('/') + source, listed + QLatin1Char('/') + target);
+            FileValidationUtil::validateFiles(files);
+            FileValidationUtil::validateUniquenessInterruptable(files);
+            QList<File> toRename;
+            for (qsizetype k = 0; k < files.size(); ++k) {
+                const QString& source = c.rows[k].first;
+                const QStringList errors(files[k].validation.errors.cbegin(), files[k].validation.errors.cend());
+                EXPECT_EQ(errors.join(QLatin1Char('|')).toStdString(), c.refused.contains(source) ? mayLoseAFile.toStdString() : "")
+                    << source.toStdString();
+                if (files[k].validation.errors.isEmpty())
+                    toRename << files[k];
+            }
+            if (!c.takenAfterThePreview.isEmpty())
+                mkdir(listed + QLatin1Char('/') + c.takenAfterThePreview);
+            const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(toRename));
+
+            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+            if (c.takenAfterThePreview.isEmpty()) {
+                EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error", "no error");
+                EXPECT_EQ(context.totalSuccess, toRename.size());
+            } else {
+                const QString target = path(listed + QLatin1Char('/') + c.takenAfterThePreview);
+                EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error",
+                    FileRenameError::targetAlreadyExists(QUrl::fromLocalFile(target)).message().toStdString());
+                EXPECT_EQ(context.totalSuccess, 0);
+            }
+            EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps a file's time";
+        }
+        // A file that reaches the run's move all the same stays, and its
+        // new name is not taken.
+        {
+            SCOPED_TRACE("a file the preview did not refuse");
+            const QString folder = path(QStringLiteral("shown/%1").arg(cases.size() + 1));
+            EXPECT_NE(DiskMove::moveNoReplace(folder + QStringLiteral("/p.txt"), folder + QStringLiteral("/r.txt")), 0);
+            EXPECT_EQ(layout(QStringLiteral("shown/%1").arg(cases.size() + 1)).join(QLatin1Char(' ')).toStdString(), "p.txt=p.txt");
+        }
+        // Once rclone has ended, what it wrote late is on the folder; what
+        // its cache still holds, it would write at its next start.
+        shown.unmount();
+        EXPECT_EQ(layout(QStringLiteral("%1/%2").arg(below).arg(cases.size() + 1)).join(QLatin1Char(' ')).toStdString(), "p.txt=p.txt")
+            << "a file the preview did not refuse, once rclone has ended";
+        for (qsizetype n = 0; n < cases.size(); ++n) {
+            SCOPED_TRACE(std::string(cases[n].name) + ", once rclone has ended");
+            const QString made = QStringLiteral("%1/%2").arg(below).arg(n + 1);
+            EXPECT_EQ(layout(made).join(QLatin1Char(' ')).toStdString(), cases[n].endsAt.join(QLatin1Char(' ')).toStdString());
+            EXPECT_EQ(undated(made).join(QLatin1Char(' ')).toStdString(), "");
+        }
+        EXPECT_EQ(shown.waitingInTheCache().join(QLatin1Char(' ')).toStdString(), "") << "rclone would write these over the folder at its next start";
+    }
+
     QStringList layout(const QString& folder) const
     {
         QStringList found;
@@ -372,4 +492,20 @@ TEST_F(FuseMoveTest, FilesAreRenamedAsShownOnARealFatImageThroughFusefat)
         GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
     expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"), { false, false, false },
         [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
+}
+
+// rclone takes neither RENAME_NOREPLACE nor links, and replaces whatever
+// holds a file's new name; a placeholder made there first it writes over the
+// moved file later (at the release the kernel sends after close), and it
+// moves no folder in place of another. Its default: no cache.
+TEST_F(FuseMoveTest, NothingIsLostAndFoldersAreRenamedAsShownOnRclone)
+{
+    expectNothingLostOnRclone({});
+}
+
+// With its cache, rclone uploads every file made through it a while after,
+// a placeholder too, over the file moved onto it.
+TEST_F(FuseMoveTest, NothingIsLostAndFoldersAreRenamedAsShownOnRcloneWithItsCacheOfWrites)
+{
+    expectNothingLostOnRclone({ QStringLiteral("--vfs-cache-mode"), QStringLiteral("writes") });
 }
