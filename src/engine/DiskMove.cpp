@@ -5,6 +5,7 @@
 #include "core/String+utilities.h"
 #include "core/TextOffsets.h"
 #include "engine/CaseFolding.h"
+#include "engine/FileSystemKind.h"
 #include "files/Directory.h"
 #include "files/FileManagerError.h"
 
@@ -150,6 +151,16 @@ public:
             m_slots[0].keepsGivenTimes = ask();
         return m_slots[0].keepsGivenTimes;
     }
+    // What the FUSE program of `folder` does with moves, asked of the mount
+    // table once while the folder is held; none when it cannot be held.
+    std::optional<FileSystemKind::FuseMoves> fuseMoves(QStringView folder)
+    {
+        if (open(folder) < 0)
+            return std::nullopt;
+        if (!m_slots[0].fuseMoves)
+            m_slots[0].fuseMoves = FileSystemKind::fuseMovesOf(watchedPath(folder));
+        return m_slots[0].fuseMoves;
+    }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
     {
@@ -178,6 +189,7 @@ private:
         QString path;
         std::optional<long> fileSystemType;
         std::optional<bool> keepsGivenTimes;
+        std::optional<FileSystemKind::FuseMoves> fuseMoves;
     };
     struct Watch {
         int watch = -1;
@@ -381,6 +393,35 @@ void removePlaceholder(const QString& path, const Identity& made, bool isDirecto
 // A time no move gives: in whole even seconds, which FAT keeps.
 constexpr qint64 GIVEN_TIME = 1'000'000'000;
 
+// The type of the file system `folder` is on (statfs's f_type), asked once
+// while it is held; 0 when it cannot be told.
+long fileSystemTypeOf(QStringView folder)
+{
+    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<long> type = heldFolder->fileSystemType(folder))
+            return *type;
+    }
+    const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const long type = installed().fileSystemType(fd);
+    ::close(fd);
+    return type;
+}
+
+// What the FUSE program that serves `folder` does with moves, asked once
+// while it is held; nothing of it where the folder is not through FUSE.
+FileSystemKind::FuseMoves fuseMovesIn(QStringView folder)
+{
+    if (fileSystemTypeOf(folder) != FUSE_SUPER_MAGIC)
+        return {};
+    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<FileSystemKind::FuseMoves> moves = heldFolder->fuseMoves(folder))
+            return *moves;
+    }
+    return FileSystemKind::fuseMovesOf(folder.isEmpty() ? QStringLiteral("/") : folder.toString());
+}
+
 // Whether the disk keeps a modification time given to a file, asked of the
 // placeholder just made at `placeholder` (ours, empty and held) once per held
 // folder. Where it cannot be told, it is taken to keep it.
@@ -408,11 +449,12 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
 {
     const Calls& system = calls();
     const bool isDirectory = isFolder(from);
+    const QStringView folder = splitPath(from).first;
     // Where a number may stand for a name (FUSE), the link's new name gets a
     // number of its own, and the old name could not be told from another
     // item's: it would never be removed. A move onto a placeholder takes the
     // name's number along.
-    if (!isDirectory && numberingIn(splitPath(from).first) != Numbering::names) {
+    if (!isDirectory && numberingIn(folder) != Numbering::names) {
         const int linked = system.link(from, to);
         if (linked == 0) {
             // Another item put at `from` since the link is not ours to remove:
@@ -427,6 +469,13 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
         }
         if (!linksUnsupported(linked))
             return linked;
+    }
+    // ntfs-3g keeps a replaced item under a temporary name, which it leaves
+    // behind at long names. RENAME_NOREPLACE found the name free just now,
+    // and a folder replaces no file nor a folder that holds anything.
+    if (isDirectory && fuseMovesIn(folder).isNtfs) {
+        const int result = system.rename(from, to, 0);
+        return result == ENOTEMPTY ? EEXIST : result;
     }
     // A name a lookup still finds after it moved away (through FUSE) may be,
     // on a disk that folds case, another spelling of the placeholder's: the
@@ -626,21 +675,12 @@ int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk)
 
 Numbering numberingIn(QStringView folder)
 {
-    std::optional<long> type;
-    if (heldFolder && folder.startsWith(QLatin1Char('/')))
-        type = heldFolder->fileSystemType(folder);
-    if (!type) {
-        const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return Numbering::items;
-        type = installed().fileSystemType(fd);
-        ::close(fd);
-    }
-    switch (*type) {
+    switch (fileSystemTypeOf(folder)) {
     case OVERLAYFS_SUPER_MAGIC:
         return Numbering::itemsCopiedUp;
     case FUSE_SUPER_MAGIC:
-        return Numbering::names;
+        // NTFS numbers its records, whichever program serves it.
+        return fuseMovesIn(folder).isNtfs ? Numbering::items : Numbering::names;
     default:
         return Numbering::items;
     }

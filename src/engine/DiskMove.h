@@ -17,7 +17,10 @@
 // else a move onto a placeholder the move itself created at the destination
 // (an empty file or folder made with O_EXCL or mkdir), only while that
 // placeholder is still untouched; a move that fails removes its placeholder,
-// and only that.
+// and only that. A folder on ntfs-3g, which would keep the placeholder
+// behind, moves by a plain rename once RENAME_NOREPLACE found its name free:
+// in the instant between, only an empty folder another program made there
+// could be replaced.
 namespace DiskMove {
 
 // What makes an item itself, whatever its name: its device and inode, and its

@@ -255,6 +255,30 @@ bool FileSystemKind::movesFoldersWhole(const QString& folder)
 // where another program shows one of its folders.
 bool FileSystemKind::fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device)
 {
+    return !fuseMountMoves(mountTable, device).writesEntriesAnew;
+}
+
+FileSystemKind::FuseMoves FileSystemKind::fuseMovesOf(const QString& folder)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return {};
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    return fuseMountMoves(mounts.readAll(), status.st_dev);
+}
+
+FileSystemKind::FuseMoves FileSystemKind::fuseMountMoves(const QByteArray& mountTable, dev_t device)
+{
     const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
-    return !lines || !lines->at(lineShown(*lines)).type.endsWith(".fusefat");
+    if (!lines)
+        return {};
+    // The program's own line: one that shows a folder of NTFS (bindfs)
+    // numbers names as it pleases.
+    const MountLine& own = lines->last();
+    const QByteArray subtype = subtypeOf(own.type);
+    const bool isNtfs = isFuse(own.type)
+        && (knownKind(subtype) == QLatin1String("ntfs") || (subtype.isEmpty() && kindOfSource(own.source) == QLatin1String("ntfs")));
+    return { isNtfs, lines->at(lineShown(*lines)).type.endsWith(".fusefat") };
 }

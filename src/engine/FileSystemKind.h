@@ -32,4 +32,22 @@ public:
     static bool movesFoldersWhole(const QString& folder);
     // The same for the FUSE mount of `device` in `mountTable`.
     static bool fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device);
+
+    // What the program that serves a FUSE mount does with the items it moves.
+    struct FuseMoves {
+        // The program is an NTFS driver's own (ntfs-3g, lowntfs-3g), not one
+        // showing a folder of it: NTFS numbers its records, so an item keeps
+        // its number across moves and links. It keeps the item a rename
+        // replaces under a temporary name 19 characters longer, which it cuts
+        // short where that passes 255, and leaves behind.
+        bool isNtfs = false;
+        // fusefat writes every entry it moves anew: a moved folder loses what
+        // it held, a moved file is dated then.
+        bool writesEntriesAnew = false;
+    };
+    // Of the folder's mount, read once; none of either where the folder is
+    // not through FUSE or its mount cannot be told.
+    static FuseMoves fuseMovesOf(const QString& folder);
+    // The same for the FUSE mount of `device` in `mountTable`.
+    static FuseMoves fuseMountMoves(const QByteArray& mountTable, dev_t device);
 };

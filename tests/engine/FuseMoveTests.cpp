@@ -33,15 +33,65 @@ struct MoveCase {
     bool openedByName = false;
     // The row that fails, its target taken on disk.
     QString fails;
+    bool needsLongNames = false;
+    bool needsFolderMoves = false;
 };
 
 // What a disk through FUSE takes.
 struct FuseDisk {
     bool holdsLinks = true;
     bool keepsCaseApart = true;
+    // fusefat takes names of no more than 255 UTF-16 units, and loses what
+    // a moved folder holds.
+    bool takesLongNames = true;
+    bool movesFolders = true;
     // fusefat dates every entry it moves with the time of the move, and keeps no time it is given.
     bool keepsTimes = true;
+    DiskMove::Numbering numbering = DiskMove::Numbering::names;
 };
+
+// `bytes` letters `letter`.
+QString letters(char letter, int bytes)
+{
+    return QString(bytes, QLatin1Char(letter));
+}
+
+// Rows to names long enough that ntfs-3g, where it keeps the item a rename
+// replaces under its name and 19 characters more, cuts that name short (a
+// placeholder left behind), and the same with a user's file at the short
+// name (the move failed, and with counters on the row got one).
+QList<MoveCase> longNameCases()
+{
+    QList<MoveCase> cases;
+    for (const int bytes : { 236, 237, 238, 240, 245, 250, 254, 255 }) {
+        const QString name = letters('k', bytes);
+        MoveCase file { "a file renamed to a long name", {}, { "x.txt" }, {}, { { "x.txt", name } }, { name + QStringLiteral("=x.txt") } };
+        file.needsLongNames = true;
+        cases << file;
+        if (bytes >= 240) {
+            const QString shortened = letters('k', bytes + 19 - 256);
+            MoveCase beside { "a file renamed to a long name beside a user's file of its start", {}, { "x.txt", shortened }, {}, { { "x.txt", name } },
+                { name + QStringLiteral("=x.txt"), shortened + QLatin1Char('=') + shortened } };
+            beside.needsLongNames = true;
+            cases << beside;
+        }
+    }
+    for (const int bytes : { 237, 238, 250, 255 }) {
+        const QString name = letters('g', bytes);
+        MoveCase folder { "a folder renamed to a long name", { "d" }, { "d/i.txt" }, {}, { { "d", name } },
+            { name + QLatin1Char('/'), name + QStringLiteral("/i.txt=d/i.txt") } };
+        folder.needsLongNames = folder.needsFolderMoves = true;
+        cases << folder;
+        if (bytes >= 240) {
+            const QString shortened = letters('g', bytes + 19 - 256);
+            MoveCase beside { "a folder renamed to a long name beside a user's file of its start", { "d" }, { "d/i.txt", shortened }, {},
+                { { "d", name } }, { name + QLatin1Char('/'), name + QStringLiteral("/i.txt=d/i.txt"), shortened + QLatin1Char('=') + shortened } };
+            beside.needsLongNames = beside.needsFolderMoves = true;
+            cases << beside;
+        }
+    }
+    return cases;
+}
 
 } // namespace
 
@@ -55,7 +105,7 @@ protected:
     void expectRenamedAsShown(const QString& below, const QString& shown, const FuseDisk& disk, const std::function<void()>& dateInThePast = {})
     {
         setPreference(PreferenceKey::autoResolveDuplicates, false);
-        const QList<MoveCase> cases {
+        const QList<MoveCase> cases = QList<MoveCase> {
             { "a file renamed", {}, { "x.txt" }, {}, { { "x.txt", "y.txt" } }, { "y.txt=x.txt" } },
             { "a file into a new folder", {}, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
             { "a file into a folder that is there", { "d" }, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
@@ -67,10 +117,11 @@ protected:
             { "a link to a folder opened by name renamed", { "e" }, {}, { { "l", "e" } }, { { "l", "l2" } }, { "e/", "l2->e" }, true, false, true },
             { "a file whose target is taken on disk", {}, { "x.txt", "y.txt" }, {}, { { "x.txt", "y.txt" } }, { "x.txt=x.txt", "y.txt=y.txt" },
                 false, false, false, "x.txt" },
-        };
+        } + longNameCases();
         int round = 0;
         for (const MoveCase& c : cases) {
-            if ((c.needsLinks && !disk.holdsLinks) || (c.needsCaseApart && !disk.keepsCaseApart))
+            if ((c.needsLinks && !disk.holdsLinks) || (c.needsCaseApart && !disk.keepsCaseApart) || (c.needsLongNames && !disk.takesLongNames)
+                || (c.needsFolderMoves && !disk.movesFolders))
                 continue;
             SCOPED_TRACE(c.name);
             const QString made = QStringLiteral("%1/%2").arg(below).arg(++round);
@@ -90,7 +141,7 @@ protected:
                 for (const auto& [at, to] : c.links)
                     dateLongAgo(made + QLatin1Char('/') + at);
             }
-            ASSERT_EQ(DiskMove::numberingIn(path(listed)), DiskMove::Numbering::names);
+            EXPECT_EQ(DiskMove::numberingIn(path(listed)), disk.numbering);
 
             QList<File> files;
             if (c.openedByName) {
@@ -107,7 +158,9 @@ protected:
             }
             const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
 
-            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+            QStringList endsAt = c.endsAt;
+            endsAt.sort();
+            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), endsAt.join(QLatin1Char(' ')).toStdString());
             if (c.fails.isEmpty()) {
                 EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error", "no error");
                 EXPECT_EQ(context.totalSuccess, c.rows.size());
@@ -193,14 +246,45 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownUnderOneNameAndKeepTheirTimes
     expectRenamedAsShown(QStringLiteral("below"), QStringLiteral("shown"), {});
 }
 
-// ntfs-3g, as Debian mounts NTFS.
+// ntfs-3g numbers its records: files move by link and unlink, and a
+// folder by a plain rename, which leave nothing behind at long names.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImage)
 {
     NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), {});
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .numbering = DiskMove::Numbering::items });
+}
+
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedWithoutOptions)
+{
+    PlainNtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .numbering = DiskMove::Numbering::items });
+}
+
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageIgnoringCase)
+{
+    NtfsFoldingImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted through lowntfs-3g: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"),
+        { .keepsCaseApart = false, .numbering = DiskMove::Numbering::items });
+}
+
+// Mounted from its image file, as a user may: the mount names no subtype,
+// and the image's boot sector tells NTFS.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedFromItsFileAsUser)
+{
+    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")), NtfsImage::Source::imageFile);
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .numbering = DiskMove::Numbering::items });
 }
 
 // fusefat dates what it moves itself and keeps no time it is given: the
@@ -211,6 +295,6 @@ TEST_F(FuseMoveTest, FilesAreRenamedAsShownOnARealFatImageThroughFusefat)
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"), { false, false, false },
+    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"), { .holdsLinks = false, .keepsCaseApart = false, .takesLongNames = false, .movesFolders = false, .keepsTimes = false },
         [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
 }
