@@ -423,16 +423,14 @@ FileSystemKind::FuseMoves fuseMovesIn(QStringView folder)
 }
 
 // Whether the disk keeps a modification time given to a file, asked of the
-// placeholder just made at `placeholder` (ours, empty and held) once per held
-// folder. Where it cannot be told, it is taken to keep it.
-bool keepsGivenTimes(const QString& placeholder)
+// placeholder just made at `placeholder` (ours, empty, and `held`) once per
+// held folder, through the descriptor: the placeholder's name may be another
+// program's by now. Where it cannot be told, it is taken to keep it.
+bool keepsGivenTimes(const QString& placeholder, const HeldItem& held)
 {
     const auto ask = [&] {
-        const struct timespec times[2] = { { 0, UTIME_OMIT }, { GIVEN_TIME, 0 } };
-        if (::utimensat(AT_FDCWD, NativePath(placeholder).get(), times, AT_SYMLINK_NOFOLLOW) != 0)
-            return true;
         struct statx status {};
-        return installed().lookAfresh(placeholder, status) != 0 || status.stx_mtime.tv_sec == GIVEN_TIME;
+        return held.date({ GIVEN_TIME, 0 }, status) != 0 || status.stx_mtime.tv_sec == GIVEN_TIME;
     };
     if (heldFolder && placeholder.startsWith(QLatin1Char('/'))) {
         if (const std::optional<bool> kept = heldFolder->keepsGivenTimes(splitPath(placeholder).first, ask))
@@ -470,10 +468,11 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
         if (!linksUnsupported(linked))
             return linked;
     }
+    const FileSystemKind::FuseMoves fuse = fuseMovesIn(folder);
     // ntfs-3g keeps a replaced item under a temporary name, which it leaves
     // behind at long names. RENAME_NOREPLACE found the name free just now,
     // and a folder replaces no file nor a folder that holds anything.
-    if (isDirectory && fuseMovesIn(folder).isNtfs) {
+    if (isDirectory && fuse.isNtfs) {
         const int result = system.rename(from, to, 0);
         return result == ENOTEMPTY ? EEXIST : result;
     }
@@ -493,12 +492,12 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
     // holds may get a new inode number at its next lookup (after a failed
     // move, say), and would no longer be known as ours.
     const HeldItem held(to);
-    // Whatever replaced or filled the placeholder since is never replaced,
-    // nor given a time.
+    if (datedByTheDisk)
+        *datedByTheDisk = !isDirectory && (fuse.writesEntriesAnew || !keepsGivenTimes(to, held));
+    // Right before the move: whatever replaced or filled the placeholder
+    // since is never replaced.
     if (!isUntouchedPlaceholder(to, placeholder, isDirectory))
         return EEXIST;
-    if (datedByTheDisk)
-        *datedByTheDisk = !isDirectory && !keepsGivenTimes(to);
     const int result = system.rename(from, to, 0);
     if (result == 0)
         return 0;
@@ -603,6 +602,12 @@ Calls systemCalls()
         return watch >= 0 ? 0 : errno;
     };
     system.removeWatch = [](int watcher, int watch) { ::inotify_rm_watch(watcher, watch); };
+    system.date = [](int item, const struct timespec& modified, struct statx& status) {
+        const struct timespec times[2] = { { 0, UTIME_NOW }, modified };
+        if (::utimensat(item, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        return ::statx(item, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, LOOK_MASK | STATX_MTIME, &status) == 0 ? 0 : errno;
+    };
     return system;
 }
 
@@ -635,6 +640,8 @@ ScopedCalls::ScopedCalls(Calls replacement)
         current.addWatch = std::move(replacement.addWatch);
     if (replacement.removeWatch)
         current.removeWatch = std::move(replacement.removeWatch);
+    if (replacement.date)
+        current.date = std::move(replacement.date);
 }
 
 ScopedCalls::~ScopedCalls()
@@ -703,6 +710,19 @@ std::optional<Identity> HeldItem::identity() const
     if (m_fd < 0)
         return std::nullopt;
     return identityAt(m_fd, "", AT_EMPTY_PATH, status);
+}
+
+int HeldItem::date(const struct timespec& modified, struct statx& status) const
+{
+    return m_fd < 0 ? EBADF : installed().date(m_fd, modified, status);
+}
+
+std::optional<struct timespec> giveTimeBack(const QString& path, const struct timespec& modified)
+{
+    struct statx status {};
+    if (HeldItem(path).date(modified, status) != 0)
+        return std::nullopt;
+    return timespec { status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec };
 }
 
 int exchange(const QString& a, const QString& b)

@@ -62,6 +62,12 @@ struct Calls {
     std::function<int(int& watcher)> makeWatcher;
     std::function<int(int watcher, const QString& folder, int& watch)> addWatch;
     std::function<void(int watcher, int watch)> removeWatch;
+    // Gives the item open at `item` (O_PATH, a final link not followed) the
+    // modification time `modified` and the access time now, and puts what the
+    // file system itself then holds for it in `status`, with the modification
+    // time. Both times are given: fusefat, and programs built on FUSE 2's
+    // high-level library, keep no time given without the access time.
+    std::function<int(int item, const struct timespec& modified, struct statx& status)> date;
 };
 
 // The calls in use.
@@ -109,9 +115,9 @@ std::optional<Identity> identity(const QString& path);
 
 // 0 on success, else the errno of the move (EEXIST when the destination is
 // taken). `datedByTheDisk`, where given, tells whether the moved file's time
-// may be the disk's own: the move went onto a placeholder on a disk that keeps
-// no time given to a file (fusefat writes every entry it moves anew, dated
-// then). Asked once per held folder.
+// may be the disk's own: the move went onto a placeholder on a disk that
+// writes every entry it moves anew, dated then (fusefat), or keeps no time
+// given to a file. Asked once per held folder.
 int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk = nullptr);
 
 // What an item's identity tells within a folder.
@@ -144,10 +150,17 @@ public:
 
     // What the item is now; none when nothing could be held.
     std::optional<Identity> identity() const;
+    // Calls::date on the item; EBADF when nothing could be held.
+    int date(const struct timespec& modified, struct statx& status) const;
 
 private:
     int m_fd = -1;
 };
+
+// Gives the file at the path back the modification time `modified`, after a
+// move the disk dated itself (`datedByTheDisk`), and answers the time the
+// disk holds for it then; none when it cannot be told.
+std::optional<struct timespec> giveTimeBack(const QString& path, const struct timespec& modified);
 
 // Swaps two items in one step. 0 or the errno (EINVAL where the file system
 // cannot swap).

@@ -35,6 +35,9 @@ struct MoveCase {
     QString fails;
     bool needsLongNames = false;
     bool needsFolderMoves = false;
+    // Another program puts its own file at the name of the placeholder the
+    // move made, while the disk is asked whether it keeps a time given.
+    bool otherProgramAtThePlaceholder = false;
 };
 
 // What a disk through FUSE takes.
@@ -45,8 +48,10 @@ struct FuseDisk {
     // a moved folder holds.
     bool takesLongNames = true;
     bool movesFolders = true;
-    // fusefat dates every entry it moves with the time of the move, and keeps no time it is given.
-    bool keepsTimes = true;
+    // A file moves onto a placeholder, whose disk is asked whether it keeps a time.
+    bool datesAPlaceholder = true;
+    // fusefat dates every entry it moves itself.
+    bool datesMovedFiles = false;
     DiskMove::Numbering numbering = DiskMove::Numbering::names;
 };
 
@@ -105,6 +110,19 @@ protected:
     void expectRenamedAsShown(const QString& below, const QString& shown, const FuseDisk& disk, const std::function<void()>& dateInThePast = {})
     {
         setPreference(PreferenceKey::autoResolveDuplicates, false);
+        // Only a disk that dates what it moves has a file's time taken for
+        // the disk's after a move: elsewhere a time that changed tells
+        // another file.
+        {
+            touch(below + QStringLiteral("/0/p.txt"));
+            const DiskMove::FolderScope scope;
+            bool dated = !disk.datesMovedFiles;
+            ASSERT_EQ(DiskMove::moveNoReplace(path(shown + QStringLiteral("/0/p.txt")), path(shown + QStringLiteral("/0/q.txt")), &dated), 0);
+            EXPECT_EQ(dated, disk.datesMovedFiles);
+        }
+        MoveCase race { "another program's file put at the placeholder's name", {}, { "x.txt" }, {}, { { "x.txt", "y.txt" } },
+            { "x.txt=x.txt", "y.txt=other" }, false, false, false, "x.txt" };
+        race.otherProgramAtThePlaceholder = true;
         const QList<MoveCase> cases = QList<MoveCase> {
             { "a file renamed", {}, { "x.txt" }, {}, { { "x.txt", "y.txt" } }, { "y.txt=x.txt" } },
             { "a file into a new folder", {}, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
@@ -117,11 +135,12 @@ protected:
             { "a link to a folder opened by name renamed", { "e" }, {}, { { "l", "e" } }, { { "l", "l2" } }, { "e/", "l2->e" }, true, false, true },
             { "a file whose target is taken on disk", {}, { "x.txt", "y.txt" }, {}, { { "x.txt", "y.txt" } }, { "x.txt=x.txt", "y.txt=y.txt" },
                 false, false, false, "x.txt" },
+            race,
         } + longNameCases();
         int round = 0;
         for (const MoveCase& c : cases) {
             if ((c.needsLinks && !disk.holdsLinks) || (c.needsCaseApart && !disk.keepsCaseApart) || (c.needsLongNames && !disk.takesLongNames)
-                || (c.needsFolderMoves && !disk.movesFolders))
+                || (c.needsFolderMoves && !disk.movesFolders) || (c.otherProgramAtThePlaceholder && !disk.datesAPlaceholder))
                 continue;
             SCOPED_TRACE(c.name);
             const QString made = QStringLiteral("%1/%2").arg(below).arg(++round);
@@ -133,8 +152,13 @@ protected:
                 touch(made + QLatin1Char('/') + file, file.toUtf8());
             for (const auto& [at, to] : c.links)
                 ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(path(made + QLatin1Char('/') + at)).constData()), 0);
+            qint64 listedTime = LONG_AGO;
             if (dateInThePast) {
                 dateInThePast();
+                struct stat status {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path(made + QLatin1Char('/') + c.files.first())).constData(), &status), 0);
+                listedTime = status.st_mtim.tv_sec;
+                ASSERT_LT(listedTime, QDateTime::currentSecsSinceEpoch() - 86400);
             } else {
                 for (const QString& file : c.files)
                     dateLongAgo(made + QLatin1Char('/') + file);
@@ -156,7 +180,25 @@ protected:
                 for (const auto& [source, target] : c.rows)
                     files << fileTo(listed + QLatin1Char('/') + source, listed + QLatin1Char('/') + target);
             }
-            const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+            DiskMove::Calls calls;
+            if (c.otherProgramAtThePlaceholder) {
+                const QString target = path(listed + QLatin1Char('/') + c.rows.first().second);
+                calls.date = [this, target, system = DiskMove::systemCalls().date](int item, const struct timespec& modified, struct statx& status) {
+                    // Dated as the user's files: the run gives it no time either.
+                    if (QFile::exists(target) && QFileInfo(target).size() == 0) {
+                        const QString relative = target.mid(root.path().size() + 1);
+                        QFile::remove(target);
+                        touch(relative, "other");
+                        dateLongAgo(relative);
+                    }
+                    return system(item, modified, status);
+                };
+            }
+            RenameContext context;
+            {
+                const DiskMove::ScopedCalls scoped(calls);
+                context = TransformationUtil::renameFiles(RenameContext::make(files));
+            }
 
             QStringList endsAt = c.endsAt;
             endsAt.sort();
@@ -170,8 +212,7 @@ protected:
                     FileRenameError::targetAlreadyExists(QUrl::fromLocalFile(target)).message().toStdString());
                 EXPECT_EQ(context.totalSuccess, 0);
             }
-            if (disk.keepsTimes)
-                EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps an item's time";
+            EXPECT_EQ(undated(listed, listedTime).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps an item's time";
         }
     }
 
@@ -193,14 +234,14 @@ protected:
         return found;
     }
 
-    // The files and links below `folder` whose time is not the listed one.
-    QStringList undated(const QString& folder) const
+    // The files and links below `folder` whose time is not `listedTime`.
+    QStringList undated(const QString& folder, qint64 listedTime) const
     {
         QStringList found;
         for (QDirIterator it(path(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
             const QString entry = it.next();
             struct stat status {};
-            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != LONG_AGO)
+            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != listedTime)
                 found << QFileInfo(entry).fileName();
         }
         return found;
@@ -254,7 +295,7 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsI
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedWithoutOptions)
@@ -263,7 +304,7 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsI
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageIgnoringCase)
@@ -273,7 +314,7 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsI
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted through lowntfs-3g: " << image.why.toStdString();
     expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"),
-        { .keepsCaseApart = false, .numbering = DiskMove::Numbering::items });
+        { .keepsCaseApart = false, .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 // Mounted from its image file, as a user may: the mount names no subtype,
@@ -284,17 +325,18 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsI
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
-// fusefat dates what it moves itself and keeps no time it is given: the
-// rows end as shown all the same.
-TEST_F(FuseMoveTest, FilesAreRenamedAsShownOnARealFatImageThroughFusefat)
+// fusefat dates what it moves itself, and keeps a time given with both
+// stamps: each file is given its own time back.
+TEST_F(FuseMoveTest, FilesAreRenamedAsShownAndKeepTheirTimesOnARealFatImageThroughFusefat)
 {
     FatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"), { .holdsLinks = false, .keepsCaseApart = false, .takesLongNames = false, .movesFolders = false, .keepsTimes = false },
+    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"),
+        { .holdsLinks = false, .keepsCaseApart = false, .takesLongNames = false, .movesFolders = false, .datesAPlaceholder = false, .datesMovedFiles = true },
         [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
 }
