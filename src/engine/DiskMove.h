@@ -135,7 +135,8 @@ enum class Numbering {
 };
 
 // What identities tell within `folder`, asked of its file system once while
-// it is held.
+// it is held: through FUSE, names, but items on NTFS (ntfs-3g, lowntfs-3g),
+// which numbers its records.
 Numbering numberingIn(QStringView folder);
 
 // An item held open across a move: the descriptor follows it wherever it
