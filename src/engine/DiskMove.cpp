@@ -140,17 +140,6 @@ public:
             m_slots[0].fileSystemType = installed().fileSystemType(fd);
         return m_slots[0].fileSystemType;
     }
-    // Whether the FUSE program serving `folder` numbers items by their path,
-    // asked of `ask` once while the folder is held; none when it cannot be held.
-    template <typename Ask>
-    std::optional<bool> numbersByPath(QStringView folder, Ask ask)
-    {
-        if (open(folder) < 0)
-            return std::nullopt;
-        if (!m_slots[0].numbersByPath)
-            m_slots[0].numbersByPath = ask();
-        return m_slots[0].numbersByPath;
-    }
     // Whether the disk of `folder` keeps a time given to a file, asked of
     // `ask` once while the folder is held; none when it cannot be held.
     template <typename Ask>
@@ -161,6 +150,16 @@ public:
         if (!m_slots[0].keepsGivenTimes)
             m_slots[0].keepsGivenTimes = ask();
         return m_slots[0].keepsGivenTimes;
+    }
+    // What the FUSE program of `folder` does with moves, asked of the mount
+    // table once while the folder is held; none when it cannot be held.
+    std::optional<FileSystemKind::FuseMoves> fuseMoves(QStringView folder)
+    {
+        if (open(folder) < 0)
+            return std::nullopt;
+        if (!m_slots[0].fuseMoves)
+            m_slots[0].fuseMoves = FileSystemKind::fuseMovesOf(watchedPath(folder));
+        return m_slots[0].fuseMoves;
     }
     // Whether the folder of `fd` was removed (another one may be at its path now).
     static bool isGone(int fd)
@@ -190,7 +189,7 @@ private:
         QString path;
         std::optional<long> fileSystemType;
         std::optional<bool> keepsGivenTimes;
-        std::optional<bool> numbersByPath;
+        std::optional<FileSystemKind::FuseMoves> fuseMoves;
     };
     struct Watch {
         int watch = -1;
@@ -394,17 +393,44 @@ void removePlaceholder(const QString& path, const Identity& made, bool isDirecto
 // A time no move gives: in whole even seconds, which FAT keeps.
 constexpr qint64 GIVEN_TIME = 1'000'000'000;
 
+// The type of the file system `folder` is on (statfs's f_type), asked once
+// while it is held; 0 when it cannot be told.
+long fileSystemTypeOf(QStringView folder)
+{
+    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<long> type = heldFolder->fileSystemType(folder))
+            return *type;
+    }
+    const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const long type = installed().fileSystemType(fd);
+    ::close(fd);
+    return type;
+}
+
+// What the FUSE program that serves `folder` does with moves, asked once
+// while it is held; nothing of it where the folder is not through FUSE.
+FileSystemKind::FuseMoves fuseMovesIn(QStringView folder)
+{
+    if (fileSystemTypeOf(folder) != FUSE_SUPER_MAGIC)
+        return {};
+    if (heldFolder && folder.startsWith(QLatin1Char('/'))) {
+        if (const std::optional<FileSystemKind::FuseMoves> moves = heldFolder->fuseMoves(folder))
+            return *moves;
+    }
+    return FileSystemKind::fuseMovesOf(folder.isEmpty() ? QStringLiteral("/") : folder.toString());
+}
+
 // Whether the disk keeps a modification time given to a file, asked of the
-// placeholder just made at `placeholder` (ours, empty and held) once per held
-// folder. Where it cannot be told, it is taken to keep it.
-bool keepsGivenTimes(const QString& placeholder)
+// placeholder just made at `placeholder` (ours, empty, and `held`) once per
+// held folder, through the descriptor: the placeholder's name may be another
+// program's by now. Where it cannot be told, it is taken to keep it.
+bool keepsGivenTimes(const QString& placeholder, const HeldItem& held)
 {
     const auto ask = [&] {
-        const struct timespec times[2] = { { 0, UTIME_OMIT }, { GIVEN_TIME, 0 } };
-        if (::utimensat(AT_FDCWD, NativePath(placeholder).get(), times, AT_SYMLINK_NOFOLLOW) != 0)
-            return true;
         struct statx status {};
-        return installed().lookAfresh(placeholder, status) != 0 || status.stx_mtime.tv_sec == GIVEN_TIME;
+        return held.date({ GIVEN_TIME, 0 }, status) != 0 || status.stx_mtime.tv_sec == GIVEN_TIME;
     };
     if (heldFolder && placeholder.startsWith(QLatin1Char('/'))) {
         if (const std::optional<bool> kept = heldFolder->keepsGivenTimes(splitPath(placeholder).first, ask))
@@ -435,17 +461,18 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
 {
     const Calls& system = calls();
     const bool isDirectory = isFolder(from);
+    const QStringView folder = splitPath(from).first;
     // Where numbers are made from paths (rclone), no road keeps both a file
     // and what its new name holds: rclone takes no link, and writes a
     // placeholder over the file moved onto it later. The preview refuses
     // such a file; one that comes here all the same stays.
-    if (!isDirectory && numberingIn(splitPath(from).first) == Numbering::paths)
+    if (!isDirectory && numberingIn(folder) == Numbering::paths)
         return ENOTSUP;
     // Where a number may stand for a name (FUSE), the link's new name gets a
     // number of its own, and the old name could not be told from another
     // item's: it would never be removed. A move onto a placeholder takes the
     // name's number along.
-    if (!isDirectory && numberingIn(splitPath(from).first) != Numbering::names) {
+    if (!isDirectory && numberingIn(folder) != Numbering::names) {
         const int linked = system.link(from, to);
         if (linked == 0) {
             // Another item put at `from` since the link is not ours to remove:
@@ -460,6 +487,14 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
         }
         if (!linksUnsupported(linked))
             return linked;
+    }
+    const FileSystemKind::FuseMoves fuse = fuseMovesIn(folder);
+    // ntfs-3g keeps a replaced item under a temporary name, which it leaves
+    // behind at long names. RENAME_NOREPLACE found the name free just now,
+    // and a folder replaces no file nor a folder that holds anything.
+    if (isDirectory && fuse.isNtfs) {
+        const int result = system.rename(from, to, 0);
+        return result == ENOTEMPTY ? EEXIST : result;
     }
     // A name a lookup still finds after it moved away (through FUSE) may be,
     // on a disk that folds case, another spelling of the placeholder's: the
@@ -477,12 +512,12 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
     // holds may get a new inode number at its next lookup (after a failed
     // move, say), and would no longer be known as ours.
     const HeldItem held(to);
-    // Whatever replaced or filled the placeholder since is never replaced,
-    // nor given a time.
+    if (datedByTheDisk)
+        *datedByTheDisk = !isDirectory && (fuse.writesEntriesAnew || !keepsGivenTimes(to, held));
+    // Right before the move: whatever replaced or filled the placeholder
+    // since is never replaced.
     if (!isUntouchedPlaceholder(to, placeholder, isDirectory))
         return EEXIST;
-    if (datedByTheDisk)
-        *datedByTheDisk = !isDirectory && !keepsGivenTimes(to);
     const int result = system.rename(from, to, 0);
     if (result == 0)
         return 0;
@@ -589,6 +624,12 @@ Calls systemCalls()
         return watch >= 0 ? 0 : errno;
     };
     system.removeWatch = [](int watcher, int watch) { ::inotify_rm_watch(watcher, watch); };
+    system.date = [](int item, const struct timespec& modified, struct statx& status) {
+        const struct timespec times[2] = { { 0, UTIME_NOW }, modified };
+        if (::utimensat(item, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        return ::statx(item, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, LOOK_MASK | STATX_MTIME, &status) == 0 ? 0 : errno;
+    };
     return system;
 }
 
@@ -621,6 +662,8 @@ ScopedCalls::ScopedCalls(Calls replacement)
         current.addWatch = std::move(replacement.addWatch);
     if (replacement.removeWatch)
         current.removeWatch = std::move(replacement.removeWatch);
+    if (replacement.date)
+        current.date = std::move(replacement.date);
 }
 
 ScopedCalls::~ScopedCalls()
@@ -659,37 +702,17 @@ int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk)
     return result;
 }
 
-namespace {
-// What identities tell through FUSE: a name's number, or a path's (rclone).
-Numbering fuseNumberingIn(QStringView folder)
-{
-    const auto ask = [&] { return FileSystemKind::numbersItemsByPath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()); };
-    std::optional<bool> byPath;
-    if (heldFolder && folder.startsWith(QLatin1Char('/')))
-        byPath = heldFolder->numbersByPath(folder, ask);
-    if (!byPath)
-        byPath = ask();
-    return *byPath ? Numbering::paths : Numbering::names;
-}
-} // namespace
-
 Numbering numberingIn(QStringView folder)
 {
-    std::optional<long> type;
-    if (heldFolder && folder.startsWith(QLatin1Char('/')))
-        type = heldFolder->fileSystemType(folder);
-    if (!type) {
-        const int fd = ::open(NativePath(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).get(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return Numbering::items;
-        type = installed().fileSystemType(fd);
-        ::close(fd);
-    }
-    switch (*type) {
+    switch (fileSystemTypeOf(folder)) {
     case OVERLAYFS_SUPER_MAGIC:
         return Numbering::itemsCopiedUp;
-    case FUSE_SUPER_MAGIC:
-        return fuseNumberingIn(folder);
+    case FUSE_SUPER_MAGIC: {
+        // NTFS numbers its records, whichever program serves it; rclone makes
+        // a number from the path.
+        const FileSystemKind::FuseMoves fuse = fuseMovesIn(folder);
+        return fuse.isNtfs ? Numbering::items : fuse.isRclone ? Numbering::paths : Numbering::names;
+    }
     default:
         return Numbering::items;
     }
@@ -717,6 +740,19 @@ std::optional<Identity> HeldItem::identity() const
 int respell(const QString& from, const QString& to)
 {
     return calls().rename(from, to, 0);
+}
+
+int HeldItem::date(const struct timespec& modified, struct statx& status) const
+{
+    return m_fd < 0 ? EBADF : installed().date(m_fd, modified, status);
+}
+
+std::optional<struct timespec> giveTimeBack(const QString& path, const struct timespec& modified)
+{
+    struct statx status {};
+    if (HeldItem(path).date(modified, status) != 0)
+        return std::nullopt;
+    return timespec { status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec };
 }
 
 int exchange(const QString& a, const QString& b)

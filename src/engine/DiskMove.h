@@ -19,7 +19,10 @@
 // placeholder is still untouched; a move that fails removes its placeholder,
 // and only that. Where a disk refuses to move a folder onto its own empty
 // placeholder folder, it refuses to put a folder in place of anything, and
-// the folder moves by name once the placeholder is gone.
+// the folder moves by name once the placeholder is gone. A folder on
+// ntfs-3g, which would keep the placeholder behind, moves by a plain rename
+// once RENAME_NOREPLACE found its name free: in the instant between, only an
+// empty folder another program made there could be replaced.
 namespace DiskMove {
 
 // What makes an item itself, whatever its name: its device and inode, and its
@@ -61,6 +64,12 @@ struct Calls {
     std::function<int(int& watcher)> makeWatcher;
     std::function<int(int watcher, const QString& folder, int& watch)> addWatch;
     std::function<void(int watcher, int watch)> removeWatch;
+    // Gives the item open at `item` (O_PATH, a final link not followed) the
+    // modification time `modified` and the access time now, and puts what the
+    // file system itself then holds for it in `status`, with the modification
+    // time. Both times are given: fusefat, and programs built on FUSE 2's
+    // high-level library, keep no time given without the access time.
+    std::function<int(int item, const struct timespec& modified, struct statx& status)> date;
 };
 
 // The calls in use.
@@ -108,9 +117,9 @@ std::optional<Identity> identity(const QString& path);
 
 // 0 on success, else the errno of the move (EEXIST when the destination is
 // taken). `datedByTheDisk`, where given, tells whether the moved file's time
-// may be the disk's own: the move went onto a placeholder on a disk that keeps
-// no time given to a file (fusefat writes every entry it moves anew, dated
-// then). Asked once per held folder.
+// may be the disk's own: the move went onto a placeholder on a disk that
+// writes every entry it moves anew, dated then (fusefat), or keeps no time
+// given to a file. Asked once per held folder.
 int moveNoReplace(const QString& from, const QString& to, bool* datedByTheDisk = nullptr);
 
 // What an item's identity tells within a folder.
@@ -132,7 +141,8 @@ enum class Numbering {
 };
 
 // What identities tell within `folder`, asked of its file system once while
-// it is held.
+// it is held: through FUSE, names, but items on NTFS (ntfs-3g, lowntfs-3g),
+// which numbers its records.
 Numbering numberingIn(QStringView folder);
 
 // An item held open across a move: the descriptor follows it wherever it
@@ -147,6 +157,8 @@ public:
 
     // What the item is now; none when nothing could be held.
     std::optional<Identity> identity() const;
+    // Calls::date on the item; EBADF when nothing could be held.
+    int date(const struct timespec& modified, struct statx& status) const;
 
 private:
     int m_fd = -1;
@@ -156,6 +168,11 @@ private:
 // under every spelling (exFAT, FAT): the only move that may go onto a name
 // found taken, since what takes it is the item itself. 0 or the errno.
 int respell(const QString& from, const QString& to);
+
+// Gives the file at the path back the modification time `modified`, after a
+// move the disk dated itself (`datedByTheDisk`), and answers the time the
+// disk holds for it then; none when it cannot be told.
+std::optional<struct timespec> giveTimeBack(const QString& path, const struct timespec& modified);
 
 // Swaps two items in one step. 0 or the errno (EINVAL where the file system
 // cannot swap).

@@ -114,7 +114,7 @@ public:
             return m_lastAnswer;
         auto known = m_known.constFind(device);
         if (known == m_known.cend())
-            known = m_known.insert(device, FileSystemKind::movesFilesSafely(folder.isEmpty() ? QStringLiteral("/") : folder.toString()));
+            known = m_known.insert(device, !FileSystemKind::fuseMovesOf(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).isRclone);
         m_lastDevice = device;
         m_lastAnswer = *known;
         return m_lastAnswer;

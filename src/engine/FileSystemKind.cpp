@@ -252,56 +252,42 @@ int FileSystemKind::nameLimitOf(const QString& folder)
 
 bool FileSystemKind::movesFoldersWhole(const QString& folder)
 {
-    struct statfs fileSystem {};
-    struct stat status {};
-    const QByteArray path = QFile::encodeName(folder);
-    if (::statfs(path.constData(), &fileSystem) != 0 || fileSystem.f_type != FUSE_SUPER_MAGIC || ::stat(path.constData(), &status) != 0)
-        return true;
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    return !mounts.open(QIODevice::ReadOnly) || fuseMountMovesFoldersWhole(mounts.readAll(), status.st_dev);
+    return !fuseMovesOf(folder).writesEntriesAnew;
 }
 
 // fusefat writes the moved folder's entry anew and frees what it held, also
 // where another program shows one of its folders.
 bool FileSystemKind::fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device)
 {
-    const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
-    return !lines || !lines->at(lineShown(*lines)).type.endsWith(".fusefat");
+    return !fuseMountMoves(mountTable, device).writesEntriesAnew;
 }
 
-namespace {
-// Whether the FUSE mount of `device` shows rclone's, itself or through
-// another program (bindfs passes on its numbers, and its moves).
-bool showsRclone(const QByteArray& mountTable, dev_t device)
-{
-    const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
-    return lines && lines->at(lineShown(*lines)).type == "fuse.rclone";
-}
-
-// Whether `folder` is on a disk served by rclone.
-bool isOnRclone(const QString& folder)
+// The mount table is read only for a folder through FUSE.
+FileSystemKind::FuseMoves FileSystemKind::fuseMovesOf(const QString& folder)
 {
     struct statfs fileSystem {};
     struct stat status {};
     const QByteArray path = QFile::encodeName(folder);
     if (::statfs(path.constData(), &fileSystem) != 0 || fileSystem.f_type != FUSE_SUPER_MAGIC || ::stat(path.constData(), &status) != 0)
-        return false;
+        return {};
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    return mounts.open(QIODevice::ReadOnly) && showsRclone(mounts.readAll(), status.st_dev);
-}
-} // namespace
-
-bool FileSystemKind::movesFilesSafely(const QString& folder)
-{
-    return !isOnRclone(folder);
+    if (!mounts.open(QIODevice::ReadOnly))
+        return {};
+    return fuseMountMoves(mounts.readAll(), status.st_dev);
 }
 
-bool FileSystemKind::fuseMountMovesFilesSafely(const QByteArray& mountTable, dev_t device)
+FileSystemKind::FuseMoves FileSystemKind::fuseMountMoves(const QByteArray& mountTable, dev_t device)
 {
-    return !showsRclone(mountTable, device);
-}
-
-bool FileSystemKind::numbersItemsByPath(const QString& folder)
-{
-    return isOnRclone(folder);
+    const std::optional<QList<MountLine>> lines = mountLinesUpTo(mountTable, device);
+    if (!lines)
+        return {};
+    // The program's own line: one that shows a folder of NTFS (bindfs)
+    // numbers names as it pleases.
+    const MountLine& own = lines->last();
+    const QByteArray subtype = subtypeOf(own.type);
+    const bool isNtfs = isFuse(own.type)
+        && (knownKind(subtype) == QLatin1String("ntfs") || (subtype.isEmpty() && kindOfSource(own.source) == QLatin1String("ntfs")));
+    // What another program shows (bindfs) moves as the program below it does.
+    const QByteArray& shown = lines->at(lineShown(*lines)).type;
+    return { isNtfs, shown.endsWith(".fusefat"), shown == "fuse.rclone" };
 }

@@ -38,16 +38,27 @@ public:
     // The same for the FUSE mount of `device` in `mountTable`.
     static bool fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device);
 
-    // Whether a file on the file system of `folder` can be renamed or moved
-    // with nothing lost: rclone takes neither RENAME_NOREPLACE nor links,
-    // replaces whatever holds a file's new name, and writes a placeholder
-    // made there first over the moved file later (at the release the kernel
-    // sends after close, or when its cache uploads what was made).
-    static bool movesFilesSafely(const QString& folder);
+    // What the program that serves a FUSE mount does with the items it moves.
+    struct FuseMoves {
+        // The program is an NTFS driver's own (ntfs-3g, lowntfs-3g), not one
+        // showing a folder of it: NTFS numbers its records, so an item keeps
+        // its number across moves and links. It keeps the item a rename
+        // replaces under a temporary name 19 characters longer, which it cuts
+        // short where that passes 255, and leaves behind.
+        bool isNtfs = false;
+        // fusefat writes every entry it moves anew: a moved folder loses what
+        // it held, a moved file is dated then.
+        bool writesEntriesAnew = false;
+        // rclone, itself or shown through another program: it takes neither
+        // RENAME_NOREPLACE nor links, replaces whatever holds a file's new
+        // name, writes a placeholder made there first over the moved file
+        // later (at the release the kernel sends after close, or when its
+        // cache uploads it), and makes an item's number from its path.
+        bool isRclone = false;
+    };
+    // Of the folder's mount, read once; none of either where the folder is
+    // not through FUSE or its mount cannot be told.
+    static FuseMoves fuseMovesOf(const QString& folder);
     // The same for the FUSE mount of `device` in `mountTable`.
-    static bool fuseMountMovesFilesSafely(const QByteArray& mountTable, dev_t device);
-
-    // Whether the FUSE program serving `folder` makes an item's number from
-    // its path (rclone): a moved item gets its new path's number.
-    static bool numbersItemsByPath(const QString& folder);
+    static FuseMoves fuseMountMoves(const QByteArray& mountTable, dev_t device);
 };

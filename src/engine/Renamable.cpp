@@ -234,7 +234,8 @@ public:
 
     // Whether the listed item is at `path` now; the record takes the
     // identity a copy-up gave it. After a move that let the disk date the
-    // file itself (`datedByTheDisk`), its time tells nothing, and the record
+    // file itself (`datedByTheDisk`), its time tells nothing: the file is
+    // given its own time back, and where the disk keeps none, the record
     // takes the new one.
     bool isAt(File& file, const QString& path, bool datedByTheDisk = false) const
     {
@@ -242,8 +243,14 @@ public:
             struct statx status {};
             const Match match = matchAt(*file.source.fileInfo, path, m_numbering, status);
             if (match == Match::butItsTime && datedByTheDisk) {
-                file.source.fileInfo.edit().modificationDate
-                    = QDateTime::fromMSecsSinceEpoch(status.stx_mtime.tv_sec * 1000 + status.stx_mtime.tv_nsec / 1000000, Qt::UTC);
+                const qint64 listed = file.source.fileInfo->modificationDate->toMSecsSinceEpoch();
+                const qint64 millisecond = (listed % 1000 + 1000) % 1000; // of a time before 1970 too
+                const std::optional<struct timespec> given
+                    = DiskMove::giveTimeBack(path, { (listed - millisecond) / 1000, millisecond * 1000000 });
+                const struct timespec now = given.value_or(timespec { status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec });
+                const qint64 nowMilliseconds = now.tv_sec * 1000 + now.tv_nsec / 1000000;
+                if (nowMilliseconds != listed)
+                    file.source.fileInfo.edit().modificationDate = QDateTime::fromMSecsSinceEpoch(nowMilliseconds, Qt::UTC);
                 return true;
             }
             return match == Match::yes;

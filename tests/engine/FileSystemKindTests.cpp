@@ -26,7 +26,8 @@ protected:
 // none, so the source is asked, and where it tells nothing the kind is
 // unknown (taken to fold case and to refuse Windows names). Only fusefat is
 // known to lose what a folder holds when the folder moves, also shown
-// through another program.
+// through another program. Only an NTFS program's own mount is NTFS to a
+// move: one showing a folder of it numbers names as it pleases.
 TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnknown)
 {
     const QString unknown = FileSystemKind::unknownFuse;
@@ -50,10 +51,11 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
         QByteArray table;
         QString kind;
         bool movesFoldersWhole = true;
+        bool isNtfsToAMove = false;
     } cases[] {
         { "exfat-fuse", other + at + "fuse.exfat /dev/sdb1 rw,user_id=0\n", QStringLiteral("exfat") },
-        { "ntfs-3g", other + at + "fuseblk.ntfs-3g /dev/sdb1 rw,user_id=0\n", QStringLiteral("ntfs") },
-        { "lowntfs-3g", other + at + "fuse.lowntfs-3g /dev/sdb1 rw,user_id=0\n", QStringLiteral("ntfs") },
+        { "ntfs-3g", other + at + "fuseblk.ntfs-3g /dev/sdb1 rw,user_id=0\n", QStringLiteral("ntfs"), true, true },
+        { "lowntfs-3g", other + at + "fuse.lowntfs-3g /dev/sdb1 rw,user_id=0\n", QStringLiteral("ntfs"), true, true },
         { "a subtype told apart, whatever its source holds", other + at + "fuse.exfat " + ntfsImage + " rw\n", QStringLiteral("exfat") },
         { "fusefat", other + at + "fuse.fusefat fusefat rw,user_id=0\n", unknown, false },
         { "fusefat on a FAT image", other + at + "fuse.fusefat " + fatImage + " rw\n", unknown, false },
@@ -64,7 +66,8 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
         { "gvfsd-fuse", other + at + "fuse.gvfsd-fuse gvfsd-fuse rw,user_id=1000\n", unknown },
         { "an unknown subtype on an NTFS image", other + at + "fuse.someday " + ntfsImage + " rw\n", QStringLiteral("ntfs") },
         { "an unknown subtype on an exFAT image", other + at + "fuse.someday " + exfatImage + " rw\n", QStringLiteral("exfat") },
-        { "no subtype, on an NTFS image", other + at + "fuse " + ntfsImage + " rw\n", QStringLiteral("ntfs") },
+        { "no subtype, on an NTFS image", other + at + "fuse " + ntfsImage + " rw\n", QStringLiteral("ntfs"), true, true },
+        { "no subtype, on a block device holding NTFS", other + at + "fuseblk " + ntfsImage + " rw\n", QStringLiteral("ntfs"), true, true },
         { "sshfs", other + at + "fuse.sshfs nas:/srv/photos rw,user_id=1000\n", QString() },
         { "rclone", other + at + "fuse.rclone remote: rw,user_id=1000\n", QString() },
         { "fuse-overlayfs", other + at + "fuse.fuse-overlayfs fuse-overlayfs rw\n", QString() },
@@ -90,6 +93,7 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
             other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + mountAt("8:2", shown, "ext4 /dev/sda2 rw") + showing(shown), QString() },
         { "bindfs on a folder of exfat-fuse", other + mountAt("0:40", shown, "fuse.exfat /dev/sdb1 rw") + showing(shown), QStringLiteral("exfat") },
         { "bindfs on a folder of fusefat", other + mountAt("0:40", shown, "fuse.fusefat fusefat rw") + showing(shown), unknown, false },
+        { "bindfs on a folder of ntfs-3g", other + mountAt("0:40", shown, "fuseblk.ntfs-3g /dev/sdb1 rw") + showing(shown), QStringLiteral("ntfs") },
         { "bindfs on a folder of sshfs", other + mountAt("0:40", shown, "fuse.sshfs nas:/srv rw") + showing(shown), QString() },
         { "bindfs over the folder it shows, on FAT",
             other + mountAt("8:17", shown, "vfat /dev/sdb1 rw") + "47 28 0:41 / " + shown + " rw - fuse " + shown + " rw\n", QStringLiteral("vfat") },
@@ -107,6 +111,9 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FileSystemKind::ofFuseMount(c.table, makedev(0, 41)).toStdString(), c.kind.toStdString()) << c.table.toStdString();
         EXPECT_EQ(FileSystemKind::fuseMountMovesFoldersWhole(c.table, makedev(0, 41)), c.movesFoldersWhole) << c.table.toStdString();
+        const FileSystemKind::FuseMoves moves = FileSystemKind::fuseMountMoves(c.table, makedev(0, 41));
+        EXPECT_EQ(moves.writesEntriesAnew, !c.movesFoldersWhole) << c.table.toStdString();
+        EXPECT_EQ(moves.isNtfs, c.isNtfsToAMove) << c.table.toStdString();
     }
 }
 
@@ -161,6 +168,6 @@ TEST_F(FileSystemKindTest, OnlyRcloneIsKnownToLoseAFileItMoves)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FileSystemKind::fuseMountMovesFilesSafely(c.table, makedev(0, 41)), c.movesFilesSafely) << c.table.toStdString();
+        EXPECT_EQ(!FileSystemKind::fuseMountMoves(c.table, makedev(0, 41)).isRclone, c.movesFilesSafely) << c.table.toStdString();
     }
 }

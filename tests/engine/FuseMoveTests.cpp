@@ -39,6 +39,11 @@ struct MoveCase {
     bool openedByName = false;
     // The row that fails, its target taken on disk.
     QString fails;
+    bool needsLongNames = false;
+    bool needsFolderMoves = false;
+    // Another program puts its own file at the name of the placeholder the
+    // move made, while the disk is asked whether it keeps a time given.
+    bool otherProgramAtThePlaceholder = false;
 };
 
 // Rows on a disk served by rclone, in a folder of their own made before
@@ -59,8 +64,15 @@ struct RcloneCase {
 struct FuseDisk {
     bool holdsLinks = true;
     bool keepsCaseApart = true;
-    // fusefat dates every entry it moves with the time of the move, and keeps no time it is given.
-    bool keepsTimes = true;
+    // Names of 255 bytes: fusefat takes no more than 255 UTF-16 units, and
+    // fuse-overlayfs 251 bytes. fusefat loses what a moved folder holds.
+    bool takesLongNames = true;
+    bool movesFolders = true;
+    // A file moves onto a placeholder, whose disk is asked whether it keeps a time.
+    bool datesAPlaceholder = true;
+    // fusefat dates every entry it moves itself.
+    bool datesMovedFiles = false;
+    DiskMove::Numbering numbering = DiskMove::Numbering::names;
 };
 
 // Calls that make `change` once, right before the run first looks at or
@@ -89,6 +101,49 @@ DiskMove::Calls changedBeforeFirstCallAt(const QString& at, std::function<void()
     return calls;
 }
 
+// `bytes` letters `letter`.
+QString letters(char letter, int bytes)
+{
+    return QString(bytes, QLatin1Char(letter));
+}
+
+// Rows to names long enough that ntfs-3g, where it keeps the item a rename
+// replaces under its name and 19 characters more, cuts that name short (a
+// placeholder left behind), and the same with a user's file at the short
+// name (the move failed, and with counters on the row got one).
+QList<MoveCase> longNameCases()
+{
+    QList<MoveCase> cases;
+    for (const int bytes : { 236, 237, 238, 240, 245, 250, 254, 255 }) {
+        const QString name = letters('k', bytes);
+        MoveCase file { "a file renamed to a long name", {}, { "x.txt" }, {}, { { "x.txt", name } }, { name + QStringLiteral("=x.txt") } };
+        file.needsLongNames = true;
+        cases << file;
+        if (bytes >= 240) {
+            const QString shortened = letters('k', bytes + 19 - 256);
+            MoveCase beside { "a file renamed to a long name beside a user's file of its start", {}, { "x.txt", shortened }, {}, { { "x.txt", name } },
+                { name + QStringLiteral("=x.txt"), shortened + QLatin1Char('=') + shortened } };
+            beside.needsLongNames = true;
+            cases << beside;
+        }
+    }
+    for (const int bytes : { 237, 238, 250, 255 }) {
+        const QString name = letters('g', bytes);
+        MoveCase folder { "a folder renamed to a long name", { "d" }, { "d/i.txt" }, {}, { { "d", name } },
+            { name + QLatin1Char('/'), name + QStringLiteral("/i.txt=d/i.txt") } };
+        folder.needsLongNames = folder.needsFolderMoves = true;
+        cases << folder;
+        if (bytes >= 240) {
+            const QString shortened = letters('g', bytes + 19 - 256);
+            MoveCase beside { "a folder renamed to a long name beside a user's file of its start", { "d" }, { "d/i.txt", shortened }, {},
+                { { "d", name } }, { name + QLatin1Char('/'), name + QStringLiteral("/i.txt=d/i.txt"), shortened + QLatin1Char('=') + shortened } };
+            beside.needsLongNames = beside.needsFolderMoves = true;
+            cases << beside;
+        }
+    }
+    return cases;
+}
+
 } // namespace
 
 class FuseMoveTest : public EngineTest {
@@ -101,7 +156,20 @@ protected:
     void expectRenamedAsShown(const QString& below, const QString& shown, const FuseDisk& disk, const std::function<void()>& dateInThePast = {})
     {
         setPreference(PreferenceKey::autoResolveDuplicates, false);
-        const QList<MoveCase> cases {
+        // Only a disk that dates what it moves has a file's time taken for
+        // the disk's after a move: elsewhere a time that changed tells
+        // another file.
+        {
+            touch(below + QStringLiteral("/0/p.txt"));
+            const DiskMove::FolderScope scope;
+            bool dated = !disk.datesMovedFiles;
+            ASSERT_EQ(DiskMove::moveNoReplace(path(shown + QStringLiteral("/0/p.txt")), path(shown + QStringLiteral("/0/q.txt")), &dated), 0);
+            EXPECT_EQ(dated, disk.datesMovedFiles);
+        }
+        MoveCase race { "another program's file put at the placeholder's name", {}, { "x.txt" }, {}, { { "x.txt", "y.txt" } },
+            { "x.txt=x.txt", "y.txt=other" }, false, false, false, "x.txt" };
+        race.otherProgramAtThePlaceholder = true;
+        const QList<MoveCase> cases = QList<MoveCase> {
             { "a file renamed", {}, { "x.txt" }, {}, { { "x.txt", "y.txt" } }, { "y.txt=x.txt" } },
             { "a file into a new folder", {}, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
             { "a file into a folder that is there", { "d" }, { "x.txt" }, {}, { { "x.txt", "d/x.txt" } }, { "d/", "d/x.txt=x.txt" } },
@@ -117,10 +185,12 @@ protected:
                 { "m/", "m/e/", "m/e/l->t", "m/t/" }, true, false, true },
             { "a file whose target is taken on disk", {}, { "x.txt", "y.txt" }, {}, { { "x.txt", "y.txt" } }, { "x.txt=x.txt", "y.txt=y.txt" },
                 false, false, false, "x.txt" },
-        };
+            race,
+        } + longNameCases();
         int round = 0;
         for (const MoveCase& c : cases) {
-            if ((c.needsLinks && !disk.holdsLinks) || (c.needsCaseApart && !disk.keepsCaseApart))
+            if ((c.needsLinks && !disk.holdsLinks) || (c.needsCaseApart && !disk.keepsCaseApart) || (c.needsLongNames && !disk.takesLongNames)
+                || (c.needsFolderMoves && !disk.movesFolders) || (c.otherProgramAtThePlaceholder && !disk.datesAPlaceholder))
                 continue;
             SCOPED_TRACE(c.name);
             const QString made = QStringLiteral("%1/%2").arg(below).arg(++round);
@@ -132,15 +202,20 @@ protected:
                 touch(made + QLatin1Char('/') + file, file.toUtf8());
             for (const auto& [at, to] : c.links)
                 ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(path(made + QLatin1Char('/') + at)).constData()), 0);
+            qint64 listedTime = LONG_AGO;
             if (dateInThePast) {
                 dateInThePast();
+                struct stat status {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path(made + QLatin1Char('/') + c.files.first())).constData(), &status), 0);
+                listedTime = status.st_mtim.tv_sec;
+                ASSERT_LT(listedTime, QDateTime::currentSecsSinceEpoch() - 86400);
             } else {
                 for (const QString& file : c.files)
                     dateLongAgo(made + QLatin1Char('/') + file);
                 for (const auto& [at, to] : c.links)
                     dateLongAgo(made + QLatin1Char('/') + at);
             }
-            ASSERT_EQ(DiskMove::numberingIn(path(listed)), DiskMove::Numbering::names);
+            EXPECT_EQ(DiskMove::numberingIn(path(listed)), disk.numbering);
 
             QList<File> files;
             if (c.openedByName) {
@@ -155,9 +230,29 @@ protected:
                 for (const auto& [source, target] : c.rows)
                     files << fileTo(listed + QLatin1Char('/') + source, listed + QLatin1Char('/') + target);
             }
-            const RenameContext context = TransformationUtil::renameFiles(RenameContext::make(files));
+            DiskMove::Calls calls;
+            if (c.otherProgramAtThePlaceholder) {
+                const QString target = path(listed + QLatin1Char('/') + c.rows.first().second);
+                calls.date = [this, target, system = DiskMove::systemCalls().date](int item, const struct timespec& modified, struct statx& status) {
+                    // Dated as the user's files: the run gives it no time either.
+                    if (QFile::exists(target) && QFileInfo(target).size() == 0) {
+                        const QString relative = target.mid(root.path().size() + 1);
+                        QFile::remove(target);
+                        touch(relative, "other");
+                        dateLongAgo(relative);
+                    }
+                    return system(item, modified, status);
+                };
+            }
+            RenameContext context;
+            {
+                const DiskMove::ScopedCalls scoped(calls);
+                context = TransformationUtil::renameFiles(RenameContext::make(files));
+            }
 
-            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), c.endsAt.join(QLatin1Char(' ')).toStdString());
+            QStringList endsAt = c.endsAt;
+            endsAt.sort();
+            EXPECT_EQ(layout(listed).join(QLatin1Char(' ')).toStdString(), endsAt.join(QLatin1Char(' ')).toStdString());
             if (c.fails.isEmpty()) {
                 EXPECT_EQ(context.errorDetails ? context.errorDetails->error.message.toStdString() : "no error", "no error");
                 EXPECT_EQ(context.totalSuccess, c.rows.size());
@@ -167,8 +262,7 @@ protected:
                     FileRenameError::targetAlreadyExists(QUrl::fromLocalFile(target)).message().toStdString());
                 EXPECT_EQ(context.totalSuccess, 0);
             }
-            if (disk.keepsTimes)
-                EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps an item's time";
+            EXPECT_EQ(undated(listed, listedTime).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps an item's time";
         }
     }
 
@@ -314,7 +408,7 @@ protected:
                     FileRenameError::targetAlreadyExists(QUrl::fromLocalFile(target)).message().toStdString());
                 EXPECT_EQ(context.totalSuccess, 0);
             }
-            EXPECT_EQ(undated(listed).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps a file's time";
+            EXPECT_EQ(undated(listed, LONG_AGO).join(QLatin1Char(' ')).toStdString(), "") << "a rename keeps a file's time";
         }
         // A file that reaches the run's move all the same stays, and its
         // new name is not taken.
@@ -333,7 +427,7 @@ protected:
             SCOPED_TRACE(std::string(cases[n].name) + ", once rclone has ended");
             const QString made = QStringLiteral("%1/%2").arg(below).arg(n + 1);
             EXPECT_EQ(layout(made).join(QLatin1Char(' ')).toStdString(), cases[n].endsAt.join(QLatin1Char(' ')).toStdString());
-            EXPECT_EQ(undated(made).join(QLatin1Char(' ')).toStdString(), "");
+            EXPECT_EQ(undated(made, LONG_AGO).join(QLatin1Char(' ')).toStdString(), "");
         }
         EXPECT_EQ(shown.waitingInTheCache().join(QLatin1Char(' ')).toStdString(), "") << "rclone would write these over the folder at its next start";
     }
@@ -356,14 +450,14 @@ protected:
         return found;
     }
 
-    // The files and links below `folder` whose time is not the listed one.
-    QStringList undated(const QString& folder) const
+    // The files and links below `folder` whose time is not `listedTime`.
+    QStringList undated(const QString& folder, qint64 listedTime) const
     {
         QStringList found;
         for (QDirIterator it(path(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
             const QString entry = it.next();
             struct stat status {};
-            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != LONG_AGO)
+            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0 && !S_ISDIR(status.st_mode) && status.st_mtim.tv_sec != listedTime)
                 found << QFileInfo(entry).fileName();
         }
         return found;
@@ -459,38 +553,61 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnFuseOverla
     ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << shown.failure.toStdString();
     if (!shown.isMounted())
         GTEST_SKIP() << "no folder could be shown through fuse-overlayfs: " << shown.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("shown"), QStringLiteral("shown"), {});
+    // It takes RENAME_NOREPLACE (no placeholder), and names of 251 bytes at most.
+    expectRenamedAsShown(QStringLiteral("shown"), QStringLiteral("shown"), { .takesLongNames = false, .datesAPlaceholder = false });
 }
 
-// ntfs-3g, as Debian mounts NTFS.
+// ntfs-3g numbers its records: files move by link and unlink, and a
+// folder by a plain rename, which leave nothing behind at long names.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImage)
 {
     NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), {});
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
-// lowntfs-3g, folding case as the disk's own table does.
-TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageThroughLowntfs)
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedWithoutOptions)
+{
+    PlainNtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
+}
+
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageIgnoringCase)
 {
     NtfsFoldingImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no NTFS image could be mounted through lowntfs-3g: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { true, false, true });
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"),
+        { .keepsCaseApart = false, .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
-// fusefat dates what it moves itself and keeps no time it is given: the
-// rows end as shown all the same.
-TEST_F(FuseMoveTest, FilesAreRenamedAsShownOnARealFatImageThroughFusefat)
+// Mounted from its image file, as a user may: the mount names no subtype,
+// and the image's boot sector tells NTFS.
+TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedFromItsFileAsUser)
+{
+    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")), NtfsImage::Source::imageFile);
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
+    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
+}
+
+// fusefat dates what it moves itself, and keeps a time given with both
+// stamps: each file is given its own time back.
+TEST_F(FuseMoveTest, FilesAreRenamedAsShownAndKeepTheirTimesOnARealFatImageThroughFusefat)
 {
     FatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
     ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what a FAT image needs, yet " << image.failure.toStdString();
     if (!image.isMounted())
         GTEST_SKIP() << "no FAT image could be mounted through fusefat: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"), { false, false, false },
+    expectRenamedAsShown(QStringLiteral("card"), QStringLiteral("card"),
+        { .holdsLinks = false, .keepsCaseApart = false, .takesLongNames = false, .movesFolders = false, .datesAPlaceholder = false, .datesMovedFiles = true },
         [&] { ASSERT_EQ(image.dateInThePast().toStdString(), ""); });
 }
 

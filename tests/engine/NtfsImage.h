@@ -13,6 +13,15 @@ public:
     }
 };
 
+// An NTFS image through ntfs-3g with no options, taking every name NTFS holds.
+class PlainNtfsImage : public LoopImage {
+public:
+    PlainNtfsImage(const QString& image, const QString& mountPoint)
+        : LoopImage(image, mountPoint, { "mkfs.ntfs", { QStringLiteral("--force"), QStringLiteral("--quick") }, "ntfs-3g", {}, "ntfs-3g" })
+    {
+    }
+};
+
 // An NTFS image mounted to ignore case: names fold by the disk's own up-case
 // table, which knows letter pairs the engine's table does not.
 class NtfsFoldingImage : public LoopImage {

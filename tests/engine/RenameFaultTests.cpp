@@ -437,6 +437,24 @@ TEST_F(RenameFaultTest, NoFileIsLostHiddenOrMovedInAnotherFilesName)
                 return calls;
             },
             {}, { { "b", "other" }, { "b 2", "a" }, { "G", "other" }, { "G 2/", "" } }, 2, 0, 0 },
+        // The disk is asked through the placeholder whether it keeps a time
+        // given; only then is the placeholder checked, right before the move.
+        { "no RENAME_NOREPLACE, no links: the placeholder replaced by another file while the disk is asked whether it keeps a time",
+            { { "a", "b" } }, {},
+            [] {
+                DiskMove::Calls calls = withoutNoReplace(false);
+                calls.date = [system = DiskMove::systemCalls().date, acted = std::make_shared<bool>(false)](
+                                 int item, const struct timespec& modified, struct statx& status) {
+                    const QString placeholder = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(item));
+                    if (!*acted && endsWith(placeholder, "b")) {
+                        *acted = true;
+                        plant(placeholder, "other");
+                    }
+                    return system(item, modified, status);
+                };
+                return calls;
+            },
+            {}, { { "b", "other" }, { "b 2", "a" } }, 1, 0, 0 },
         { "no RENAME_NOREPLACE, no links: a file put in the placeholder folder",
             { { "F/", "G" } }, {},
             [] {
