@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
 #include "core/DelayedUpdateWorker.h"
+#include "core/UserInputBlockObserver.h"
 #include "engine/TransformationEventHandler.h"
 #include "platform/Clock.h"
 #include "platform/NotificationQueue.h"
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -337,3 +340,80 @@ TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSays
         EXPECT_EQ(onDisk(folder).join(' ').toStdString(), c.shownAfter.join(' ').toStdString());
     }
 }
+
+// One press is one Rename at most: the repeats of a key held down (the window
+// system sends them until it is let go) never start a run, neither after the
+// run the press started nor after a press refused while typing was not shown;
+// also where the toolkit did not mark a repeat as such (a press at the very
+// time of its key's release).
+TEST_F(RenameAfterTypingTest, AHeldKeyRenamesOnceAtMost)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onTheRenameButton;
+        bool typingShown;
+        bool marked = true;
+    };
+    const Case cases[] = {
+        { "Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, true },
+        { "Ctrl+Enter of the keypad", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, false, true },
+        { "Return on the focused Rename button", Qt::Key_Return, Qt::NoModifier, true, true },
+        { "Ctrl+Return right after typing", Qt::Key_Return, Qt::ControlModifier, false, false },
+        { "Ctrl+Return, repeats not marked", Qt::Key_Return, Qt::ControlModifier, false, true, false },
+        { "Return on the focused Rename button, repeats not marked", Qt::Key_Return, Qt::NoModifier, true, true, false },
+        { "Ctrl+Return right after typing, repeats not marked", Qt::Key_Return, Qt::ControlModifier, false, false,
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = typeIntoThePrefixOfTwoFiles();
+        if (c.typingShown) {
+            letThePausePass();
+            ASSERT_TRUE(settleBackgroundWork());
+            ASSERT_EQ(shownNames(), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        }
+        const auto press = [&](bool repeat) {
+            if (c.onTheRenameButton)
+                ruleBar->renameButton()->setFocus(Qt::TabFocusReason);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (!repeat || c.marked) {
+                QTest::simulateEvent(focus, true, c.key, c.modifiers, QString(), repeat);
+                return;
+            }
+            // The window system's release and press of the held key, at one time.
+            static quint64 time = 1000;
+            ++time;
+            QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, 36, 0, 0);
+            release.setTimestamp(time);
+            QApplication::sendEvent(focus, &release);
+            QKeyEvent again(QEvent::KeyPress, c.key, c.modifiers, 36, 0, 0);
+            again.setTimestamp(time);
+            QApplication::sendEvent(focus, &again);
+        };
+        int runs = 0;
+        UserInputBlockObserver input([&](bool blocked) { runs += blocked ? 1 : 0; });
+
+        ASSERT_NO_FATAL_FAILURE(press(false));
+        if (c.typingShown) {
+            ASSERT_NO_FATAL_FAILURE(waitForTheRun());
+        } else {
+            letThePausePass();
+            ASSERT_TRUE(settleBackgroundWork());
+            barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        }
+        // The list shows what the disk holds now, and the bar takes a new press.
+        ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NO_FATAL_FAILURE(press(true));
+            TestEnvironment::drainEvents();
+            ASSERT_TRUE(settleBackgroundWork());
+        }
+        QTest::simulateEvent(QApplication::focusWidget(), false, c.key, c.modifiers, QString(), false);
+        EXPECT_EQ(runs, c.typingShown ? 1 : 0);
+        EXPECT_EQ(onDisk(folder), c.typingShown ? QStringList({ "A_Xa.txt", "A_Xb.txt" }) : QStringList({ "a.txt", "b.txt" }));
+    }
+}
+
