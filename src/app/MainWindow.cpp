@@ -3,6 +3,7 @@
 
 #include "files/FileDataSource.h"
 #include "uikit/AccessiblePopups.h"
+#include "uikit/FocusRing.h"
 #include "uikit/KeyRepeat.h"
 #include "uikit/TextFieldUndoFilter.h"
 #include "app/MainMenu.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(QWidget* parent)
     MainWindowLocator::setUndoManager(&m_undoManager);
     connect(&m_undoManager, &UndoManager::stacksChanged, this, &MainWindow::updateUndoItems);
     buildMenuBar();
+    FocusRing::install(this);
     KeyRepeat::install();
     // The text commands follow the focus; a disabled item's shortcut never fires.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
