@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationQueue.h"
 #include "rules/Transformers.h"
+#include "ruleui/DescriptionEditView.h"
 #include "ruleui/FindTextTransformerViewController.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
@@ -417,3 +418,53 @@ TEST_F(RenameAfterTypingTest, AHeldKeyRenamesOnceAtMost)
     }
 }
 
+// A rule's description names no file: Ctrl+Return typed in its popover keeps
+// the description and renames, as it does anywhere else in the window.
+TEST_F(RenameAfterTypingTest, CtrlReturnInTheDescriptionPopoverRenamesAsAnywhereElse)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        { "a description typed, Ctrl+Return", QStringLiteral("memo"), Qt::Key_Return, Qt::ControlModifier },
+        { "a description typed, Ctrl+Enter of the keypad", QStringLiteral("memo"), Qt::Key_Enter,
+            Qt::ControlModifier | Qt::KeypadModifier },
+        { "nothing typed, Ctrl+Return", QString(), Qt::Key_Return, Qt::ControlModifier },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = typeIntoThePrefixOfTwoFiles();
+        letThePausePass();
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_EQ(shownNames(), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        dialog->descriptionEdit();
+        TestEnvironment::drainEvents();
+        DescriptionEditView* popover = dialog->descriptionEditView();
+        ASSERT_NE(popover, nullptr);
+        QLineEdit* field = popover->tooltipTextField();
+        field->setFocus(Qt::PopupFocusReason);
+        QTest::keyClicks(field, c.typed);
+        window->statusBar()->clearMessage();
+        QStringList said;
+        const QMetaObject::Connection listening = QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
+            window.get(), [&](const QString& text) {
+                if (!text.isEmpty())
+                    said << text;
+            });
+        const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
+        int runs = 0;
+        UserInputBlockObserver input([&](bool blocked) { runs += blocked ? 1 : 0; });
+        QTest::keyClick(field, c.key, c.modifiers);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dialog->descriptionEditView() == nullptr; }))
+            << "the popover closed";
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return runs == 1 || !said.isEmpty(); }))
+            << "the press renamed or said why not";
+        ASSERT_NO_FATAL_FAILURE(waitForTheRun());
+        EXPECT_FALSE(said.contains(TransformViewController::NOT_SHOWN_YET));
+        EXPECT_EQ(onDisk(folder), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        EXPECT_EQ(transformers->list().first().description.value_or(QString()), c.typed);
+    }
+}
