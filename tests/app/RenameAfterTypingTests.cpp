@@ -369,6 +369,8 @@ TEST_F(RenameAfterTypingTest, AHeldKeyRenamesOnceAtMost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each row's first press is a new intention.
+        barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
         const QString folder = typeIntoThePrefixOfTwoFiles();
         if (c.typingShown) {
             letThePausePass();
