@@ -277,14 +277,14 @@ void TransformViewController::keyPressEvent(QKeyEvent* event)
     // Return or Enter renames only while the button itself has the focus; a
     // Return meant for another control never starts a rename, nor do the
     // repeats of one held down.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_renameButton->hasFocus()
-        && KeyRepeat::isRepeat(*event))
-        return;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_renameButton->hasFocus()
-        && m_renameButton->isEnabled()) {
-        Log::debug(Log::Category::ui, "Accessibility is focussed on the rename button, rename by pressing enter is supported.");
-        postCommitChanges();
-        return;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_renameButton->hasFocus()) {
+        if (KeyRepeat::isRepeat(*event))
+            return;
+        if (m_renameButton->isEnabled()) {
+            Log::debug(Log::Category::ui, "Accessibility is focussed on the rename button, rename by pressing enter is supported.");
+            postCommitChanges();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -22,10 +22,10 @@ FocusRing::FocusRing(QWidget* window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QString());
     hide();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
-    // The reason of each focus change in the window: the keyboard shows the ring, a click hides it.
+    // Sees the reason of each focus change in the window (the keyboard shows
+    // the ring, a click hides it), and every move of the widgets that hold the control.
     qApp->installEventFilter(this);
 }
 
@@ -33,9 +33,6 @@ void FocusRing::follow(QWidget* focus)
 {
     const bool shown = focus && m_window && focus->window() == m_window && m_byKeyboard
         && !focus->property(DRAWS_OWN_FOCUS).toBool();
-    for (const QPointer<QWidget>& watched : std::as_const(m_watched))
-        if (watched)
-            watched->removeEventFilter(this);
     m_watched.clear();
     m_control = shown ? focus : nullptr;
     if (!m_control) {
@@ -43,10 +40,8 @@ void FocusRing::follow(QWidget* focus)
         return;
     }
     // The control moves with every widget that holds it.
-    for (QWidget* each = m_control; each && each != m_window; each = each->parentWidget()) {
-        each->installEventFilter(this);
+    for (QWidget* each = m_control; each && each != m_window; each = each->parentWidget())
         m_watched << each;
-    }
     place();
 }
 
@@ -92,17 +87,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (!m_watched.contains(qobject_cast<QWidget*>(watched)))
-        return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        place();
+        if (m_watched.contains(qobject_cast<QWidget*>(watched)))
+            place();
         break;
     case QEvent::ParentChange:
-        follow(m_control);
+        if (m_watched.contains(qobject_cast<QWidget*>(watched)))
+            follow(m_control);
         break;
     default:
         break;
