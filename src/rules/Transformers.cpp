@@ -148,12 +148,14 @@ void Transformers::addOrReplaceTransformer(const Transformer& transformer)
     updateKeyMap();
     AppNotification::post(NotificationName::updateButtonView, {}, std::nullopt,
         QStringLiteral("addOrReplaceTransformer(_:)"));
-    // A description names no file: the list shows the names as they are, and
-    // a Rename need not wait for a preview of them.
+    // A description names no file: where it alone changed, the list shows
+    // the names as they are, and a Rename need not wait for a preview of them.
     Transformer named = transformer;
     if (before)
         named.description = before->description;
-    if (!before || !(named == *before))
+    const bool descriptionOnly = before && before->description != transformer.description && named == *before
+        && named.state == before->state;
+    if (!descriptionOnly)
         AppNotification::post(NotificationName::applyChanges, {}, std::nullopt,
             QStringLiteral("addOrReplaceTransformer(_:)"));
 }
