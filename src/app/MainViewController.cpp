@@ -81,8 +81,10 @@ void MainViewController::initObservers()
     center.addObserver(this, NotificationName::setWindowTitle, [this](const Notification& n) { setWindowTitleEvent(n); });
     center.addObserver(this, NotificationName::updateWindowTitle, [this](const Notification&) { updateWindowTitleEvent(); });
     center.addObserver(this, NotificationName::dataSourceUpdated, [this](const Notification&) { updateWindowTitleEvent(); });
-    // Every rule edit applies the rules: the title learns whether the recipe is saved.
+    // Every rule edit applies the rules or, a description, shows the rule
+    // buttons again: the title learns whether the recipe is saved.
     center.addObserver(this, NotificationName::applyChanges, [this](const Notification&) { updateRecipeEdited(); });
+    center.addObserver(this, NotificationName::updateButtonView, [this](const Notification&) { updateRecipeEdited(); });
     m_stackView->installEventFilter(this);
 }
 

@@ -119,9 +119,12 @@ void MainWindow::buildMenuBar()
     rules->addSeparator();
     addItem(rules, QStringLiteral("&Clear All Rename Actions"), QStringLiteral("clearRenamingActions:"));
     rules->addSeparator();
-    // Enter is the keypad's Return: both keys rename.
-    addItem(rules, QStringLiteral("Re&name Files"), QStringLiteral("renameFiles:"), QKeySequence(Qt::CTRL | Qt::Key_Return))
-        ->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    // Enter is the keypad's Return: both keys rename. One press renames once:
+    // the repeats of a key held down are no new request.
+    m_renameItem = addItem(rules, QStringLiteral("Re&name Files"), QStringLiteral("renameFiles:"),
+        QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_renameItem->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    m_renameItem->setAutoRepeat(false);
 
     QMenu* help = addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Brackenfold"));

@@ -3,6 +3,8 @@
 
 #include "files/FileDataSource.h"
 #include "uikit/AccessiblePopups.h"
+#include "uikit/FocusRing.h"
+#include "uikit/KeyRepeat.h"
 #include "uikit/TextFieldUndoFilter.h"
 #include "app/MainMenu.h"
 #include "app/MainViewController.h"
@@ -80,6 +82,8 @@ MainWindow::MainWindow(QWidget* parent)
     MainWindowLocator::setUndoManager(&m_undoManager);
     connect(&m_undoManager, &UndoManager::stacksChanged, this, &MainWindow::updateUndoItems);
     buildMenuBar();
+    FocusRing::install(this);
+    KeyRepeat::install();
     // The text commands follow the focus; a disabled item's shortcut never fires.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (qobject_cast<QMenuBar*>(now))
@@ -310,16 +314,32 @@ bool MainWindow::sendAction(const QString& selector, QObject* sender)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The key has passed every control up to the window: its shortcut is next.
-    // A tool window (the token chooser) leaves its keys to this window's menu.
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+    const bool isKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (isKey && watched->isWidgetType()) {
         const auto* widget = static_cast<QWidget*>(watched);
-        const bool ours = widget == this
-            || (widget->windowType() == Qt::Tool && widget->parentWidget() && widget->parentWidget()->window() == this);
-        if (ours)
-            enableItemsOfKey(*static_cast<QKeyEvent*>(event));
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A tool window (the token chooser) leaves its keys to this window's menu.
+        const QWidget* window = widget->window();
+        const bool ours = window == this
+            || (window->windowType() == Qt::Tool && window->parentWidget() && window->parentWidget()->window() == this);
+        // One press is one Rename: a repeat of the key held down reaches
+        // neither the shortcut (the item takes no repeats, and the toolkit
+        // may not know a press for a repeat) nor a control.
+        if (ours && isRenameKey(*key) && KeyRepeat::isRepeat(*key)) {
+            event->accept();
+            return true;
+        }
+        // The key has passed every control up to the window: its shortcut is next.
+        if (event->type() == QEvent::ShortcutOverride && ours && widget == window)
+            enableItemsOfKey(*key);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::isRenameKey(const QKeyEvent& key) const
+{
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    return m_renameItem && m_renameItem->shortcuts().contains(pressed);
 }
 
 void MainWindow::enableItemsOfKey(const QKeyEvent& key)

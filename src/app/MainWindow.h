@@ -101,6 +101,8 @@ private:
     // states follow the window only once a notification of a change (the
     // preview of a moved rule) arrives, and a disabled item drops its key.
     void enableItemsOfKey(const QKeyEvent& key);
+    // Whether the key is one of Rename Files.
+    bool isRenameKey(const QKeyEvent& key) const;
     void updateUndoItems();
 
     UndoManager m_undoManager;
@@ -115,4 +117,5 @@ private:
     QPointer<QWidget> m_focusBeforeMenuBar;
     // The items of addItem that have a key.
     QList<QAction*> m_keyItems;
+    QAction* m_renameItem = nullptr;
 };

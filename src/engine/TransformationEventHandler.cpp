@@ -13,6 +13,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -93,7 +94,15 @@ bool TransformationEventHandler::rulesChangedSincePreview() const
     const auto transformers = Inject<Transformers>().get();
     if (!transformers || !m_previewedRules)
         return false;
-    return transformers->isLoadingRecipe() || transformers->list() != *m_previewedRules;
+    // A description names no file: a rule that only changed its description
+    // renames as the list shows.
+    const auto namesAsShown = [](Transformer rule, const Transformer& previewed) {
+        rule.description = previewed.description;
+        return rule == previewed;
+    };
+    const QList<Transformer> rules = transformers->list();
+    return transformers->isLoadingRecipe()
+        || !std::equal(rules.begin(), rules.end(), m_previewedRules->begin(), m_previewedRules->end(), namesAsShown);
 }
 
 void TransformationEventHandler::setRenameRefused(std::function<void()> refused)

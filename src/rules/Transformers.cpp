@@ -140,15 +140,24 @@ void Transformers::updateTransformer(const Transformer& transformer)
 
 void Transformers::addOrReplaceTransformer(const Transformer& transformer)
 {
-    if (containsId(transformer.id))
+    const std::optional<Transformer> before = this->transformer(transformer.id);
+    if (before)
         updateTransformer(transformer);
     else
         m_list.append(transformer);
     updateKeyMap();
     AppNotification::post(NotificationName::updateButtonView, {}, std::nullopt,
         QStringLiteral("addOrReplaceTransformer(_:)"));
-    AppNotification::post(NotificationName::applyChanges, {}, std::nullopt,
-        QStringLiteral("addOrReplaceTransformer(_:)"));
+    // A description names no file: where it alone changed, the list shows
+    // the names as they are, and a Rename need not wait for a preview of them.
+    Transformer named = transformer;
+    if (before)
+        named.description = before->description;
+    const bool descriptionOnly = before && before->description != transformer.description && named == *before
+        && named.state == before->state;
+    if (!descriptionOnly)
+        AppNotification::post(NotificationName::applyChanges, {}, std::nullopt,
+            QStringLiteral("addOrReplaceTransformer(_:)"));
 }
 
 void Transformers::clearNeedsInitialSave(const QString& id)

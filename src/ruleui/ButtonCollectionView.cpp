@@ -7,6 +7,7 @@
 #include "ruleui/ButtonViewDataSource.h"
 #include "ruleui/ButtonViewDelegate.h"
 #include "uikit/ImageUtil.h"
+#include "uikit/FocusRing.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -60,6 +61,8 @@ ButtonCollectionView::ButtonCollectionView(QWidget* parent)
     setAcceptDrops(true);
     // Reached by Tab, never focused by a click.
     setFocusPolicy(Qt::TabFocus);
+    // Its ring goes round the focused button, not the whole bar.
+    setProperty(FocusRing::DRAWS_OWN_FOCUS, true);
     static const bool accessibleFactory = [] {
         QAccessible::installFactory(&accessibleRuleButton);
         return true;

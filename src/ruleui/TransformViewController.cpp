@@ -12,6 +12,7 @@
 #include "ruleui/ButtonViewDataSource.h"
 #include "ruleui/ButtonViewDelegate.h"
 #include "ruleui/SelectorLineView.h"
+#include "uikit/KeyRepeat.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -85,6 +86,7 @@ TransformViewController::TransformViewController(Transformers* transformers, QWi
     m_progressIndicator->setAccessibleName(QStringLiteral("Work in progress"));
     m_selectorLine->setAccessibleName(QStringLiteral("Selected rename action"));
 
+    KeyRepeat::install();
     initButtonView(transformers);
     // Room for the buttons and, when they do not fit, the scroll bar under them.
     m_buttonScrollArea->setFixedHeight(m_buttonViewController->sizeHint().height()
@@ -273,12 +275,16 @@ void TransformViewController::renameButtonClicked()
 void TransformViewController::keyPressEvent(QKeyEvent* event)
 {
     // Return or Enter renames only while the button itself has the focus; a
-    // Return meant for another control never starts a rename.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_renameButton->hasFocus()
-        && m_renameButton->isEnabled()) {
-        Log::debug(Log::Category::ui, "Accessibility is focussed on the rename button, rename by pressing enter is supported.");
-        postCommitChanges();
-        return;
+    // Return meant for another control never starts a rename, nor do the
+    // repeats of one held down.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_renameButton->hasFocus()) {
+        if (KeyRepeat::isRepeat(*event))
+            return;
+        if (m_renameButton->isEnabled()) {
+            Log::debug(Log::Category::ui, "Accessibility is focussed on the rename button, rename by pressing enter is supported.");
+            postCommitChanges();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 #include "uikit/AlertPresenter.h"
 
 #include "platform/NotificationQueue.h"
+#include "uikit/KeyRepeat.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,24 +102,60 @@ protected:
         setFocusPolicy(verticalScrollBar()->maximum() > 0 ? Qt::TabFocus : Qt::NoFocus);
     }
 };
-// A focused button takes Return and Enter with any modifier as a press. With
-// a modifier they are the window's commands (Ctrl+Return renames): a key meant
-// for the window, or pressed twice, never answers a question for the user.
-class CommandReturnFilter : public QObject {
+// Keys that only move about the alert; every other key may answer it.
+bool movesOnly(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Only a key pressed for the alert answers it. A focused button takes Return
+// and Enter with any modifier as a press, and the dialog Enter of the keypad
+// with one: with a modifier they are the window's commands (Ctrl+Return
+// renames). A key held down repeats: its repeats come from a press made
+// before the alert showed, or made once, and never answer it; nor does the
+// release of a key pressed before.
+class AnsweringKeyFilter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-            if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return true;
+        if (movesOnly(key->key()))
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress) {
+            if (KeyRepeat::isRepeat(*key))
                 return true;
+            m_pressed.insert(key->key());
+        } else if (key->isAutoRepeat() || !m_pressed.contains(key->key())) {
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    // The keys pressed since the alert showed.
+    QSet<int> m_pressed;
 };
 } // namespace
 
@@ -164,10 +202,8 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     const QStringList titles = request.buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : request.buttons;
-    auto* commandReturn = new CommandReturnFilter(&dialog);
     for (int i = 0; i < titles.size(); ++i) {
         auto* button = new QPushButton(&dialog);
-        button->installEventFilter(commandReturn);
         // An ampersand in a title is text, not a mnemonic marker.
         button->setText(QString(titles[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
         if (i < request.keyEquivalents.size() && !request.keyEquivalents[i].isEmpty())
@@ -213,6 +249,12 @@ QCheckBox* buildAlert(QDialog& dialog, const AlertRequest& request, const std::f
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(body);
     layout->addLayout(buttonRow);
+    // On every control: a key goes to the focused one first, then up to the dialog.
+    KeyRepeat::install();
+    auto* answeringKeys = new AnsweringKeyFilter(&dialog);
+    dialog.installEventFilter(answeringKeys);
+    for (QWidget* control : dialog.findChildren<QWidget*>())
+        control->installEventFilter(answeringKeys);
     return checkbox;
 }
 } // namespace

@@ -54,8 +54,10 @@ bool closeAndForward(QWidget* popup, QWidget* window, const QKeyEvent& event)
     QWidget* focus = QApplication::focusWidget();
     QWidget* receiver = focus && focus->window() == target ? focus : target.data();
     // Sent, not spontaneous: the application offers it to the shortcuts first.
-    QKeyEvent forwarded(QEvent::KeyPress, event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
-        ushort(event.count()));
+    QKeyEvent forwarded(QEvent::KeyPress, event.key(), event.modifiers(), event.nativeScanCode(),
+        event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(), ushort(event.count()));
+    // Its time tells a repeat of a held key from a press.
+    forwarded.setTimestamp(event.timestamp());
     QApplication::sendEvent(receiver, &forwarded);
     return true;
 }

@@ -67,8 +67,9 @@ protected:
     {
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return titleBarHeight() > 0; })) << "no window manager";
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000)) << "step: the window became active";
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return titleBarHeight() > 0; }))
+            << "step: the window manager framed the window";
         settle();
     }
     int titleBarHeight() const { return window->geometry().top() - window->frameGeometry().top(); }
@@ -126,11 +127,11 @@ protected:
         clickOn(dialog->descriptionButton());
         ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
             return dialog->descriptionEditView() && dialog->descriptionEditView()->tooltipTextField()->hasFocus();
-        }));
+        })) << "step: the click opened the popover and its field took the keyboard";
         QLineEdit* line = dialog->descriptionEditView()->tooltipTextField();
         xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), TYPED });
         ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return line->text() == TYPED; }))
-            << line->text().toStdString();
+            << "step: the typing reached the field, which holds " << line->text().toStdString();
         settle();
     }
     bool popoverClosed() const { return dialog->descriptionEditView() == nullptr; }
@@ -193,7 +194,8 @@ protected:
             break;
         case Way::addRuleKey:
             closedBy([] { key(QStringLiteral("ctrl+shift+n")); });
-            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 2; }));
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 2; }))
+                << "step: Ctrl+Shift+N added a rule";
             break;
         case Way::addRuleFromTheMenuBar:
             addRuleFromTheMenuBar();
@@ -213,12 +215,13 @@ protected:
     void closedBy(const std::function<void()>& press)
     {
         press();
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return popoverClosed(); })) << "the popover stays open";
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return popoverClosed(); })) << "step: the popover closed";
         settle();
     }
     void questionAsked()
     {
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !alerts.requests.empty(); })) << "nothing asked";
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !alerts.requests.empty(); }))
+            << "step: the window asked about the unsaved changes";
     }
     void addRuleFromTheMenuBar()
     {
@@ -234,7 +237,7 @@ protected:
         // The click that closed the popover may stop there, as over the close button.
         if (!menuOpen())
             clickAt(place);
-        ASSERT_TRUE(TestEnvironment::processEventsUntil(menuOpen));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(menuOpen)) << "step: the Rules menu opened";
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QAction* add = nullptr;
         for (QAction* item : menu->actions())
@@ -242,7 +245,8 @@ protected:
                 add = item;
         ASSERT_NE(add, nullptr);
         clickAt(menu->mapToGlobal(menu->actionGeometry(add).center()));
-        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 2; }));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 2; }))
+            << "step: the menu's Add Rename Action added a rule";
     }
 
     // A fresh window and recipe, the description typed, the popover closed,
@@ -285,7 +289,8 @@ protected:
         if (!closer.commandStep.empty()) {
             EXPECT_EQ(undoName(), "Undo " + closer.commandStep);
             key(QStringLiteral("ctrl+z"));
-            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 1; }));
+            ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == 1; }))
+                << "step: Ctrl+Z took the command's step back";
             settle();
         }
         EXPECT_EQ(undoName(), "Undo Update Rename Action");

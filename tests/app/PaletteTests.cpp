@@ -11,6 +11,7 @@
 #include "ruleui/ButtonCollectionView.h"
 #include "ruleui/ButtonCollectionViewItem.h"
 #include "ruleui/ButtonViewController.h"
+#include "ruleui/FindTextTransformerViewController.h"
 #include "ruleui/SegmentedControl.h"
 #include "ruleui/SelectorLineView.h"
 #include "uikit/AppStyle.h"
@@ -19,8 +20,14 @@
 #include "uikit/QColor+contrast.h"
 #include "ruleui/TransformViewDialogController.h"
 #include "uikit/HyperlinkTextField.h"
+#include "tokenui/TokenTextFieldEditor.h"
+#include "tokenui/TransformDialogTextField.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QPushButton>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -478,4 +485,76 @@ TEST_F(PaletteTest, EveryNameInTheWindowsTableReadsInEveryStateAsDrawn)
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+}
+
+// Tab from the Find field round the window: every control it reaches shows
+// that it has the focus, in a light and a dark palette, so that Space or
+// Return never acts on a control the user cannot see. Shown: drawn otherwise
+// than without the focus, by pixels that stand apart from what they replace
+// at 3:1, at least as many as the control's shorter side is long.
+TEST_F(PaletteTest, EveryControlTabReachesShowsItsFocusInLightAndDarkPalettes)
+{
+    makeWindow();
+    const auto transformers = DependencyInjectionRegistry::get<Transformers>("test", "test", 0);
+    const auto editor = DependencyInjectionRegistry::get<TransformViewDialogController>("test", "test", 0);
+    ASSERT_TRUE(transformers && editor);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Transformer rule = Transformer::newTransformer();
+    rule.type = TransformerType::simple;
+    transformers->load({ rule });
+    transformers->selectTransformerAt(0);
+    TestEnvironment::drainEvents();
+    // A caret that blinks would be drawn or not by chance.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+    for (const QPalette& palette : { QApplication::style()->standardPalette(), Palettes::dark() }) {
+        SCOPED_TRACE(Appearance::isDarkMode(palette) ? "dark" : "light");
+        QApplication::setPalette(palette);
+        TestEnvironment::drainEvents();
+        auto* find = dynamic_cast<FindTextTransformerViewController*>(editor->currentTransformerView());
+        ASSERT_NE(find, nullptr);
+        QWidget* first = find->findTextField()->tokenTextFieldEditor();
+        first->setFocus(Qt::TabFocusReason);
+        TestEnvironment::drainEvents();
+        // The control and what lies just around it, where a ring may be drawn.
+        const auto around = [&](QWidget* control) {
+            return window->grab(QRect(control->mapTo(window.get(), QPoint(-4, -4)), control->size() + QSize(8, 8))).toImage();
+        };
+        QList<QPointer<QWidget>> reached;
+        QList<QImage> focused;
+        for (int stop = 0; stop < 80; ++stop) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (stop > 0 && focus == first)
+                break;
+            reached << focus;
+            focused << around(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+            TestEnvironment::drainEvents();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), first) << "Tab comes round to the Find field";
+        // Away from every control reached.
+        QApplication::focusWidget()->clearFocus();
+        TestEnvironment::drainEvents();
+        for (qsizetype i = 0; i < reached.size(); ++i) {
+            QWidget* control = reached.at(i);
+            if (!control)
+                continue;
+            const QString name = QStringLiteral("%1 \"%2\"").arg(control->metaObject()->className(),
+                control->accessibleName().isEmpty() ? control->property("text").toString() : control->accessibleName());
+            const QImage without = around(control);
+            const QImage with = focused.at(i);
+            ASSERT_EQ(with.size(), without.size()) << name.toStdString();
+            int standingApart = 0;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x)
+                    if (ColorContrast::ratio(with.pixelColor(x, y), without.pixelColor(x, y)) >= 3.0)
+                        ++standingApart;
+            EXPECT_GE(standingApart, std::min(control->width(), control->height()))
+                << name.toStdString() << " shows no focus";
+        }
+    }
 }

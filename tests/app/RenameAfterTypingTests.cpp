@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTestSupport.h"
 #include "core/DelayedUpdateWorker.h"
+#include "core/UserInputBlockObserver.h"
 #include "engine/TransformationEventHandler.h"
 #include "platform/Clock.h"
 #include "platform/NotificationQueue.h"
 #include "rules/Transformers.h"
+#include "ruleui/DescriptionEditView.h"
 #include "ruleui/FindTextTransformerViewController.h"
 #include "ruleui/TransformViewController.h"
 #include "ruleui/TransformViewDialogController.h"
@@ -15,6 +17,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -335,5 +339,134 @@ TEST_F(RenameAfterTypingTest, ARenameRightAfterARuleCommandRenamesNothingAndSays
         QTest::keySequence(QApplication::focusWidget(), rename);
         waitForTheRun();
         EXPECT_EQ(onDisk(folder).join(' ').toStdString(), c.shownAfter.join(' ').toStdString());
+    }
+}
+
+// One press is one Rename at most: the repeats of a key held down (the window
+// system sends them until it is let go) never start a run, neither after the
+// run the press started nor after a press refused while typing was not shown;
+// also where the toolkit did not mark a repeat as such (a press at the very
+// time of its key's release).
+TEST_F(RenameAfterTypingTest, AHeldKeyRenamesOnceAtMost)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onTheRenameButton;
+        bool typingShown;
+        bool marked = true;
+    };
+    const Case cases[] = {
+        { "Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, true },
+        { "Ctrl+Enter of the keypad", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, false, true },
+        { "Return on the focused Rename button", Qt::Key_Return, Qt::NoModifier, true, true },
+        { "Ctrl+Return right after typing", Qt::Key_Return, Qt::ControlModifier, false, false },
+        { "Ctrl+Return, repeats not marked", Qt::Key_Return, Qt::ControlModifier, false, true, false },
+        { "Return on the focused Rename button, repeats not marked", Qt::Key_Return, Qt::NoModifier, true, true, false },
+        { "Ctrl+Return right after typing, repeats not marked", Qt::Key_Return, Qt::ControlModifier, false, false,
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each row's first press is a new intention.
+        barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        const QString folder = typeIntoThePrefixOfTwoFiles();
+        if (c.typingShown) {
+            letThePausePass();
+            ASSERT_TRUE(settleBackgroundWork());
+            ASSERT_EQ(shownNames(), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        }
+        const auto press = [&](bool repeat) {
+            if (c.onTheRenameButton)
+                ruleBar->renameButton()->setFocus(Qt::TabFocusReason);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (!repeat || c.marked) {
+                QTest::simulateEvent(focus, true, c.key, c.modifiers, QString(), repeat);
+                return;
+            }
+            // The window system's release and press of the held key, at one time.
+            static quint64 time = 1000;
+            ++time;
+            QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, 36, 0, 0);
+            release.setTimestamp(time);
+            QApplication::sendEvent(focus, &release);
+            QKeyEvent again(QEvent::KeyPress, c.key, c.modifiers, 36, 0, 0);
+            again.setTimestamp(time);
+            QApplication::sendEvent(focus, &again);
+        };
+        int runs = 0;
+        UserInputBlockObserver input([&](bool blocked) { runs += blocked ? 1 : 0; });
+
+        ASSERT_NO_FATAL_FAILURE(press(false));
+        if (c.typingShown) {
+            ASSERT_NO_FATAL_FAILURE(waitForTheRun());
+        } else {
+            letThePausePass();
+            ASSERT_TRUE(settleBackgroundWork());
+            barClock.advance(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+        }
+        // The list shows what the disk holds now, and the bar takes a new press.
+        ASSERT_TRUE(ruleBar->renameButton()->isEnabled());
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NO_FATAL_FAILURE(press(true));
+            TestEnvironment::drainEvents();
+            ASSERT_TRUE(settleBackgroundWork());
+        }
+        QTest::simulateEvent(QApplication::focusWidget(), false, c.key, c.modifiers, QString(), false);
+        EXPECT_EQ(runs, c.typingShown ? 1 : 0);
+        EXPECT_EQ(onDisk(folder), c.typingShown ? QStringList({ "A_Xa.txt", "A_Xb.txt" }) : QStringList({ "a.txt", "b.txt" }));
+    }
+}
+
+// A rule's description names no file: Ctrl+Return typed in its popover keeps
+// the description and renames, as it does anywhere else in the window.
+TEST_F(RenameAfterTypingTest, CtrlReturnInTheDescriptionPopoverRenamesAsAnywhereElse)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        { "a description typed, Ctrl+Return", QStringLiteral("memo"), Qt::Key_Return, Qt::ControlModifier },
+        { "a description typed, Ctrl+Enter of the keypad", QStringLiteral("memo"), Qt::Key_Enter,
+            Qt::ControlModifier | Qt::KeypadModifier },
+        { "nothing typed, Ctrl+Return", QString(), Qt::Key_Return, Qt::ControlModifier },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = typeIntoThePrefixOfTwoFiles();
+        letThePausePass();
+        ASSERT_TRUE(settleBackgroundWork());
+        ASSERT_EQ(shownNames(), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        dialog->descriptionEdit();
+        TestEnvironment::drainEvents();
+        DescriptionEditView* popover = dialog->descriptionEditView();
+        ASSERT_NE(popover, nullptr);
+        QLineEdit* field = popover->tooltipTextField();
+        field->setFocus(Qt::PopupFocusReason);
+        QTest::keyClicks(field, c.typed);
+        window->statusBar()->clearMessage();
+        QStringList said;
+        const QMetaObject::Connection listening = QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
+            window.get(), [&](const QString& text) {
+                if (!text.isEmpty())
+                    said << text;
+            });
+        const auto stopListening = qScopeGuard([&] { QObject::disconnect(listening); });
+        int runs = 0;
+        UserInputBlockObserver input([&](bool blocked) { runs += blocked ? 1 : 0; });
+        QTest::keyClick(field, c.key, c.modifiers);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return dialog->descriptionEditView() == nullptr; }))
+            << "the popover closed";
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return runs == 1 || !said.isEmpty(); }))
+            << "the press renamed or said why not";
+        ASSERT_NO_FATAL_FAILURE(waitForTheRun());
+        EXPECT_FALSE(said.contains(TransformViewController::NOT_SHOWN_YET));
+        EXPECT_EQ(onDisk(folder), QStringList({ "A_Xa.txt", "A_Xb.txt" }));
+        EXPECT_EQ(transformers->list().first().description.value_or(QString()), c.typed);
     }
 }

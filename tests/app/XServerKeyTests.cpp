@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -46,7 +47,8 @@ protected:
         ASSERT_TRUE(transformers && ruleBar && dialog);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), STEP_MILLISECONDS)) << "step: the window became active";
+        qApp->installEventFilter(&shifts);
         Transformer rule = Transformer::newTransformer();
         rule.type = TransformerType::simple;
         transformers->load({ rule });
@@ -54,6 +56,15 @@ protected:
         ASSERT_TRUE(settleBackgroundWork());
         TestEnvironment::drainEvents();
     }
+
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&shifts);
+        AppTest::TearDown();
+    }
+
+    // What a step waits for at most: only a wait that would never end fails.
+    static constexpr int STEP_MILLISECONDS = 60000;
 
     // One xdotool command of keys; its keys wait in the X server's queue
     // until the window's thread runs again.
@@ -64,6 +75,33 @@ protected:
         ASSERT_TRUE(process.waitForFinished(30000)) << names.join(' ').toStdString();
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
+    // The keys, then a Shift, and a wait until the Shift is in: every key
+    // before it has been handled.
+    void keysHandled(const QStringList& names)
+    {
+        const int before = shifts.count;
+        ASSERT_NO_FATAL_FAILURE(keys(names + QStringList { QStringLiteral("shift") }));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil(
+            [&] { return shifts.count > before; }, std::chrono::milliseconds(STEP_MILLISECONDS)))
+            << "step: the keys " << names.join(' ').toStdString() << " reached the application";
+        TestEnvironment::drainEvents();
+    }
+
+    // Counts the Shift presses the application is offered, once each.
+    class ShiftSeen : public QObject {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()
+                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                ++count;
+            return false;
+        }
+    };
+    ShiftSeen shifts;
 
     QWidget* findField() const
     {
@@ -84,16 +122,13 @@ TEST_F(XServerKeyTest, UndoAfterDeletingEverythingTypedBringsItBackInTheField)
     auto* editor = dynamic_cast<FindTextTransformerViewController*>(dialog->currentTransformerView());
     auto* replace = editor->textField()->tokenTextFieldEditor();
     replace->setFocus(Qt::TabFocusReason);
-    keys({ "x", "y", "z" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return replace->toPlainText() == QStringLiteral("xyz"); }));
+    keysHandled({ "x", "y", "z" });
+    ASSERT_EQ(replace->toPlainText(), QStringLiteral("xyz"));
     DelayedUpdateWorker::saveNow();
     TestEnvironment::drainEvents();
     find->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), find);
-    keys({ "a", "b", "c", "ctrl+a", "Delete", "ctrl+z" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return find->toPlainText() == QStringLiteral("abc"); }))
-        << find->toPlainText().toStdString();
-    TestEnvironment::drainEvents();
+    keysHandled({ "a", "b", "c", "ctrl+a", "Delete", "ctrl+z" });
     EXPECT_EQ(find->toPlainText(), QStringLiteral("abc"));
     EXPECT_EQ(replace->toPlainText(), QStringLiteral("xyz"));
     EXPECT_EQ(QApplication::focusWidget(), find);
@@ -108,17 +143,22 @@ TEST_F(XServerKeyTest, TheEditMenuOpenedWithAltEActsOnTheField)
     find->setFocus(Qt::TabFocusReason);
     keys({ "a", "b", "c", "alt+e" });
     QMenu* edit = nullptr;
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-        edit = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return edit && edit->title() == QStringLiteral("&Edit");
-    }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] {
+            edit = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return edit && edit->title() == QStringLiteral("&Edit");
+        },
+        std::chrono::milliseconds(STEP_MILLISECONDS)))
+        << "step: the Edit menu opened";
     TestEnvironment::drainEvents();
     for (QAction* item : edit->actions())
         if (item->text() == QStringLiteral("Cu&t") || item->text() == QStringLiteral("&Copy")
             || item->text() == QStringLiteral("&Paste") || item->text() == QStringLiteral("Select &All"))
             EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
     keys({ "a" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !QApplication::activePopupWidget(); }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !QApplication::activePopupWidget(); },
+        std::chrono::milliseconds(STEP_MILLISECONDS)))
+        << "step: Select All chosen and the menu closed";
     TestEnvironment::drainEvents();
     EXPECT_EQ(QApplication::focusWidget(), find);
     EXPECT_EQ(find->textCursor().selectedText(), QStringLiteral("abc"));
@@ -132,17 +172,15 @@ TEST_F(XServerKeyTest, CtrlReturnOnAddAddsNoRuleWhereRenameIsOff)
     ASSERT_NE(bar, nullptr);
     window->validateMenuItems();
     bar->setFocus(Qt::TabFocusReason);
-    keys({ "End", "ctrl+Return", "ctrl+KP_Enter" });
-    TestEnvironment::drainEvents();
+    keysHandled({ "End", "ctrl+Return", "ctrl+KP_Enter" });
     EXPECT_EQ(transformers->count(), 1) << "added";
     // An added rule would have taken the focus.
     bar->setFocus(Qt::TabFocusReason);
     const qsizetype before = transformers->count();
-    keys({ "Home", "ctrl+Delete", "shift+BackSpace" });
-    TestEnvironment::drainEvents();
+    keysHandled({ "Home", "ctrl+Delete", "shift+BackSpace" });
     EXPECT_EQ(transformers->count(), before) << "deleted";
-    keys({ "End", "Return" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return transformers->count() == before + 1; }));
+    keysHandled({ "End", "Return" });
+    EXPECT_EQ(transformers->count(), before + 1) << "Return on Add adds";
 }
 
 TEST_F(XServerKeyTest, CtrlEnterOfTheKeypadRenamesAndQuickLookKeepsTheRules)
@@ -171,17 +209,21 @@ TEST_F(XServerKeyTest, CtrlEnterOfTheKeypadRenamesAndQuickLookKeepsTheRules)
     view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     keys({ "space" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-        PreviewWindow* preview = QuickLookController::shared().previewWindow();
-        return preview && preview->isVisible() && QApplication::activeWindow() == preview;
-    }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] {
+            PreviewWindow* preview = QuickLookController::shared().previewWindow();
+            return preview && preview->isVisible() && QApplication::activeWindow() == preview;
+        },
+        std::chrono::milliseconds(STEP_MILLISECONDS)))
+        << "step: Quick Look is shown and active";
     window->validateMenuItems();
-    keys({ "ctrl+shift+Delete", "ctrl+shift+Next", "ctrl+shift+n" });
-    TestEnvironment::drainEvents();
+    keysHandled({ "ctrl+shift+Delete", "ctrl+shift+Next", "ctrl+shift+n" });
     ASSERT_EQ(transformers->count(), 2);
     EXPECT_EQ(transformers->list().at(0).id, first.id);
     keys({ "Escape" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return QApplication::activeWindow() == window.get(); },
+        std::chrono::milliseconds(STEP_MILLISECONDS)))
+        << "step: the window is active again after Quick Look";
 
     // Ctrl+Enter of the keypad renames.
     QWidget* field = findField();
@@ -189,10 +231,15 @@ TEST_F(XServerKeyTest, CtrlEnterOfTheKeypadRenamesAndQuickLookKeepsTheRules)
     int changes = 0;
     UserInputBlockObserver input([&](bool) { ++changes; });
     keys({ "ctrl+KP_Enter" });
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] {
-        const TaskHandle& run = handler->transformationTask();
-        return changes == 2 && (!run.isValid() || run.isFinished());
-    }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return changes >= 1; }, std::chrono::milliseconds(STEP_MILLISECONDS)))
+        << "step: the key reached the window and the run began";
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] {
+            const TaskHandle& run = handler->transformationTask();
+            return changes == 2 && (!run.isValid() || run.isFinished());
+        },
+        std::chrono::milliseconds(STEP_MILLISECONDS)))
+        << "step: the run ended";
     ASSERT_TRUE(settleBackgroundWork());
     QStringList names = QDir(folder).entryList(QDir::Files);
     names.sort();

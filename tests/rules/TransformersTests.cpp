@@ -221,6 +221,28 @@ TEST_F(TransformersTest, AddOrReplaceAppendsOrReplacesAndAlwaysAnnounces)
     EXPECT_EQ(transformers.currentTransformerId(), a.id);
 }
 
+// A description names no file: a change of it alone shows the rule buttons
+// again and asks for no new preview, which a Rename would wait for.
+TEST_F(TransformersTest, ADescriptionAloneChangedAsksForNoPreview)
+{
+    Transformer a = rule();
+    transformers.load({ a });
+    delivered();
+
+    a.description = QStringLiteral("memo");
+    transformers.addOrReplaceTransformer(a);
+    EXPECT_EQ(transformers.list()[0].description, QStringLiteral("memo"));
+    QStringList names = delivered();
+    EXPECT_TRUE(names.contains(NotificationName::updateButtonView));
+    EXPECT_FALSE(names.contains(NotificationName::applyChanges));
+
+    // With anything else changed the list is previewed again.
+    a.description = QStringLiteral("memo 2");
+    a.properties.simpleFindText = "x";
+    transformers.addOrReplaceTransformer(a);
+    EXPECT_TRUE(delivered().contains(NotificationName::applyChanges));
+}
+
 TEST_F(TransformersTest, UpdatesFromARunReplaceOnlyChangedRules)
 {
     const Transformer a = rule(TransformerType::numbering), b = rule();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QListWidget>
@@ -395,4 +396,84 @@ TEST(DialogAlertPresenter, AShortTextTakesNoTabStop)
     });
     DialogAlertPresenter().runAlert(AlertRequest { "Done", "Two files were renamed." });
     EXPECT_EQ(textFocus, Qt::NoFocus);
+}
+
+// Only a key pressed for the question answers it: the repeats of a key held
+// down since before it showed (Return, Enter, Escape, its buttons' letters)
+// and Return or Enter with a modifier (the window's commands) leave it up,
+// whichever control has the focus. A repeat is known also where the toolkit
+// did not mark it: a press at the very time of its key's release. A fresh
+// Return still presses the default.
+TEST(DialogAlertPresenter, NoRepeatOfAHeldKeyNorACommandKeyAnswersTheQuestion)
+{
+    enum class Focus { firstButton, checkbox };
+    enum class Sent { press, markedRepeat, unmarkedRepeat };
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        Sent sent;
+        Focus focus;
+        int expected;
+    };
+    const int continueButton = Alert::FIRST_BUTTON;
+    const int abortButton = Alert::FIRST_BUTTON + 1;
+    const Case cases[] = {
+        { "Return repeated, on Continue", Qt::Key_Return, Qt::NoModifier, "\r", Sent::markedRepeat, Focus::firstButton, abortButton },
+        { "Return repeated, on the checkbox", Qt::Key_Return, Qt::NoModifier, "\r", Sent::markedRepeat, Focus::checkbox, abortButton },
+        { "keypad Enter repeated, on the checkbox", Qt::Key_Enter, Qt::KeypadModifier, "\r", Sent::markedRepeat, Focus::checkbox,
+            abortButton },
+        { "Ctrl+Return repeated, on Continue", Qt::Key_Return, Qt::ControlModifier, {}, Sent::markedRepeat, Focus::firstButton,
+            abortButton },
+        { "Ctrl+Enter of the keypad, on the checkbox", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, {},
+            Sent::press, Focus::checkbox, abortButton },
+        { "Ctrl+Enter of the keypad repeated, on the checkbox", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier,
+            {}, Sent::markedRepeat, Focus::checkbox, abortButton },
+        { "Return repeated, not marked so, on Continue", Qt::Key_Return, Qt::NoModifier, "\r", Sent::unmarkedRepeat,
+            Focus::firstButton, abortButton },
+        { "Escape repeated, not marked so", Qt::Key_Escape, Qt::NoModifier, "\x1b", Sent::unmarkedRepeat,
+            Focus::firstButton, abortButton },
+        { "Escape repeated", Qt::Key_Escape, Qt::NoModifier, "\x1b", Sent::markedRepeat, Focus::firstButton, abortButton },
+        { "Continue's letter repeated", Qt::Key_C, Qt::NoModifier, "c", Sent::markedRepeat, Focus::checkbox, abortButton },
+        // Pressed for the question.
+        { "Return", Qt::Key_Return, Qt::NoModifier, "\r", Sent::press, Focus::firstButton, continueButton },
+        { "keypad Enter, on the checkbox", Qt::Key_Enter, Qt::KeypadModifier, "\r", Sent::press, Focus::checkbox,
+            continueButton },
+        { "Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", Sent::press, Focus::firstButton, Alert::NO_BUTTON },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onModalAlert([&](QWidget& dialog) {
+            QWidget* focus = c.focus == Focus::checkbox ? static_cast<QWidget*>(dialog.findChild<QCheckBox*>())
+                                                        : static_cast<QWidget*>(dialog.findChild<QPushButton*>());
+            ASSERT_NE(focus, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            focus->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), focus);
+            if (c.sent == Sent::unmarkedRepeat) {
+                // The window system's release and press of a held key, at one time.
+                QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, 36, 0, 0, c.text);
+                release.setTimestamp(424242);
+                QApplication::sendEvent(focus, &release);
+                QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, 36, 0, 0, c.text);
+                press.setTimestamp(424242);
+                QApplication::sendEvent(focus, &press);
+            } else {
+                // As the window system gives it: spontaneous, offered to the shortcuts first.
+                QTest::simulateEvent(focus, true, c.key, c.modifiers, c.text, c.sent == Sent::markedRepeat);
+                if (dialog.isVisible())
+                    QTest::simulateEvent(focus, false, c.key, c.modifiers, c.text, c.sent == Sent::markedRepeat);
+            }
+            if (!dialog.isVisible())
+                return;
+            for (auto* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == "Abort")
+                    button->click();
+        });
+        int response = 0;
+        Alert::warning("Message", "Informative", { "Continue", "Abort" }, "Do not ask again",
+            [&](Alert::ModalResponse r, bool) { response = r; });
+        EXPECT_EQ(response, c.expected);
+    }
 }
