@@ -1262,7 +1262,8 @@ TEST_F(CaseFoldingDeviceTest, ThePlanFoldsLettersAsTheCardDoesOnARealExfatImage)
 // accent, "ß" and "ss", a folder of photos named by two systems. A row whose
 // folder is one of them stays in it, as the card spells it, beside the other
 // respelled in case: a rule that changes only case moves no file into the
-// look-alike. With counters and without.
+// look-alike. A folder respelled in case only is one folder for the
+// folders made inside it under either spelling. With counters and without.
 TEST_F(CaseFoldingDeviceTest, LookAlikeFoldersTheCardKeepsApartStayApartOnARealExfatImage)
 {
     ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
@@ -1283,6 +1284,12 @@ TEST_F(CaseFoldingDeviceTest, LookAlikeFoldersTheCardKeepsApartStayApartOnARealE
         "CAF\u00c9 Cafe\u0301");
     withAndWithoutCounters("a file of the sharp s folder in capitals, the ss folder respelled", { "\u00df/f", "ss/f" },
         { { "\u00df/f", "\u00df/F" }, { "ss", "SS" } }, {}, "SS \u00df");
+    // The folder made is spelled as the first row to it spells it.
+    cases << CardCase { "a folder respelled in case, new folders in it under both spellings", true, { "g/in", "x.txt", "y.txt" },
+        { { "g", "G" }, { "x.txt", "g/n/x.txt" }, { "y.txt", "G/N/y.txt" } }, { { "x.txt", "G/n/x.txt" }, { "y.txt", "G/n/y.txt" } }, "G",
+        true };
+    cases << CardCase { "a folder respelled in case, new folders in it under both spellings, listed last", true, { "g/in", "x.txt", "y.txt" },
+        { { "y.txt", "G/N/y.txt" }, { "x.txt", "g/n/x.txt" }, { "g", "G" } }, { { "x.txt", "G/N/x.txt" } }, "G", true };
     expectRowsEndAsShownOnTheCard(cases);
     waitForExecutors();
 }
