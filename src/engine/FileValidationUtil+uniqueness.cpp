@@ -1577,9 +1577,12 @@ private:
         // And it brings it along: a new path inside its new place may be taken by it.
         if (probed && m_anyArrivesAboveANewPath) {
             leaving();
+            // A folder whose new path an item that stays holds gets a counter
+            // or stays: it brings nothing there.
+            const std::vector<char> heldBefore = m_heldOnDisk;
             std::atomic<bool> anyBrought = false;
             probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
-                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i], asker.arriving)) {
+                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i], asker.arriving, &heldBefore)) {
                     m_heldOnDisk[i] = true;
                     anyBrought = true;
                 }
@@ -1592,8 +1595,9 @@ private:
     // Whether a folder of the run that arrives above `path` brings an item
     // there: one that is inside it now and does not leave it on its own, nor
     // is the file itself under another spelling where the folder folds case.
+    // Before the claims, a folder mover `held` on disk brings nothing.
     // Safe on many threads once leaving() is made.
-    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache)
+    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache, const std::vector<char>* held = nullptr)
     {
         if (!m_anyArrivesAboveANewPath)
             return false;
@@ -1603,7 +1607,7 @@ private:
             cache.folder = folder.toString();
             cache.arriving = arrivingAbove(folder);
         }
-        if (!cache.arriving)
+        if (!cache.arriving || (held && (*held)[cache.arriving->first]))
             return false;
         const QString& arrivingFrom = m_first[cache.arriving->first].source.fileInfo->fullPath;
         const QString from = cache.arriving->second + path.sliced(folder.size());
