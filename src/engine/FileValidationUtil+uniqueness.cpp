@@ -1454,12 +1454,13 @@ private:
     // the path inside it that `folder` is now; none where no folder arrives.
     // Of folders that want one path, the first in list order claims it: the
     // others take a counter.
-    std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
+    // `held`: the folder movers known not to arrive at their new paths.
+    std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder, const std::vector<char>* held = nullptr) const
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             qsizetype first = -1;
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_moves[*it] && arrivesAt(*it, above) && (first < 0 || *it < first))
+                if (m_moves[*it] && arrivesAt(*it, above) && !(held && (*held)[*it]) && (first < 0 || *it < first))
                     first = *it;
             }
             if (first >= 0)
@@ -1577,16 +1578,20 @@ private:
         // And it brings it along: a new path inside its new place may be taken by it.
         if (probed && m_anyArrivesAboveANewPath) {
             leaving();
-            // A folder whose new path an item that stays holds gets a counter
-            // or stays: it brings nothing there.
-            const std::vector<char> heldBefore = m_heldOnDisk;
+            // A folder whose new path is held gets a counter or stays: it
+            // brings nothing there. So the folders are asked first, then the
+            // files, each past the folders found held before.
             std::atomic<bool> anyBrought = false;
-            probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
-                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i], asker.arriving, &heldBefore)) {
-                    m_heldOnDisk[i] = true;
-                    anyBrought = true;
-                }
-            });
+            for (const bool folders : { true, false }) {
+                const std::vector<char> heldBefore = m_heldOnDisk;
+                probed = probed && forEachFile([&](qsizetype i, DiskAsker& asker) {
+                    if (m_moves[i] && !m_heldOnDisk[i] && bool(m_isFolderMover[i]) == folders
+                        && isBroughtThere(m_first[i], m_paths[i], asker.arriving, &heldBefore)) {
+                        m_heldOnDisk[i] = true;
+                        anyBrought = true;
+                    }
+                });
+            }
             m_anyHeld = m_anyHeld || anyBrought;
         }
         return probed;
@@ -1595,7 +1600,7 @@ private:
     // Whether a folder of the run that arrives above `path` brings an item
     // there: one that is inside it now and does not leave it on its own, nor
     // is the file itself under another spelling where the folder folds case.
-    // Before the claims, a folder mover `held` on disk brings nothing.
+    // Before the claims, a folder mover `held` brings nothing.
     // Safe on many threads once leaving() is made.
     bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache, const std::vector<char>* held = nullptr)
     {
@@ -1605,9 +1610,9 @@ private:
         const QStringView folder = FreePaths::folderOf(path);
         if (cache.folder.isNull() || folder != cache.folder) {
             cache.folder = folder.toString();
-            cache.arriving = arrivingAbove(folder);
+            cache.arriving = arrivingAbove(folder, held);
         }
-        if (!cache.arriving || (held && (*held)[cache.arriving->first]))
+        if (!cache.arriving)
             return false;
         const QString& arrivingFrom = m_first[cache.arriving->first].source.fileInfo->fullPath;
         const QString from = cache.arriving->second + path.sliced(folder.size());
