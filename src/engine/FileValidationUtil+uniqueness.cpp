@@ -573,7 +573,26 @@ private:
         QString spelled;
         QString onDisk;
         bool stays = false;
+        // `onDisk` as the disk compares names (nameKey), where it stays.
+        QString key;
     };
+
+    // `path` with each name as the folder holding it compares names: a
+    // folder that folds letter case keeps look-alikes apart ("é" and "e" with
+    // a combining accent, "ß" and "ss"), which the widest fold takes for one.
+    // The top folder is taken as it is. Each folder is asked once.
+    QString nameKey(const QString& path, QHash<QString, QString>& keys)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return path;
+        if (const auto found = keys.constFind(path); found != keys.cend())
+            return *found;
+        const QString parent = path.first(slash);
+        QString key = nameKey(parent, keys) + QLatin1Char('/') + CaseFolding::folded(path.sliced(slash + 1), m_folding.foldOf(parent));
+        keys.insert(path, key);
+        return key;
+    }
 
     // Where folders fold case, the disk goes into a folder that is there
     // whatever a new path spells: once every mover is known, each folder of a
@@ -583,12 +602,15 @@ private:
     {
         if (!m_anyNewFolderFoldsCase)
             return;
+        // Keyed as the disk compares names: by the widest fold a folder that
+        // stays would be taken for its look-alike that leaves or is respelled.
+        QHash<QString, QString> keys;
         QSet<QString> leavingFolders;
         QHash<QString, QString> respelledFolders;
         for (qsizetype j = 0; j < m_count; ++j) {
             if (!m_moves[j] || !m_first[j].isDirectory())
                 continue;
-            const QString place = CaseFolding::folded(m_first[j].source.fileInfo->fullPath);
+            const QString place = nameKey(m_first[j].source.fileInfo->fullPath, keys);
             if (isRespelled(j) && m_first[j].transformed.uniqueSuffix.isEmpty())
                 respelledFolders.insert(place, String::lastPathComponent(m_paths[j]));
             else
@@ -600,7 +622,7 @@ private:
             if (const auto found = known.constFind(folder); found != known.cend())
                 return *found;
             const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-            FolderAfterTheRun after { folder, folder, true };
+            FolderAfterTheRun after { folder, folder, true, folder };
             if (slash > 0) {
                 const FolderAfterTheRun parent = afterTheRun(folder.first(slash));
                 const QString name = folder.sliced(slash + 1);
@@ -656,11 +678,11 @@ private:
         struct stat status {};
         if (::lstat(QFile::encodeName(onDisk).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
             return after;
-        const QString place = CaseFolding::folded(onDisk);
+        const QString place = parent.key + QLatin1Char('/') + CaseFolding::folded(listed, fold);
         if (leavingFolders.contains(place))
             return after;
         const QString respelled = respelledFolders.value(place);
-        return { parent.spelled + QLatin1Char('/') + (respelled.isNull() ? listed : respelled), onDisk, true };
+        return { parent.spelled + QLatin1Char('/') + (respelled.isNull() ? listed : respelled), onDisk, true, place };
     }
 
     // The rows show the folders respelled; only once the new folders are
@@ -1432,12 +1454,13 @@ private:
     // the path inside it that `folder` is now; none where no folder arrives.
     // Of folders that want one path, the first in list order claims it: the
     // others take a counter.
-    std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder) const
+    // `held`: the folder movers known not to arrive at their new paths.
+    std::optional<std::pair<qsizetype, QString>> arrivingAbove(QStringView folder, const std::vector<char>* held = nullptr) const
     {
         for (QStringView above = folder; above.size() > 1; above = parentOf(above)) {
             qsizetype first = -1;
             for (auto it = m_arrivingFolders.constFind(qHash(above)); it != m_arrivingFolders.cend() && it.key() == qHash(above); ++it) {
-                if (m_moves[*it] && arrivesAt(*it, above) && (first < 0 || *it < first))
+                if (m_moves[*it] && arrivesAt(*it, above) && !(held && (*held)[*it]) && (first < 0 || *it < first))
                     first = *it;
             }
             if (first >= 0)
@@ -1555,13 +1578,20 @@ private:
         // And it brings it along: a new path inside its new place may be taken by it.
         if (probed && m_anyArrivesAboveANewPath) {
             leaving();
+            // A folder whose new path is held gets a counter or stays: it
+            // brings nothing there. So the folders are asked first, then the
+            // files, each past the folders found held before.
             std::atomic<bool> anyBrought = false;
-            probed = forEachFile([&](qsizetype i, DiskAsker& asker) {
-                if (m_moves[i] && !m_heldOnDisk[i] && isBroughtThere(m_first[i], m_paths[i], asker.arriving)) {
-                    m_heldOnDisk[i] = true;
-                    anyBrought = true;
-                }
-            });
+            for (const bool folders : { true, false }) {
+                const std::vector<char> heldBefore = m_heldOnDisk;
+                probed = probed && forEachFile([&](qsizetype i, DiskAsker& asker) {
+                    if (m_moves[i] && !m_heldOnDisk[i] && bool(m_isFolderMover[i]) == folders
+                        && isBroughtThere(m_first[i], m_paths[i], asker.arriving, &heldBefore)) {
+                        m_heldOnDisk[i] = true;
+                        anyBrought = true;
+                    }
+                });
+            }
             m_anyHeld = m_anyHeld || anyBrought;
         }
         return probed;
@@ -1570,8 +1600,9 @@ private:
     // Whether a folder of the run that arrives above `path` brings an item
     // there: one that is inside it now and does not leave it on its own, nor
     // is the file itself under another spelling where the folder folds case.
+    // Before the claims, a folder mover `held` brings nothing.
     // Safe on many threads once leaving() is made.
-    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache)
+    bool isBroughtThere(const File& file, const QString& path, ArrivingCache& cache, const std::vector<char>* held = nullptr)
     {
         if (!m_anyArrivesAboveANewPath)
             return false;
@@ -1579,7 +1610,7 @@ private:
         const QStringView folder = FreePaths::folderOf(path);
         if (cache.folder.isNull() || folder != cache.folder) {
             cache.folder = folder.toString();
-            cache.arriving = arrivingAbove(folder);
+            cache.arriving = arrivingAbove(folder, held);
         }
         if (!cache.arriving)
             return false;

@@ -119,12 +119,13 @@ QString NewFolderSpellings::keyOf(const QString& folder, CaseFolding::Fold fold)
 {
     // Only where the disk takes two spellings for one folder; a link
     // elsewhere is taken as its text, as a lookup there costs every folder.
+    // As the disk spells it: a folder respelled in place and its old
+    // spelling are one folder for what is made inside.
     if (fold == CaseFolding::Fold::none)
         return folder;
     if (const auto found = m_keys.constFind(folder); found != m_keys.cend())
         return *found;
-    const QString real = m_reach.realFolder(folder);
-    QString key = real == folder ? folder : diskSpelling(real);
+    QString key = diskSpelling(m_reach.realFolder(folder));
     m_keys.insert(folder, key);
     return key;
 }

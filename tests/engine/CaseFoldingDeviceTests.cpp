@@ -248,7 +248,7 @@ protected:
     }
 
     struct CardCase {
-        const char* what;
+        std::string what;
         bool autoResolve;
         QStringList files; // made in the case's folder in this order: the card lists the last made first
         QList<std::pair<QString, QString>> rows; // source → new path
@@ -271,7 +271,7 @@ protected:
                 QStringList listed;
                 for (const qsizetype k : std::as_const(order))
                     listed << c.rows[k].first;
-                SCOPED_TRACE(std::string(c.what) + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
+                SCOPED_TRACE(c.what + ", rows in the order " + listed.join(QStringLiteral(", ")).toStdString());
                 const QString base = QStringLiteral("card/%1/").arg(++round);
                 for (const QString& file : c.files)
                     touch(base + file, file.toUtf8());
@@ -291,7 +291,7 @@ protected:
                     EXPECT_EQ(texts(files[n].validation.errors), refused ? expected.toStdString() : "") << source.toStdString();
                     if (refused)
                         continue;
-                    EXPECT_EQ(files[n].transformed.transformedFullPath(), path(base + expected)) << source.toStdString();
+                    EXPECT_EQ(files[n].transformed.transformedFullPath().toStdString(), path(base + expected).toStdString()) << source.toStdString();
                     // A counter changes the name; the folders the disk spells otherwise change without a word.
                     EXPECT_EQ(files[n].validation.warnings.isEmpty(), String::lastPathComponent(expected) == String::lastPathComponent(target))
                         << source.toStdString() << ": " << texts(files[n].validation.warnings);
@@ -1318,5 +1318,41 @@ TEST_F(CaseFoldingDeviceTest, ThePlanFoldsLettersAsTheCardDoesOnARealExfatImage)
         touch(base + QStringLiteral("/\u65E5\u672C/") + only);
         EXPECT_EQ(CaseFolding().foldOf(path(base + QStringLiteral("/\u65E5\u672C"))), Fold::letterCase) << only.toStdString();
     }
+    waitForExecutors();
+}
+
+// The card keeps apart what only looks alike: "é" and "e" with a combining
+// accent, "ß" and "ss", a folder of photos named by two systems. A row whose
+// folder is one of them stays in it, as the card spells it, beside the other
+// respelled in case: a rule that changes only case moves no file into the
+// look-alike. A folder respelled in case only is one folder for the
+// folders made inside it under either spelling. With counters and without.
+TEST_F(CaseFoldingDeviceTest, LookAlikeFoldersTheCardKeepsApartStayApartOnARealExfatImage)
+{
+    ExfatImage image(path(QStringLiteral("card.img")), path(QStringLiteral("card")));
+    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an exFAT image needs, yet " << image.failure.toStdString();
+    if (!image.isMounted())
+        GTEST_SKIP() << "no exFAT image could be mounted: " << image.why.toStdString();
+    QList<CardCase> cases;
+    const auto withAndWithoutCounters = [&](const std::string& what, const QStringList& files, const QList<std::pair<QString, QString>>& rows,
+                                            const QHash<QString, QString>& shown, const std::string& after) {
+        cases << CardCase { what, true, files, rows, shown, after } << CardCase { what + ", counters off", false, files, rows, shown, after };
+    };
+    withAndWithoutCounters("a file of the decomposed folder uppercased, the composed folder respelled", { "\u00e9/f", "e\u0301/f" },
+        { { "e\u0301/f", "E\u0301/F" }, { "\u00e9", "\u00c9" } }, { { "e\u0301/f", "e\u0301/F" } }, "e\u0301 \u00c9");
+    withAndWithoutCounters("a file of the composed folder in capitals, the decomposed folder respelled", { "\u00e9/ab.txt", "e\u0301/a.txt" },
+        { { "\u00e9/ab.txt", "\u00e9/AB.TXT" }, { "e\u0301", "E\u0301" } }, {}, "E\u0301 \u00e9");
+    withAndWithoutCounters("photos of the decomposed folder uppercased, the composed folder respelled", { "Cafe\u0301/IMG_1.jpg", "Caf\u00e9/IMG_1.jpg" },
+        { { "Cafe\u0301/IMG_1.jpg", "CAFE\u0301/IMG_1.JPG" }, { "Caf\u00e9", "CAF\u00c9" } }, { { "Cafe\u0301/IMG_1.jpg", "Cafe\u0301/IMG_1.JPG" } },
+        "CAF\u00c9 Cafe\u0301");
+    withAndWithoutCounters("a file of the sharp s folder in capitals, the ss folder respelled", { "\u00df/f", "ss/f" },
+        { { "\u00df/f", "\u00df/F" }, { "ss", "SS" } }, {}, "SS \u00df");
+    // The folder made is spelled as the first row to it spells it.
+    cases << CardCase { "a folder respelled in case, new folders in it under both spellings", true, { "g/in", "x.txt", "y.txt" },
+        { { "g", "G" }, { "x.txt", "g/n/x.txt" }, { "y.txt", "G/N/y.txt" } }, { { "x.txt", "G/n/x.txt" }, { "y.txt", "G/n/y.txt" } }, "G",
+        true };
+    cases << CardCase { "a folder respelled in case, new folders in it under both spellings, listed last", true, { "g/in", "x.txt", "y.txt" },
+        { { "y.txt", "G/N/y.txt" }, { "x.txt", "g/n/x.txt" }, { "g", "G" } }, { { "x.txt", "G/N/x.txt" } }, "G", true };
+    expectRowsEndAsShownOnTheCard(cases);
     waitForExecutors();
 }

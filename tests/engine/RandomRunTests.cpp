@@ -2384,6 +2384,21 @@ TEST_F(RandomRunTest, CasesOfTheLaterShapesEndAsTheirPreviewShowedInEveryListOrd
             { { RuleSpec::setPath, "m/\u0424\u043e\u0442\u043e/a.txt", "m/a.txt" }, { RuleSpec::swapLastTwo, "", "" }, { RuleSpec::suffix, " ", "" },
                 { RuleSpec::replacePath, "a.txt", "a.txt/a.txt" } },
             true, true },
+        // Look-alike folders the card keeps apart ("é" composed and
+        // decomposed, "ß" and "ss"): a file of one stays in it, beside the
+        // other respelled in case.
+        { { "@m/", "m/e\u0301/", "m/\u00e9/", "m/\u00e9/f", "m/e\u0301/f" }, { "m/e\u0301/f", "m/\u00e9" }, { { RuleSpec::upperLast, "", "" } },
+            true, true },
+        { { "@m/", "m/e\u0301/", "m/\u00e9/", "m/\u00e9/f", "m/e\u0301/f" }, { "m/e\u0301/f", "m/\u00e9" }, { { RuleSpec::upperLast, "", "" } },
+            true, false },
+        { { "@m/", "m/ss/", "m/\u00df/", "m/\u00df/f", "m/ss/f" }, { "m/\u00df/f", "m/ss" }, { { RuleSpec::upperLast, "", "" } }, true, true },
+        // A folder sent where a folder stays, or arrives taken along, brings
+        // nothing there: it is counted, and a file that goes along with that
+        // folder keeps its name.
+        { { "b/", "b/n/", "b/a/", "b/a/f", "b/n/f" }, { "b/n/f", "b/a", "b" }, { { RuleSpec::setPath, "b/a", "b/n" }, { RuleSpec::replacePath, "b", "B" } },
+            true, true },
+        { { "@m/", "m/b/", "m/b/n/", "m/b/a/", "m/b/a/f", "m/b/n/f" }, { "m/b/n/f", "m/b/a", "m/b" },
+            { { RuleSpec::setPath, "m/b/a", "m/b/n" }, { RuleSpec::replacePath, "m/b", "m/B" } }, true, true },
         // A folder takes a file's place while the file waits parked to go
         // inside the folder's old place; another program respells a file
         // that moves too.
