@@ -266,6 +266,15 @@ protected:
         }
     }
 
+    // The table on the image `image` mounted at "disk".
+    void expectRenamedAsShownOn(const LoopImage& image, const FuseDisk& disk)
+    {
+        ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what the image needs, yet " << image.failure.toStdString();
+        if (!image.isMounted())
+            GTEST_SKIP() << "no image could be mounted: " << image.why.toStdString();
+        expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), disk);
+    }
+
     // During the run another program moves a listed item aside and puts
     // an item of its own under its name, working on `below` (which the disk
     // shows at `shown`): a link where a folder was listed, a folder where a
@@ -543,12 +552,7 @@ TEST_F(FuseMoveTest, AnItemAnotherProgramPutsUnderAListedNameDuringTheRunIsLeftA
 // fuse-overlayfs, every item made through it in its upper layer.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnFuseOverlayfs)
 {
-    mkdir(QStringLiteral("lower"));
-    mkdir(QStringLiteral("upper"));
-    mkdir(QStringLiteral("work"));
-    FuseProgramMount shown(QStringLiteral("fuse-overlayfs"),
-        { QStringLiteral("-o"),
-            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+    FuseProgramMount shown(QStringLiteral("fuse-overlayfs"), FuseProgramMount::overlayfsArguments(path(QStringLiteral("layers"))),
         path(QStringLiteral("shown")), QStringLiteral("fuse-overlayfs"));
     ASSERT_TRUE(shown.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << shown.failure.toStdString();
     if (!shown.isMounted())
@@ -561,41 +565,24 @@ TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnFuseOverla
 // folder by a plain rename, which leave nothing behind at long names.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImage)
 {
-    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
-    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
-    if (!image.isMounted())
-        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShownOn(NtfsImage(path(QStringLiteral("disk.img")), path(QStringLiteral("disk"))), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedWithoutOptions)
 {
-    PlainNtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
-    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
-    if (!image.isMounted())
-        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShownOn(PlainNtfsImage(path(QStringLiteral("disk.img")), path(QStringLiteral("disk"))), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageIgnoringCase)
 {
-    NtfsFoldingImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")));
-    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
-    if (!image.isMounted())
-        GTEST_SKIP() << "no NTFS image could be mounted through lowntfs-3g: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"),
-        { .keepsCaseApart = false, .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShownOn(NtfsFoldingImage(path(QStringLiteral("disk.img")), path(QStringLiteral("disk"))), { .keepsCaseApart = false, .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 // Mounted from its image file, as a user may: the mount names no subtype,
 // and the image's boot sector tells NTFS.
 TEST_F(FuseMoveTest, FilesAndLinksAreRenamedAsShownAndKeepTheirTimesOnARealNtfsImageMountedFromItsFileAsUser)
 {
-    NtfsImage image(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")), NtfsImage::Source::imageFile);
-    ASSERT_TRUE(image.failure.isEmpty()) << "the machine has what an NTFS image needs, yet " << image.failure.toStdString();
-    if (!image.isMounted())
-        GTEST_SKIP() << "no NTFS image could be mounted: " << image.why.toStdString();
-    expectRenamedAsShown(QStringLiteral("disk"), QStringLiteral("disk"), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
+    expectRenamedAsShownOn(NtfsImage(path(QStringLiteral("disk.img")), path(QStringLiteral("disk")), NtfsImage::Source::imageFile), { .datesAPlaceholder = false, .numbering = DiskMove::Numbering::items });
 }
 
 // fusefat dates what it moves itself, and keeps a time given with both

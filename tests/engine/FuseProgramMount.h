@@ -52,6 +52,15 @@ public:
             QStringLiteral("localhost:") + folder };
     }
 
+    // The options of fuse-overlayfs over layers made in `folder`: an empty
+    // lower layer, and the upper one, where every item made through it goes.
+    static QStringList overlayfsArguments(const QString& folder)
+    {
+        for (const char* layer : { "lower", "upper", "work" })
+            QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(layer));
+        return { QStringLiteral("-o"), QStringLiteral("lowerdir=%1/lower,upperdir=%1/upper,workdir=%1/work").arg(folder) };
+    }
+
     ~FuseProgramMount()
     {
         if (!m_mounted)

@@ -226,12 +226,7 @@ TEST_F(CaseKeepingFuseTest, TwoNamesThatDifferInCaseOnlyTellOnAFuseDiskOfAKindNo
 
 TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnFuseOverlayfs)
 {
-    mkdir(QStringLiteral("upper"));
-    mkdir(QStringLiteral("lower"));
-    mkdir(QStringLiteral("work"));
-    FuseProgramMount overlay(QStringLiteral("fuse-overlayfs"),
-        { QStringLiteral("-o"),
-            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+    FuseProgramMount overlay(QStringLiteral("fuse-overlayfs"), FuseProgramMount::overlayfsArguments(path(QStringLiteral("layers"))),
         path(QStringLiteral("card")), QStringLiteral("fuse-overlayfs"));
     ASSERT_TRUE(overlay.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << overlay.failure.toStdString();
     if (!overlay.isMounted())
@@ -246,12 +241,7 @@ TEST_F(CaseKeepingFuseTest, RowsEndAsShownOnFuseOverlayfs)
 TEST_F(CaseKeepingFuseTest, NamesLongerThanFuseOverlayfsTakesAreRefusedInThePreview)
 {
     using FileValidationUtil::Message::tooLongFor;
-    mkdir(QStringLiteral("upper"));
-    mkdir(QStringLiteral("lower"));
-    mkdir(QStringLiteral("work"));
-    FuseProgramMount overlay(QStringLiteral("fuse-overlayfs"),
-        { QStringLiteral("-o"),
-            QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(path(QStringLiteral("lower")), path(QStringLiteral("upper")), path(QStringLiteral("work"))) },
+    FuseProgramMount overlay(QStringLiteral("fuse-overlayfs"), FuseProgramMount::overlayfsArguments(path(QStringLiteral("layers"))),
         path(QStringLiteral("card")), QStringLiteral("fuse-overlayfs"));
     ASSERT_TRUE(overlay.failure.isEmpty()) << "the machine has fuse-overlayfs, yet " << overlay.failure.toStdString();
     if (!overlay.isMounted())
