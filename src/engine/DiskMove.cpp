@@ -462,17 +462,18 @@ int moveWithoutFlag(const QString& from, const QString& to, bool* datedByTheDisk
     const Calls& system = calls();
     const bool isDirectory = isFolder(from);
     const QStringView folder = splitPath(from).first;
+    const Numbering numbering = numberingIn(folder);
     // Where numbers are made from paths (rclone), no road keeps both a file
     // and what its new name holds: rclone takes no link, and writes a
     // placeholder over the file moved onto it later. The preview refuses
     // such a file; one that comes here all the same stays.
-    if (!isDirectory && numberingIn(folder) == Numbering::paths)
+    if (!isDirectory && numbering == Numbering::paths)
         return ENOTSUP;
     // Where a number may stand for a name (FUSE), the link's new name gets a
     // number of its own, and the old name could not be told from another
     // item's: it would never be removed. A move onto a placeholder takes the
     // name's number along.
-    if (!isDirectory && numberingIn(folder) != Numbering::names) {
+    if (!isDirectory && numbering != Numbering::names) {
         const int linked = system.link(from, to);
         if (linked == 0) {
             // Another item put at `from` since the link is not ours to remove:

@@ -86,11 +86,33 @@ private:
 
 enum Verdict : char { allowed, mountPoint, losesWhatItHolds, staysInPlace, otherFileSystem, otherFileSystemOnceLeft, fileMayBeLost };
 
+// What the FUSE program of each device does with moves, asked once per
+// device; the items of one device mostly come together.
+class FuseMovesOfDevices {
+public:
+    FileSystemKind::FuseMoves on(quint64 device, QStringView folder)
+    {
+        if (m_lastDevice && *m_lastDevice == device)
+            return m_lastAnswer;
+        auto known = m_known.constFind(device);
+        if (known == m_known.cend())
+            known = m_known.insert(device, FileSystemKind::fuseMovesOf(folder.isEmpty() ? QStringLiteral("/") : folder.toString()));
+        m_lastDevice = device;
+        m_lastAnswer = *known;
+        return m_lastAnswer;
+    }
+
+private:
+    QHash<quint64, FileSystemKind::FuseMoves> m_known;
+    std::optional<quint64> m_lastDevice;
+    FileSystemKind::FuseMoves m_lastAnswer;
+};
+
 // Whether a folder of the run may move where it is: not where a file system
 // is mounted on it (a link to one may), nor on a file system that would lose
-// what it holds. The latter is asked once per device (the folder's own is
-// that of the folder it is in, but for a mount point).
-Verdict verdictOnFolder(const QString& folder, QHash<quint64, bool>& movesWholeOnDevice)
+// what it holds (the folder's own is that of the folder it is in, but for a
+// mount point).
+Verdict verdictOnFolder(const QString& folder, FuseMovesOfDevices& fuseMoves)
 {
     struct statx status {};
     if (::statx(AT_FDCWD, QFile::encodeName(folder).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
@@ -98,33 +120,8 @@ Verdict verdictOnFolder(const QString& folder, QHash<quint64, bool>& movesWholeO
     if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return mountPoint;
     const quint64 device = makedev(status.stx_dev_major, status.stx_dev_minor);
-    auto known = movesWholeOnDevice.constFind(device);
-    if (known == movesWholeOnDevice.cend())
-        known = movesWholeOnDevice.insert(device, FileSystemKind::movesFoldersWhole(folderOf(folder).toString()));
-    return *known ? allowed : losesWhatItHolds;
+    return fuseMoves.on(device, folderOf(folder)).writesEntriesAnew ? losesWhatItHolds : allowed;
 }
-
-// Whether a file in a folder on a device may move with nothing lost (not on
-// rclone), asked once per device; the files of one device mostly come together.
-class FilesMoveSafely {
-public:
-    bool on(quint64 device, QStringView folder)
-    {
-        if (m_lastDevice && *m_lastDevice == device)
-            return m_lastAnswer;
-        auto known = m_known.constFind(device);
-        if (known == m_known.cend())
-            known = m_known.insert(device, !FileSystemKind::fuseMovesOf(folder.isEmpty() ? QStringLiteral("/") : folder.toString()).isRclone);
-        m_lastDevice = device;
-        m_lastAnswer = *known;
-        return m_lastAnswer;
-    }
-
-private:
-    QHash<quint64, bool> m_known;
-    std::optional<quint64> m_lastDevice;
-    bool m_lastAnswer = true;
-};
 
 // The folder on disk now that the run finds where a new path goes, by the
 // folders of the run that move; and the folder that takes it away, if any.
@@ -213,10 +210,10 @@ QList<RenameOrder::Refusal> foldersThatStay(const QList<File>& files, const std:
     const qsizetype count = files.size();
     std::vector<Verdict> verdicts(count, allowed);
     forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
-        return [&, movesWholeOnDevice = QHash<quint64, bool>()](qsizetype begin, qsizetype end) mutable {
+        return [&, fuseMoves = FuseMovesOfDevices()](qsizetype begin, qsizetype end) mutable {
             for (qsizetype i = begin; i < end; ++i) {
                 if (moves[i] && files[i].isDirectory())
-                    verdicts[i] = verdictOnFolder(files[i].source.fileInfo->fullPath, movesWholeOnDevice);
+                    verdicts[i] = verdictOnFolder(files[i].source.fileInfo->fullPath, fuseMoves);
             }
             return true;
         };
@@ -267,7 +264,7 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
         // thread asking once per folder.
         forEachChunkConcurrently(count, CHUNK_SIZE, [&] {
             return [&, sourceMounts = FolderMounts(), targetMounts = FolderMounts(), lastFolder = QStringView(),
-                       lastAtTheMove = FolderAtTheMove(), filesMoveSafely = FilesMoveSafely()](qsizetype begin, qsizetype end) mutable {
+                       lastAtTheMove = FolderAtTheMove(), fuseMoves = FuseMovesOfDevices()](qsizetype begin, qsizetype end) mutable {
                 for (qsizetype i = begin; i < end; ++i) {
                     if (!movesStill[i])
                         continue;
@@ -285,7 +282,7 @@ QList<RenameOrder::Refusal> refusals(const QList<File>& files, const std::vector
                     }
                     const QStringView sourceFolder = folderOf(files[i].source.fileInfo->fullPath);
                     const auto source = sourceMounts.of(sourceFolder);
-                    if (source && !files[i].isDirectory() && !filesMoveSafely.on(source->device, sourceFolder)) {
+                    if (source && !files[i].isDirectory() && fuseMoves.on(source->device, sourceFolder).isRclone) {
                         found[i] = fileMayBeLost;
                         continue;
                     }

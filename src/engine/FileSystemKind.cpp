@@ -250,18 +250,6 @@ int FileSystemKind::nameLimitOf(const QString& folder)
     return int(std::min<long>(fileSystem.f_namelen, NAME_MAX));
 }
 
-bool FileSystemKind::movesFoldersWhole(const QString& folder)
-{
-    return !fuseMovesOf(folder).writesEntriesAnew;
-}
-
-// fusefat writes the moved folder's entry anew and frees what it held, also
-// where another program shows one of its folders.
-bool FileSystemKind::fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device)
-{
-    return !fuseMountMoves(mountTable, device).writesEntriesAnew;
-}
-
 // The mount table is read only for a folder through FUSE.
 FileSystemKind::FuseMoves FileSystemKind::fuseMovesOf(const QString& folder)
 {

@@ -31,13 +31,6 @@ public:
     // its own marks: 251); every other disk takes NAME_MAX.
     static int nameLimitOf(const QString& folder);
 
-    // Whether a folder on the file system of `folder` keeps what it holds
-    // when it is renamed or moved: fusefat moves only the folder's own entry,
-    // and what the folder held is lost.
-    static bool movesFoldersWhole(const QString& folder);
-    // The same for the FUSE mount of `device` in `mountTable`.
-    static bool fuseMountMovesFoldersWhole(const QByteArray& mountTable, dev_t device);
-
     // What the program that serves a FUSE mount does with the items it moves.
     struct FuseMoves {
         // The program is an NTFS driver's own (ntfs-3g, lowntfs-3g), not one

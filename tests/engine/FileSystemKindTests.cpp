@@ -110,7 +110,6 @@ TEST_F(FileSystemKindTest, AFuseMountIsToldByAKnownSubtypeElseByItsSourceElseUnk
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FileSystemKind::ofFuseMount(c.table, makedev(0, 41)).toStdString(), c.kind.toStdString()) << c.table.toStdString();
-        EXPECT_EQ(FileSystemKind::fuseMountMovesFoldersWhole(c.table, makedev(0, 41)), c.movesFoldersWhole) << c.table.toStdString();
         const FileSystemKind::FuseMoves moves = FileSystemKind::fuseMountMoves(c.table, makedev(0, 41));
         EXPECT_EQ(moves.writesEntriesAnew, !c.movesFoldersWhole) << c.table.toStdString();
         EXPECT_EQ(moves.isNtfs, c.isNtfsToAMove) << c.table.toStdString();
