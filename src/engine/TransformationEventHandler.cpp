@@ -94,15 +94,11 @@ bool TransformationEventHandler::rulesChangedSincePreview() const
     const auto transformers = Inject<Transformers>().get();
     if (!transformers || !m_previewedRules)
         return false;
-    // A description names no file: a rule that only changed its description
-    // renames as the list shows.
-    const auto namesAsShown = [](Transformer rule, const Transformer& previewed) {
-        rule.description = previewed.description;
-        return rule == previewed;
-    };
+    // A rule that only changed its description renames as the list shows.
     const QList<Transformer> rules = transformers->list();
     return transformers->isLoadingRecipe()
-        || !std::equal(rules.begin(), rules.end(), m_previewedRules->begin(), m_previewedRules->end(), namesAsShown);
+        || !std::equal(rules.begin(), rules.end(), m_previewedRules->begin(), m_previewedRules->end(),
+            [](const Transformer& rule, const Transformer& previewed) { return rule.renamesAs(previewed); });
 }
 
 void TransformationEventHandler::setRenameRefused(std::function<void()> refused)

@@ -373,9 +373,13 @@ QJsonObject Transformer::toJson() const
 
 bool Transformer::operator==(const Transformer& other) const
 {
+    return renamesAs(other) && description == other.description;
+}
+
+bool Transformer::renamesAs(const Transformer& other) const
+{
     return id == other.id && type == other.type && transformScope == other.transformScope
-        && disabled == other.disabled && properties.copy(type) == other.properties.copy(other.type)
-        && description == other.description;
+        && disabled == other.disabled && properties.copy(type) == other.properties.copy(other.type);
 }
 
 size_t qHash(const Transformer& transformer, size_t seed)

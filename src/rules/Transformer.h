@@ -65,6 +65,9 @@ struct Transformer {
 
     // Ids, kinds, scopes, flags, descriptions and the settings of the rule's own kind.
     bool operator==(const Transformer& other) const;
+    // The same but for the description, which names no file: the two rules
+    // rename alike.
+    bool renamesAs(const Transformer& other) const;
 
 private:
     void run(TransformMode mode, File& file, FileIndex& fileIndex);

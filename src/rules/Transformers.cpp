@@ -150,11 +150,8 @@ void Transformers::addOrReplaceTransformer(const Transformer& transformer)
         QStringLiteral("addOrReplaceTransformer(_:)"));
     // A description names no file: where it alone changed, the list shows
     // the names as they are, and a Rename need not wait for a preview of them.
-    Transformer named = transformer;
-    if (before)
-        named.description = before->description;
-    const bool descriptionOnly = before && before->description != transformer.description && named == *before
-        && named.state == before->state;
+    const bool descriptionOnly = before && before->description != transformer.description && transformer.renamesAs(*before)
+        && transformer.state == before->state;
     if (!descriptionOnly)
         AppNotification::post(NotificationName::applyChanges, {}, std::nullopt,
             QStringLiteral("addOrReplaceTransformer(_:)"));
